@@ -1,0 +1,367 @@
+#include "cmn/qt/qcmn/presetio/HxPresetXferWorker.h"
+
+#include "midilib/HxLogCategories.h"
+#include "midilib/HxMidiOut.h"
+
+#include <QThread>
+
+namespace {
+
+// Bytes 92..629 of every preset, which the compact read reply leaves out.
+constexpr int fixedBlockFirst = 0x18;
+constexpr int fixedBlockAscending = 28;
+constexpr int fixedBlockFiller = 510;
+
+// Layout of the compact read reply: the preset number ends at byte 8, the
+// 14-bit count of preset data bytes sits at 11, the data begins at 15.
+constexpr int replyHeadLength = 9;
+constexpr int replyCountOffset = 11;
+constexpr int replyDataOffset = 15;
+
+constexpr quint8 writeAckCode = 0x45;
+constexpr quint8 writeNakCode = 0x46;
+
+QByteArray fixedBlock()
+{
+    QByteArray block;
+    block.reserve(fixedBlockAscending + fixedBlockFiller);
+    for (int i = 0; i < fixedBlockAscending; ++i)
+        block.append(static_cast<char>(fixedBlockFirst + i));
+    block.append(fixedBlockFiller, static_cast<char>(0x7F));
+    return block;
+}
+
+} // namespace
+
+HxPresetXferWorker::HxPresetXferWorker(QObject* parent) : QObject(parent), m_timer(this)
+{
+    m_timer.setSingleShot(true);
+    connect(&m_timer, &QTimer::timeout, this, &HxPresetXferWorker::xferTimeout);
+}
+
+void HxPresetXferWorker::cancel()
+{
+    m_cancel.exchange(true);
+}
+
+void HxPresetXferWorker::setContext(HxConStatus* context)
+{
+    m_context = context;
+}
+
+void HxPresetXferWorker::setReplyTimeout(int ms)
+{
+    m_timeoutMs = qMax(1, ms);
+}
+
+void HxPresetXferWorker::setResendPause(int ms)
+{
+    m_resendPauseMs = qMax(0, ms);
+}
+
+void HxPresetXferWorker::go(const HxPresetDescription& desc, HxMidiOut* midiOut)
+{
+    if (m_commands.isEmpty()) {
+        qCDebug(hxlib_dbg) << "Empty Preset List";
+        return;
+    }
+    if (!m_context)
+        return;
+    m_description = desc;
+    m_output = midiOut;
+    m_cancel.exchange(false);
+    m_retryBudget = defaultRetryBudget;
+    m_retriesLeft = defaultRetryBudget;
+    m_error = false;
+    m_total = m_commands.size();
+    m_count = 0;
+    m_received.clear();
+    m_running = true;
+    if (!m_output) {
+        qCWarning(hxlib_errors) << "Preset transfer without a MIDI output";
+        finish(XferFailed);
+        return;
+    }
+    processNextCommand();
+}
+
+void HxPresetXferWorker::processNextCommand()
+{
+    if (!m_running)
+        return;
+    if (m_cancel.load()) {
+        finish(XferCancelled);
+        return;
+    }
+    if (m_commands.isEmpty()) {
+        finish(XferCompleted);
+        return;
+    }
+    m_current = m_commands.takeFirst();
+    const int op = m_description.opcodePosition;
+    m_commandByte = m_current.size() > op ? m_current.at(op) : 0;
+    m_retryBudget = defaultRetryBudget;
+    m_retriesLeft = defaultRetryBudget;
+    send();
+}
+
+void HxPresetXferWorker::progressStep(const HxMidiData& md)
+{
+    ++m_count;
+    emit progressUpdate(m_context, m_count, m_total, md);
+    processNextCommand();
+}
+
+void HxPresetXferWorker::replySlotForDataIn(const HxMidiData& data)
+{
+    if (!m_running)
+        return;
+    if (m_cancel.load()) {
+        finish(XferCancelled);
+        return;
+    }
+    const int op = m_description.opcodePosition;
+    if (data.size() <= op || data.at(op) != m_commandByte ||
+        !data.contains(m_description.deviceHeader)) {
+        qCDebug(hxlib_dbg).noquote() << "ignoring: " + data.toHexString();
+        return;
+    }
+    if (data == m_current)
+        return;
+    if (isReadRequest() && data.get14(m_description.numberOffset, -1) != currentPresetNumber()) {
+        qCDebug(hxlib_dbg).noquote() << "ignoring reply for another preset: " + data.toHexString();
+        return;
+    }
+
+    m_timer.stop();
+    m_error = false;
+    if (data.matches(m_description.readNakPattern, false)) {
+        qCWarning(hxlib_errors) << "Preset read NAK detected, notify user and bail";
+        m_error = true;
+    } else if (data.matches(m_description.readReplyPattern, false)) {
+        const HxMidiData preset = produceDataForPresetRead(data);
+        if (verifyPresetData(preset, m_description)) {
+            m_received.append(preset);
+            progressStep(preset);
+        } else {
+            m_error = true;
+        }
+    } else {
+        qCDebug(hxlib_dbg) << "Unexpected data received after preset read";
+        m_error = true;
+    }
+    if (!m_error)
+        return;
+
+    if (--m_retriesLeft < 0) {
+        qCDebug(hxlib_dbg).noquote()
+            << "Read Preset Error, retries exhausted: " + data.toHexString();
+        finish(XferFailed);
+        return;
+    }
+    qCDebug(hxlib_dbg).noquote() << "Read Preset Error, retry: " + data.toHexString();
+    pauseBeforeResend();
+    if (m_cancel.load()) {
+        finish(XferCancelled);
+        return;
+    }
+    send();
+}
+
+HxMidiData HxPresetXferWorker::produceDataForPresetRead(const HxMidiData& data)
+{
+    const int op = m_description.opcodePosition;
+    const quint8 readOpcode = m_description.messageOpcodes[0];
+    if (m_current.size() <= op || m_current.at(op) != readOpcode)
+        return data;
+    if (data.size() <= replyCountOffset)
+        return HxMidiData();
+    const int dataBytes = data.get14(replyCountOffset, 0);
+    if (dataBytes < 0 || replyDataOffset + dataBytes > data.size()) {
+        qCDebug(hxlib_dbg).noquote()
+            << QStringLiteral("Data transfer IN - reply of %1 bytes cannot hold %2 data bytes")
+                   .arg(data.size())
+                   .arg(dataBytes);
+        return HxMidiData();
+    }
+
+    QByteArray preset = data.mid(0, replyHeadLength);
+    preset[op] = static_cast<char>(m_description.messageOpcodes[2]);
+    preset += data.mid(replyDataOffset, dataBytes);
+    preset += fixedBlock();
+    preset += data.mid(replyDataOffset + dataBytes);
+    return HxMidiData(preset);
+}
+
+bool HxPresetXferWorker::verifyPresetData(const HxMidiData& data, const HxPresetDescription& desc)
+{
+    if (data.isEmpty())
+        return false;
+    if (data.at(data.size() - 1) != 0xF7) {
+        qCDebug(hxlib_dbg) << "Data transfer IN - incomplete preset received, never saw EOX";
+        return false;
+    }
+    if (data.size() != desc.presetSize) {
+        qCDebug(hxlib_dbg).noquote() << QStringLiteral(
+                                            "Data transfer IN - packet size mismatch: expected %1 "
+                                            "got %2")
+                                            .arg(desc.presetSize)
+                                            .arg(data.size());
+        qCDebug(hxlib_dbg).noquote() << "Bad Packet: " + data.toHexString();
+        return false;
+    }
+    if (data.checksum(desc.checksumStart, desc.checksumLength) == data.at(desc.checksumPosition))
+        return true;
+    qCDebug(hxlib_dbg) << "The preset data received is corrupt, checksum Error.";
+    qCDebug(hxlib_dbg).noquote() << data.toHexString();
+    return false;
+}
+
+void HxPresetXferWorker::replySlotForDataOut(const HxMidiData& data)
+{
+    if (!m_running)
+        return;
+    if (m_cancel.load()) {
+        finish(XferCancelled);
+        return;
+    }
+    if (!data.contains(m_description.deviceHeader))
+        return;
+
+    // Only the pedal's answer for the preset in flight counts; other messages
+    // can match the patterns too (a notice, a late answer to an earlier preset).
+    const bool nak = data.matches(m_description.writeNakPattern, false) &&
+                     data == writeReplyFor(writeNakCode);
+    const bool ack = !nak && data.matches(m_description.writeAckPattern, false) &&
+                     data == writeReplyFor(writeAckCode);
+    if (!nak && !ack) {
+        if (data == m_current)
+            return;
+        qCDebug(hxlib_dbg) << "Ignoring unexpected/invalid Velmari Sysex message";
+        qCDebug(hxlib_dbg).noquote() << "    Sent: " + m_current.toHexString();
+        qCDebug(hxlib_dbg).noquote() << "Received: " + data.toHexString();
+        return;
+    }
+
+    m_timer.stop();
+    if (nak) {
+        if (--m_retriesLeft < 0) {
+            qCDebug(hxlib_dbg) << "NAK - retries exhausted - notify user and bail";
+            m_error = true;
+            finish(XferFailed);
+            return;
+        }
+        pauseBeforeResend();
+        throttleOutput("Throttling back MIDI output rate");
+        qCDebug(hxlib_dbg).noquote() << QStringLiteral("NAK - retry count at %1").arg(m_retriesLeft);
+        send();
+        return;
+    }
+
+    if (m_retriesLeft < m_retryBudget)
+        qCDebug(hxlib_dbg).noquote()
+            << QStringLiteral("Success after %1 retries").arg(m_retryBudget - m_retriesLeft);
+    ++m_count;
+    emit progressUpdate(m_context, m_count, m_total, data);
+    processNextCommand();
+}
+
+void HxPresetXferWorker::xferTimeout()
+{
+    m_timer.stop();
+    if (!m_running)
+        return;
+    if (m_cancel.load()) {
+        qCDebug(hxlib_dbg).noquote() << QString::fromLatin1(directionName()) + " cancled";
+        finish(XferCancelled);
+        return;
+    }
+    qCDebug(hxlib_dbg).noquote() << QString::fromLatin1(directionName()) + " Transfer Timeout";
+    if (--m_retriesLeft < 0) {
+        qCDebug(hxlib_dbg) << "No more retries, notify user";
+        finish(XferTimedOut);
+        return;
+    }
+    pauseBeforeResend();
+    throttleOutput("Throttling back MIDI out data rate");
+    qCDebug(hxlib_verbose).noquote() << "xferTimeout resend MIDI: " + m_current.toHexString();
+    send();
+}
+
+void HxPresetXferWorker::append(const HxMidiData& cmdStr, int idx)
+{
+    Q_UNUSED(idx)
+    m_commands.append(cmdStr);
+}
+
+void HxPresetXferWorker::append(const HxMidiDataList_t& cmdList)
+{
+    m_commands.append(cmdList);
+}
+
+void HxPresetXferWorker::reset(bool isWriteMachine)
+{
+    m_writeMachine = isWriteMachine;
+    m_commands.clear();
+    m_received.clear();
+    m_error = false;
+    m_total = 0;
+    m_count = 0;
+    m_timer.stop();
+}
+
+void HxPresetXferWorker::midiDataList() {}
+
+void HxPresetXferWorker::finish(HxXferCompleteReason reason)
+{
+    m_timer.stop();
+    m_running = false;
+    emit xferComplete(m_context, reason);
+}
+
+void HxPresetXferWorker::send()
+{
+    m_output->dataOutThrottled(m_current);
+    m_timer.start(m_timeoutMs);
+}
+
+void HxPresetXferWorker::pauseBeforeResend()
+{
+    if (m_resendPauseMs > 0)
+        QThread::msleep(static_cast<unsigned long>(m_resendPauseMs));
+}
+
+void HxPresetXferWorker::throttleOutput(const char* why)
+{
+    if (m_output->splitSize() == m_output->throttleSize() &&
+        m_output->splitDelay() == m_output->throttleDelay())
+        return;
+    qCDebug(hxlib_dbg) << why;
+    m_output->setThrottle(true);
+}
+
+const char* HxPresetXferWorker::directionName() const
+{
+    return m_writeMachine ? "Write Preset" : "Read Preset";
+}
+
+bool HxPresetXferWorker::isReadRequest() const
+{
+    return m_commandByte == m_description.messageOpcodes[0];
+}
+
+int HxPresetXferWorker::currentPresetNumber() const
+{
+    return m_current.get14(m_description.numberOffset, -1);
+}
+
+HxMidiData HxPresetXferWorker::writeReplyFor(quint8 code) const
+{
+    // F0, header, the preset number where a dump has its opcode, the code, F7.
+    QByteArray reply(1, static_cast<char>(0xF0));
+    reply += m_description.deviceHeader.bytes();
+    reply += m_current.mid(m_description.numberOffset, 2);
+    reply += static_cast<char>(code);
+    reply += static_cast<char>(0xF7);
+    return HxMidiData(reply);
+}

@@ -1,0 +1,28 @@
+#include "devices/HxPresetChecks.h"
+
+#include "midilib/HxLogCategories.h"
+
+bool isValidPresetSysex(const HxPresetDescription& desc, const HxMidiData& md)
+{
+    if (desc.presetSize <= 0) {
+        return false;
+    }
+    if (!desc.isFamilyWide() && !md.contains(desc.presetDumpHeader) &&
+        !md.contains(desc.factoryDumpHeader)) {
+        return false;
+    }
+    // The family-wide description stands for every product, so only the
+    // manufacturer and family bytes of its header are compared.
+    const HxMidiData& header = desc.isFamilyWide() ? desc.deviceIdBytes : desc.deviceHeader;
+    if (md.size() < 1 + header.size() || md.at(0) != 0xF0 ||
+        md.mid(1, header.size()) != header.bytes()) {
+        qCWarning(hxlib_errors).noquote()
+            << QStringLiteral("Invalid Preset: ") + md.toHexString(' ');
+        return false;
+    }
+    if (md.size() != desc.presetSize || md.at(md.size() - 1) != 0xF7) {
+        return false;
+    }
+    return md.checksum(static_cast<int>(desc.checksumStart), desc.checksumLength) ==
+           md.at(desc.checksumPosition);
+}

@@ -1,0 +1,282 @@
+#include "midilib/HxMidi.h"
+
+#include "midilib/HxLogCategories.h"
+
+#include <QDebug>
+#include <QMutexLocker>
+#include <QSettings>
+
+#include <RtMidi.h>
+
+#include <algorithm>
+
+const char* HxMidi::apiSettingsKey = "Midi/api";
+
+namespace {
+
+RtMidi::Api platformApi()
+{
+#if defined(Q_OS_MACOS)
+    return RtMidi::MACOSX_CORE;
+#elif defined(Q_OS_WIN)
+    return RtMidi::WINDOWS_MM;
+#elif defined(Q_OS_LINUX)
+    return RtMidi::LINUX_ALSA;
+#else
+    return RtMidi::UNSPECIFIED;
+#endif
+}
+
+QString displayName(RtMidi::Api api)
+{
+    return QString::fromStdString(RtMidi::getApiDisplayName(api));
+}
+
+// The setting's API first, then the platform's, then the other compiled ones
+// in RtMidi's order.
+std::vector<RtMidi::Api> candidateApis()
+{
+    std::vector<RtMidi::Api> compiled;
+    RtMidi::getCompiledApi(compiled);
+    auto isCompiled = [&](RtMidi::Api api) {
+        return std::find(compiled.begin(), compiled.end(), api) != compiled.end();
+    };
+
+    std::vector<RtMidi::Api> order;
+    const QString named = QSettings().value(QLatin1String(HxMidi::apiSettingsKey)).toString();
+    if (!named.isEmpty()) {
+        const RtMidi::Api api = RtMidi::getCompiledApiByName(named.trimmed().toStdString());
+        if (api == RtMidi::UNSPECIFIED)
+            qWarning().noquote() << QStringLiteral("MIDI back end \"%1\" of %2 is not available")
+                                        .arg(named, QLatin1String(HxMidi::apiSettingsKey));
+        else
+            order.push_back(api);
+    }
+    if (isCompiled(platformApi()))
+        order.push_back(platformApi());
+    for (RtMidi::Api api : compiled)
+        order.push_back(api);
+
+    std::vector<RtMidi::Api> unique;
+    for (RtMidi::Api api : order)
+        if (std::find(unique.begin(), unique.end(), api) == unique.end())
+            unique.push_back(api);
+    return unique;
+}
+
+QString trimmedPortName(const std::string& raw, unsigned int index)
+{
+    QString name = QString::fromLocal8Bit(raw.c_str());
+    const QString digits = QString::number(index);
+    if (name.endsWith(digits))
+        name.chop(digits.size());
+    return name.trimmed();
+}
+
+} // namespace
+
+HxMidi::HxMidi(QObject* parent) : QObject(parent) {}
+
+HxMidi::~HxMidi() = default;
+
+int HxMidi::setDebugLevel(int level)
+{
+    const int previous = m_debugLevel;
+    m_debugLevel = level;
+    return previous;
+}
+
+int HxMidi::debugLevel() const
+{
+    return m_debugLevel;
+}
+
+void HxMidi::aboutToClose() {}
+
+void HxMidi::portOpened(void*) {}
+
+bool HxMidi::init()
+{
+    m_portTable.clear();
+    m_portName.clear();
+    destroyRtMidi();
+    if (createRtMidi())
+        return refresh();
+    m_portTable.clear();
+    m_portName.clear();
+    destroyRtMidi();
+    return false;
+}
+
+bool HxMidi::refresh()
+{
+    if (!rtMidi() && !init())
+        return false;
+    m_portTable.clear();
+    m_errorText.clear();
+    scanPorts();
+    return true;
+}
+
+void HxMidi::scanPorts()
+{
+    m_errorText.clear();
+    m_portTable.clear();
+    m_scannedCount = 0;
+    RtMidi* backend = rtMidi();
+    if (!backend)
+        return;
+    try {
+        const unsigned int count = backend->getPortCount();
+        for (unsigned int i = 0; i < count; ++i) {
+            // A port that vanished since the count was taken has no name.
+            const QString name = trimmedPortName(backend->getPortName(i), i);
+            if (!name.isEmpty())
+                m_portTable.insert(name, static_cast<int>(i));
+        }
+        m_scannedCount = static_cast<int>(count);
+    } catch (const RtMidiError& e) {
+        addError(QStringLiteral("scanPorts"), QString::fromStdString(e.getMessage()));
+    }
+}
+
+QStringList HxMidi::portNames() const
+{
+    return m_portTable.keys();
+}
+
+QString HxMidi::portNameAt(int index) const
+{
+    for (auto it = m_portTable.cbegin(); it != m_portTable.cend(); ++it)
+        if (it.value() == index)
+            return it.key();
+    return QString();
+}
+
+int HxMidi::portCount() const
+{
+    RtMidi* backend = rtMidi();
+    if (!backend)
+        return 0;
+    try {
+        return static_cast<int>(backend->getPortCount());
+    } catch (const RtMidiError&) {
+        return 0;
+    }
+}
+
+bool HxMidi::open(int index, void* context)
+{
+    m_errorText.clear();
+    RtMidi* backend = rtMidi();
+    if (!backend) {
+        addError(QStringLiteral("Can't open, not initialized"));
+        return false;
+    }
+    if (isOpen())
+        close();
+    if (index >= m_scannedCount) {
+        addError(QStringLiteral("Port index too large"));
+        return false;
+    }
+    m_portName = portNameAt(index);
+    if (m_portName.isEmpty()) {
+        addError(QStringLiteral("Can't open, no port selected"));
+        return false;
+    }
+    try {
+        backend->openPort(static_cast<unsigned int>(index), "RtMidi");
+        m_openIndex = index;
+        portOpened(context);
+    } catch (const RtMidiError& e) {
+        const QString what = QString::fromStdString(e.getMessage());
+        close();
+        addError(QStringLiteral("open"), what);
+        qDebug().noquote() << QStringLiteral("RtMidi Open Error: ") + what;
+        return false;
+    }
+    return isOpen();
+}
+
+void HxMidi::close()
+{
+    RtMidi* backend = rtMidi();
+    if (!backend)
+        return;
+    aboutToClose();
+    try {
+        backend->closePort();
+    } catch (const RtMidiError& e) {
+        addError(QStringLiteral("close"), QString::fromStdString(e.getMessage()));
+    }
+    m_openIndex = -1;
+}
+
+void HxMidi::shutdown()
+{
+    m_portTable.clear();
+    m_portName.clear();
+    destroyRtMidi();
+}
+
+bool HxMidi::isInitialized() const
+{
+    return rtMidi() != nullptr;
+}
+
+bool HxMidi::isOpen() const
+{
+    return m_openIndex != -1;
+}
+
+bool HxMidi::isThruEcho(const HxMidiData& message) const
+{
+    return m_thruPartner && m_thruPartner->lastData().bytes() == message.bytes();
+}
+
+void HxMidi::addError(const QString& text)
+{
+    m_errorText += text;
+}
+
+void HxMidi::addError(const QString& where, const QString& what)
+{
+    m_errorText += where + QStringLiteral(" : ") + what;
+}
+
+HxMidiData HxMidi::lastData() const
+{
+    QMutexLocker locker(&m_lastDataLock);
+    return m_lastData;
+}
+
+void HxMidi::setLastData(const HxMidiData& data)
+{
+    QMutexLocker locker(&m_lastDataLock);
+    m_lastData = data;
+}
+
+QString HxMidi::apiName() const
+{
+    return rtMidi() ? displayName(static_cast<RtMidi::Api>(m_api)) : QString();
+}
+
+bool HxMidi::createBackend(const char* className, const std::function<void(int api)>& create)
+{
+    QString failure = QStringLiteral("no MIDI back end is compiled in");
+    for (RtMidi::Api api : candidateApis()) {
+        try {
+            create(api);
+            m_api = api;
+            qCDebug(hxlib_dbg).noquote()
+                << QStringLiteral("%1 on MIDI back end %2").arg(QLatin1String(className), displayName(api));
+            return true;
+        } catch (const RtMidiError& e) {
+            failure = QString::fromStdString(e.getMessage());
+            qCDebug(hxlib_dbg).noquote() << QStringLiteral("MIDI back end %1 unavailable: %2")
+                                                .arg(displayName(api), failure);
+        }
+    }
+    addError(QStringLiteral("create ") + QLatin1String(className), failure);
+    return false;
+}

@@ -1,0 +1,89 @@
+#include "midilib/HxMidiIn.h"
+
+#include "midilib/HxLogCategories.h"
+#include "midilib/HxTriggerChannel.h"
+
+#include <QDateTime>
+#include <QDebug>
+#include <QReadLocker>
+#include <QWriteLocker>
+
+#include <RtMidi.h>
+
+HxMidiIn::HxMidiIn(QObject* parent) : HxMidi(parent) {}
+
+HxMidiIn::~HxMidiIn()
+{
+    destroyRtMidi();
+}
+
+void HxMidiIn::portOpened(void*)
+{
+    m_rtMidiIn->setCallback(&HxMidiIn::rtMidiCallback, this);
+    m_rtMidiIn->ignoreTypes(false, false, false);
+}
+
+RtMidi* HxMidiIn::rtMidi() const
+{
+    return m_rtMidiIn.get();
+}
+
+bool HxMidiIn::createRtMidi()
+{
+    return createBackend("RtMidiIn", [this](int api) {
+        m_rtMidiIn = std::make_unique<RtMidiIn>(static_cast<RtMidi::Api>(api),
+                                                "RtMidi Input Client", 100);
+    });
+}
+
+void HxMidiIn::destroyRtMidi()
+{
+    if (!m_rtMidiIn)
+        return;
+    close();
+    {
+        QWriteLocker locker(&m_triggerLock);
+        m_triggerChannels.clear();
+    }
+    // Deleting the RtMidi object waits for a callback still running.
+    m_rtMidiIn.reset();
+}
+
+void HxMidiIn::addTriggerChannel(HxTriggerChannel* channel)
+{
+    QWriteLocker locker(&m_triggerLock);
+    m_triggerChannels.removeAll(channel);
+    m_triggerChannels.append(channel);
+}
+
+void HxMidiIn::removeTriggerChannel(HxTriggerChannel* channel)
+{
+    QWriteLocker locker(&m_triggerLock);
+    m_triggerChannels.removeOne(channel);
+}
+
+void HxMidiIn::rtMidiCallback(double, std::vector<unsigned char>* message, void* userData)
+{
+    if (message && userData)
+        static_cast<HxMidiIn*>(userData)->handleInput(*message);
+}
+
+void HxMidiIn::handleInput(const std::vector<unsigned char>& bytes)
+{
+    HxMidiData message(bytes, this);
+    if (isThruEcho(message)) {
+        qCDebug(hxlib_dbg).noquote() << QStringLiteral("Ignoring MIDI Thru data: ") +
+                                            message.toHexString();
+        return;
+    }
+    message.setTimestamp(QDateTime::currentMSecsSinceEpoch());
+    message.setTag(tag());
+    setLastData(message);
+    {
+        QReadLocker locker(&m_triggerLock);
+        for (HxTriggerChannel* channel : qAsConst(m_triggerChannels))
+            if (message.matches(channel->pattern(), false))
+                channel->push(message);
+    }
+    emit dataIn(message);
+}

@@ -1,0 +1,458 @@
+#include "midilib/HxMidiIn.h"
+#include "midilib/HxMidiOut.h"
+#include "midilib/HxTriggerChannel.h"
+#include "tests/midilib/HxMidiDataTestSupport.h"
+#include "tests/support/JackMidiPeer.h"
+#include "tests/support/JackTestServer.h"
+
+#include <QDateTime>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QSettings>
+
+#include <gtest/gtest.h>
+
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+namespace {
+
+[[maybe_unused]] const bool jackEnvironment = registerJackTestEnvironment();
+
+// Collects the messages a port reports, on whatever thread it reports them.
+class MessageLog
+{
+public:
+    void watchInput(HxMidiIn& in)
+    {
+        QObject::connect(&in, &HxMidiIn::dataIn, [this](const HxMidiData& md) { add(md); });
+    }
+    QMetaObject::Connection watchOutput(HxMidiOut& out)
+    {
+        return QObject::connect(&out, &HxMidiOut::dataOutMonitor,
+                                [this](const HxMidiData& md) { add(md); });
+    }
+    bool waitFor(int count)
+    {
+        std::unique_lock<std::mutex> locker(m_lock);
+        return m_arrived.wait_for(locker, std::chrono::milliseconds(jackTestTimeoutMs()),
+                                  [&] { return m_messages.size() >= count; });
+    }
+    HxMidiDataList_t messages() const
+    {
+        std::lock_guard<std::mutex> locker(m_lock);
+        return m_messages;
+    }
+
+private:
+    void add(const HxMidiData& md)
+    {
+        {
+            std::lock_guard<std::mutex> locker(m_lock);
+            m_messages.append(md);
+        }
+        m_arrived.notify_all();
+    }
+
+    mutable std::mutex m_lock;
+    std::condition_variable m_arrived;
+    HxMidiDataList_t m_messages;
+};
+
+// A preset-sized system-exclusive message: header, 7-bit body, F7.
+HxMidiData sysex(int size)
+{
+    QByteArray bytes = QByteArray::fromHex("F000015512016200");
+    while (bytes.size() < size - 1)
+        bytes.append(static_cast<char>(bytes.size() % 0x80));
+    bytes.append(static_cast<char>(0xF7));
+    return HxMidiData(bytes);
+}
+
+class HxMidiPorts : public JackPortTest
+{
+protected:
+    void SetUp() override
+    {
+        JackPortTest::SetUp();
+        if (IsSkipped())
+            return;
+        peer = std::make_unique<JackMidiPeer>();
+        ASSERT_TRUE(peer->isOpen());
+        source = peer->addSource(QStringLiteral("to kavri"));
+        sink = peer->addSink(QStringLiteral("from kavri"));
+        ASSERT_FALSE(source.isEmpty());
+        ASSERT_FALSE(sink.isEmpty());
+    }
+
+    // Opens in on the peer's source port; the scan order is the server's.
+    void openInput(HxMidiIn& in)
+    {
+        ASSERT_TRUE(in.init()) << in.errorText().toStdString();
+        ASSERT_TRUE(in.open(peer->indexOf(source, true))) << in.errorText().toStdString();
+    }
+
+    void openOutput(HxMidiOut& out, const QString& target)
+    {
+        ASSERT_TRUE(out.init()) << out.errorText().toStdString();
+        ASSERT_TRUE(out.open(peer->indexOf(target, false))) << out.errorText().toStdString();
+    }
+
+    // The JACK port an open input listens on: the one connected to the source.
+    QString inputPortOf()
+    {
+        const QStringList linked = peer->connections(source);
+        return linked.size() == 1 ? linked.first() : QString();
+    }
+
+    // Output straight into input, nothing in between.
+    void openLoop(HxMidiOut& out, HxMidiIn& in)
+    {
+        openInput(in);
+        const QString inputPort = inputPortOf();
+        ASSERT_FALSE(inputPort.isEmpty());
+        openOutput(out, inputPort);
+    }
+
+    std::unique_ptr<JackMidiPeer> peer;
+    QString source;
+    QString sink;
+};
+
+TEST_F(HxMidiPorts, BackEndIsChosenExplicitlyAndLogged)
+{
+    LogCapture log;
+    HxMidiIn in;
+    HxMidiOut out;
+    ASSERT_TRUE(in.init()) << in.errorText().toStdString();
+    ASSERT_TRUE(out.init()) << out.errorText().toStdString();
+    EXPECT_EQ(in.apiName(), QStringLiteral("Jack"));
+    EXPECT_EQ(out.apiName(), QStringLiteral("Jack"));
+    EXPECT_TRUE(log.texts().contains(QStringLiteral("RtMidiIn on MIDI back end Jack")));
+    EXPECT_TRUE(log.texts().contains(QStringLiteral("RtMidiOut on MIDI back end Jack")));
+    EXPECT_TRUE(in.portNames().contains(source));
+    EXPECT_TRUE(out.portNames().contains(sink));
+}
+
+// Without a named back end the platform's comes first; where that cannot be
+// created (no ALSA sequencer here) its error stays inside and the next one
+// is taken.
+TEST_F(HxMidiPorts, FallsBackWhenTheNamedOrDefaultBackEndFails)
+{
+    const bool alsaHere = QFileInfo::exists(QStringLiteral("/dev/snd/seq"));
+    for (const char* setting : {"", "nonsense", "alsa"}) {
+        QSettings().setValue(QLatin1String(HxMidi::apiSettingsKey), QLatin1String(setting));
+        LogCapture log;
+        HxMidiIn in;
+        ASSERT_TRUE(in.init()) << setting << ": " << in.errorText().toStdString();
+        if (!alsaHere)
+            EXPECT_EQ(in.apiName(), QStringLiteral("Jack")) << setting;
+        if (QLatin1String(setting) == QLatin1String("nonsense"))
+            EXPECT_TRUE(log.texts().contains(
+                QStringLiteral("MIDI back end \"nonsense\" of Midi/api is not available")));
+    }
+}
+
+TEST_F(HxMidiPorts, NameRulesMergeAndKeepDigits)
+{
+    QString first = peer->addSource(QStringLiteral("tmp-1"));
+    QString second = peer->addSource(QStringLiteral("tmp-2"));
+    QString synth = peer->addSource(QStringLiteral("tmp-3"));
+    const int i1 = peer->indexOf(first, true);
+    const int i2 = peer->indexOf(second, true);
+    const int i3 = peer->indexOf(synth, true);
+    ASSERT_LT(i1, i2);
+    // Names that end in their own index, as some MIDI services number
+    // interfaces of the same model.
+    first = peer->renamePort(first, QStringLiteral("Pedal Interface %1").arg(i1));
+    second = peer->renamePort(second, QStringLiteral("Pedal Interface %1").arg(i2));
+    synth = peer->renamePort(synth, QStringLiteral("Synth %1").arg(i3 == 7 ? 8 : 7));
+    ASSERT_EQ(peer->indexOf(second, true), i2);
+    const QString merged = peer->clientName() + QStringLiteral(":Pedal Interface");
+
+    HxMidiIn in;
+    ASSERT_TRUE(in.init());
+    EXPECT_EQ(in.portNames().count(merged), 1);
+    EXPECT_FALSE(in.portNames().contains(first));
+    EXPECT_EQ(in.portNameAt(i2), merged);
+    EXPECT_EQ(in.portNameAt(i1), QString());
+    EXPECT_EQ(in.portNameAt(i3), synth);
+
+    EXPECT_FALSE(in.open(i1));
+    EXPECT_EQ(in.errorText(), QStringLiteral("Can't open, no port selected"));
+    // The port that kept the name opens under it.
+    ASSERT_TRUE(in.open(i2)) << in.errorText().toStdString();
+    EXPECT_EQ(in.portName(), merged);
+    EXPECT_EQ(peer->connections(second).size(), 1);
+}
+
+TEST_F(HxMidiPorts, OpenAndCloseWithTheirErrors)
+{
+    HxMidiIn in;
+    EXPECT_FALSE(in.open(0));
+    EXPECT_EQ(in.errorText(), QStringLiteral("Can't open, not initialized"));
+    EXPECT_EQ(in.portCount(), 0);
+
+    ASSERT_TRUE(in.init());
+    EXPECT_FALSE(in.open(in.portCount()));
+    EXPECT_EQ(in.errorText(), QStringLiteral("Port index too large"));
+    EXPECT_FALSE(in.isOpen());
+
+    const QString other = peer->addSource(QStringLiteral("other"));
+    ASSERT_TRUE(in.refresh());
+    const int sourceIndex = peer->indexOf(source, true);
+    const int otherIndex = peer->indexOf(other, true);
+    ASSERT_TRUE(in.open(sourceIndex));
+    EXPECT_EQ(in.errorText(), QString());
+    EXPECT_EQ(in.openIndex(), sourceIndex);
+    EXPECT_EQ(in.portName(), source);
+    EXPECT_EQ(peer->connections(source).size(), 1);
+
+    // Reopening closes the port that is open first.
+    ASSERT_TRUE(in.open(otherIndex));
+    EXPECT_EQ(in.openIndex(), otherIndex);
+    EXPECT_EQ(in.portName(), other);
+    EXPECT_TRUE(peer->connections(source).isEmpty());
+    EXPECT_EQ(peer->connections(other).size(), 1);
+
+    in.close();
+    EXPECT_FALSE(in.isOpen());
+    EXPECT_EQ(in.openIndex(), -1);
+    EXPECT_TRUE(peer->connections(other).isEmpty());
+
+    HxMidiOut out;
+    ASSERT_TRUE(out.init());
+    ASSERT_TRUE(out.open(peer->indexOf(sink, false)));
+    EXPECT_EQ(out.portName(), sink);
+    EXPECT_EQ(peer->connections(sink).size(), 1);
+    out.shutdown();
+    EXPECT_FALSE(out.isInitialized());
+    EXPECT_FALSE(out.isOpen());
+    EXPECT_TRUE(out.portNames().isEmpty());
+    EXPECT_TRUE(peer->connections(sink).isEmpty());
+}
+
+TEST_F(HxMidiPorts, RescanSeesPortsComeAndGo)
+{
+    HxMidiIn in;
+    HxMidiOut out;
+    ASSERT_TRUE(in.init());
+    ASSERT_TRUE(out.init());
+    const int inputs = in.portCount();
+
+    const QString lateSource = peer->addSource(QStringLiteral("late source"));
+    const QString lateSink = peer->addSink(QStringLiteral("late sink"));
+    EXPECT_FALSE(in.portNames().contains(lateSource));
+    EXPECT_EQ(in.portCount(), inputs + 1);
+    ASSERT_TRUE(in.refresh());
+    ASSERT_TRUE(out.refresh());
+    EXPECT_TRUE(in.portNames().contains(lateSource));
+    EXPECT_TRUE(out.portNames().contains(lateSink));
+
+    ASSERT_TRUE(peer->removePort(lateSource));
+    ASSERT_TRUE(peer->removePort(lateSink));
+    ASSERT_TRUE(in.refresh());
+    ASSERT_TRUE(out.refresh());
+    EXPECT_FALSE(in.portNames().contains(lateSource));
+    EXPECT_FALSE(out.portNames().contains(lateSink));
+
+    in.shutdown();
+    EXPECT_TRUE(in.portNames().isEmpty());
+    EXPECT_FALSE(in.isInitialized());
+    // A rescan after shutdown brings the MIDI system object back.
+    ASSERT_TRUE(in.refresh());
+    EXPECT_TRUE(in.portNames().contains(source));
+}
+
+TEST_F(HxMidiPorts, MessagesArriveWholeStampedAndTagged)
+{
+    MessageLog received;
+    HxMidiIn in;
+    HxMidiOut out;
+    received.watchInput(in);
+    openLoop(out, in);
+    in.setTag(0xC0FFEEu);
+
+    const HxMidiDataList_t sent = {sysex(1024), fromHex("B00764"), fromHex("F8"), fromHex("FE"),
+                                   fromHex("903C7F")};
+    const qint64 before = QDateTime::currentMSecsSinceEpoch();
+    for (const HxMidiData& md : sent)
+        out.dataOut(md);
+    out.dataOut(QStringLiteral("F0 7E 7F 06 01 F7"));
+    out.dataOut("F0 7E 7F 06 01 F7");
+    ASSERT_TRUE(received.waitFor(sent.size() + 2));
+    const qint64 after = QDateTime::currentMSecsSinceEpoch();
+
+    const HxMidiDataList_t got = received.messages();
+    ASSERT_EQ(got.size(), sent.size() + 2);
+    for (int i = 0; i < got.size(); ++i) {
+        const HxMidiData expected = i < sent.size() ? sent[i] : fromHex("F07E7F0601F7");
+        EXPECT_EQ(hexOf(got[i]), hexOf(expected)) << i;
+        EXPECT_GE(got[i].timestamp(), before);
+        EXPECT_LE(got[i].timestamp(), after);
+        EXPECT_EQ(got[i].tag(), 0xC0FFEEu);
+        EXPECT_EQ(got[i].source(), &in);
+    }
+    EXPECT_EQ(in.lastData(), fromHex("F07E7F0601F7"));
+    EXPECT_EQ(out.lastData(), fromHex("F07E7F0601F7"));
+}
+
+// The throttle sends a preset as 21 pieces, the later ones without F0, each as
+// its own JACK event; the RtMidi input on JACK joins them into one message.
+TEST_F(HxMidiPorts, ThrottledPresetArrivesAsOneMessage)
+{
+    MessageLog received;
+    MessageLog pieces;
+    HxMidiIn in;
+    HxMidiOut out;
+    received.watchInput(in);
+    pieces.watchOutput(out);
+    openLoop(out, in);
+    const QStringList outputPort = peer->connections(inputPortOf());
+    ASSERT_EQ(outputPort.size(), 1);
+    ASSERT_TRUE(peer->connectPorts(outputPort.first(), sink));
+
+    out.setThrottle(true);
+    EXPECT_EQ(out.splitSize(), out.throttleSize());
+    EXPECT_EQ(out.splitDelay(), out.throttleDelay());
+    const HxMidiData preset = sysex(650);
+    QElapsedTimer timer;
+    timer.start();
+    out.dataOutThrottled(preset);
+    EXPECT_GE(timer.elapsed(), 21 * 20);
+
+    const HxMidiDataList_t handed = pieces.messages();
+    ASSERT_EQ(handed.size(), 21);
+    QByteArray joined;
+    for (int i = 0; i < handed.size(); ++i) {
+        EXPECT_EQ(handed[i].size(), i < 20 ? 32 : 10) << i;
+        EXPECT_EQ(handed[i].at(0) == 0xF0, i == 0) << i;
+        joined += handed[i].bytes();
+    }
+    EXPECT_EQ(joined, preset.bytes());
+
+    ASSERT_TRUE(peer->waitForEvents(sink, 21, jackTestTimeoutMs()));
+    const QList<QByteArray> events = peer->events(sink);
+    ASSERT_EQ(events.size(), 21);
+    for (int i = 0; i < events.size(); ++i)
+        EXPECT_EQ(events[i], handed[i].bytes()) << i;
+
+    // A message behind it on the same port proves nothing of the preset is
+    // still on its way.
+    out.dataOut(fromHex("B00764"));
+    ASSERT_TRUE(received.waitFor(2));
+    const HxMidiDataList_t got = received.messages();
+    ASSERT_EQ(got.size(), 2);
+    EXPECT_EQ(hexOf(got[0]), hexOf(preset));
+    EXPECT_EQ(hexOf(got[1]), QStringLiteral("B00764"));
+}
+
+TEST_F(HxMidiPorts, SplitSizesAndWholeMessages)
+{
+    struct Case
+    {
+        int size;
+        int maxMsg;
+        int delay;
+        QList<int> pieces;
+    };
+    QList<int> preset(20, 32);
+    preset.append(10);
+    const Case cases[] = {
+        {32, 32, 0, {32}},       {33, 32, 0, {32, 1}}, {650, 32, 300, preset},
+        {650, 0, 20000, {650}},  {650, -1, -1, {650}}, {3, 32, 20000, {3}},
+    };
+    HxMidiOut out;
+    openOutput(out, sink);
+    int events = 0;
+    for (const Case& c : cases) {
+        MessageLog handed;
+        const QMetaObject::Connection watching = handed.watchOutput(out);
+        out.dataOutSplit(sysex(c.size), c.maxMsg, c.delay);
+        QList<int> sizes;
+        for (const HxMidiData& md : handed.messages())
+            sizes.append(md.size());
+        EXPECT_EQ(sizes, c.pieces) << c.size << " / " << c.maxMsg;
+        events += c.pieces.size();
+        QObject::disconnect(watching);
+    }
+    EXPECT_TRUE(peer->waitForEvents(sink, events, jackTestTimeoutMs()));
+    EXPECT_EQ(peer->events(sink).size(), events);
+}
+
+TEST_F(HxMidiPorts, SplitSendingStopsAtTheFirstFailedPiece)
+{
+    HxMidiOut out;
+    openOutput(out, sink);
+    int handed = 0;
+    // Losing the MIDI system object after the first piece makes the second fail.
+    QObject::connect(&out, &HxMidiOut::dataOutMonitor, [&] {
+        if (++handed == 1)
+            out.shutdown();
+    });
+    out.dataOutSplit(sysex(650), 32, 0);
+    EXPECT_EQ(handed, 1);
+    EXPECT_FALSE(out.dataOutNoSplit(fromHex("B00764")));
+    EXPECT_EQ(handed, 1);
+}
+
+TEST_F(HxMidiPorts, TriggerChannelOnARealInputWakesTheWaiter)
+{
+    MessageLog received;
+    HxMidiIn in;
+    received.watchInput(in);
+    openInput(in);
+    in.setTag(7);
+
+    HxTriggerChannel channel("F07E..0602");
+    in.addTriggerChannel(&channel);
+    in.addTriggerChannel(&channel);
+    bool woke = false;
+    HxMidiData reply;
+    std::thread waiter([&] {
+        woke = channel.wait(jackTestTimeoutMs());
+        channel.take(reply);
+    });
+    const QByteArray identity = QByteArray::fromHex("F07E000602000155120001003031383437F7");
+    peer->send(source, QByteArray::fromHex("F07E7F0601F7"));
+    peer->send(source, identity);
+    waiter.join();
+
+    EXPECT_TRUE(woke);
+    EXPECT_EQ(reply.bytes(), identity);
+    EXPECT_EQ(reply.tag(), 7u);
+    EXPECT_NE(reply.timestamp(), 0);
+    EXPECT_EQ(channel.pushCount(), 1);
+    ASSERT_TRUE(received.waitFor(2));
+    EXPECT_EQ(received.messages().at(1).bytes(), identity);
+
+    in.removeTriggerChannel(&channel);
+    peer->send(source, identity);
+    ASSERT_TRUE(received.waitFor(3));
+    EXPECT_EQ(channel.pushCount(), 1);
+    HxMidiData none;
+    EXPECT_FALSE(channel.take(none));
+}
+
+TEST_F(HxMidiPorts, EchoOfTheThruPartnerIsDropped)
+{
+    MessageLog received;
+    HxMidiIn in;
+    HxMidiOut out;
+    received.watchInput(in);
+    openInput(in);
+    openOutput(out, sink);
+    in.setThruPartner(&out);
+
+    out.dataOut(fromHex("F07E7F0601F7"));
+    peer->send(source, QByteArray::fromHex("F07E7F0601F7"));
+    peer->send(source, QByteArray::fromHex("B00764"));
+    ASSERT_TRUE(received.waitFor(1));
+    const HxMidiDataList_t got = received.messages();
+    ASSERT_EQ(got.size(), 1);
+    EXPECT_EQ(hexOf(got[0]), QStringLiteral("B00764"));
+}
+
+} // namespace

@@ -1,0 +1,59 @@
+#pragma once
+
+#include <QByteArray>
+#include <QHash>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+
+/// A JACK client with MIDI ports of its own on the running server: stands in
+/// for a device or an interface in tests. Sends raw events and records, one
+/// entry per JACK event, what reaches its sinks, so a test sees how the bytes
+/// travelled as well as what a receiver made of them.
+class JackMidiPeer
+{
+public:
+    explicit JackMidiPeer(const QString& clientName = QStringLiteral("kavri-peer"));
+    ~JackMidiPeer();
+
+    bool isOpen() const { return m_client != nullptr; }
+    /// The name the server gave the client (it may add a suffix).
+    QString clientName() const;
+
+    /// A port that sends into the program (a JACK MIDI output port), or one that
+    /// receives from it (a JACK MIDI input port). Returns the full port name,
+    /// empty on failure.
+    QString addSource(const QString& shortName);
+    QString addSink(const QString& shortName);
+    bool removePort(const QString& fullName);
+    /// Returns the port's new full name, empty on failure.
+    QString renamePort(const QString& fullName, const QString& shortName);
+
+    /// The server's MIDI sources (sinks: false) in the server's order, which
+    /// is the order RtMidi indexes them in.
+    QStringList midiPorts(bool sources) const;
+    int indexOf(const QString& fullName, bool sources) const;
+    QStringList connections(const QString& fullName) const;
+    bool connectPorts(const QString& from, const QString& to);
+
+    /// Queued for the next cycle, one JACK event per call.
+    void send(const QString& source, const QByteArray& event);
+    /// Waits until the sink has recorded at least count events.
+    bool waitForEvents(const QString& sink, int count, int timeoutMs);
+    QList<QByteArray> events(const QString& sink) const;
+
+private:
+    struct Port;
+    static int process(unsigned int frames, void* self);
+    Port* find(const QString& fullName) const;
+    QString addPort(const QString& shortName, bool source);
+
+    void* m_client = nullptr;
+    mutable std::mutex m_lock;
+    std::condition_variable m_received;
+    QList<std::shared_ptr<Port>> m_ports;
+};

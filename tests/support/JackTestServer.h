@@ -1,0 +1,71 @@
+#pragma once
+
+#include <QString>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+class QProcess;
+class QTemporaryDir;
+
+/// A private JACK server with the dummy driver, so tests get real MIDI ports
+/// without touching the user's own server or the system's MIDI devices.
+/// start() sets JACK_DEFAULT_SERVER for this process, so every JACK client
+/// opened afterwards (RtMidi's included) lands on this server.
+class JackTestServer
+{
+public:
+    /// name: empty picks one unique to this process.
+    explicit JackTestServer(const QString& name = QString());
+    ~JackTestServer();
+
+    /// Starts jackd and waits until it takes clients; false (see errorText)
+    /// when it did not within timeoutMs.
+    bool start(int timeoutMs = 10000);
+    void stop();
+    bool isRunning() const;
+
+    const QString& name() const { return m_name; }
+    const QString& errorText() const { return m_errorText; }
+
+private:
+    bool openKeeper();
+
+    QString m_name;
+    QString m_errorText;
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<QProcess> m_process;
+    // A client held open for the server's life: jackd runs with --temporary,
+    // so it also goes away when this process dies without stopping it.
+    void* m_keeper = nullptr;
+};
+
+/// Runs the test program's private JACK server from the first test to the last
+/// and makes it the MIDI back end of the port classes (setting "Midi/api").
+class JackTestEnvironment : public ::testing::Environment
+{
+public:
+    void SetUp() override;
+    void TearDown() override;
+
+    /// Null when no server could be started; skipReason() then says why.
+    static JackTestServer* server();
+    static QString skipReason();
+};
+
+/// Registers JackTestEnvironment once per test program; returns true so it can
+/// initialise a static in any test file that needs ports.
+bool registerJackTestEnvironment();
+
+/// Base for tests on real MIDI ports: skips the test when no JACK server runs
+/// and points the port classes at it.
+class JackPortTest : public ::testing::Test
+{
+protected:
+    void SetUp() override;
+};
+
+/// How long tests wait for something to arrive over the ports: 5000 ms, or the
+/// environment's KAVRI_TEST_TIMEOUT_MS. Only a failing test waits that long.
+int jackTestTimeoutMs();
