@@ -20,6 +20,15 @@ bool isValidPresetSysex(const HxPresetDescription& desc, const HxMidiData& md)
             << QStringLiteral("Invalid Preset: ") + md.toHexString(' ');
         return false;
     }
+    // The dump opcode must follow the header: a dump header somewhere in the
+    // body does not make another message a preset.
+    const auto dumpHeaderAtStart = [&md](const HxMidiData& dumpHeader) {
+        return md.mid(1, dumpHeader.size()) == dumpHeader.bytes();
+    };
+    if (!desc.isFamilyWide() && !dumpHeaderAtStart(desc.presetDumpHeader) &&
+        !dumpHeaderAtStart(desc.factoryDumpHeader)) {
+        return false;
+    }
     if (md.size() != desc.presetSize || md.at(md.size() - 1) != 0xF7) {
         return false;
     }

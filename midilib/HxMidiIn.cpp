@@ -19,7 +19,10 @@ HxMidiIn::~HxMidiIn()
 
 void HxMidiIn::portOpened(void*)
 {
-    m_rtMidiIn->setCallback(&HxMidiIn::rtMidiCallback, this);
+    if (!m_callbackSet) {
+        m_rtMidiIn->setCallback(&HxMidiIn::rtMidiCallback, this);
+        m_callbackSet = true;
+    }
     m_rtMidiIn->ignoreTypes(false, false, false);
 }
 
@@ -47,6 +50,7 @@ void HxMidiIn::destroyRtMidi()
     }
     // Deleting the RtMidi object waits for a callback still running.
     m_rtMidiIn.reset();
+    m_callbackSet = false;
 }
 
 void HxMidiIn::addTriggerChannel(HxTriggerChannel* channel)

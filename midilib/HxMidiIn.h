@@ -45,6 +45,8 @@ private:
     void handleInput(const std::vector<unsigned char>& bytes);
 
     std::unique_ptr<RtMidiIn> m_rtMidiIn;
+    // RtMidi keeps the callback across reopening and warns when it is set twice.
+    bool m_callbackSet = false;
     QReadWriteLock m_triggerLock;
     QList<HxTriggerChannel*> m_triggerChannels;
     std::atomic<quint32> m_tag{0};

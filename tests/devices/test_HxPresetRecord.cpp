@@ -380,6 +380,10 @@ TEST(HxPresetRecord, ValidPresetSysex)
     HxMidiData foreignFamily = drevon;
     foreignFamily[4] = 0x13;
     const HxMidiData longer = HxMidiData::concatMidiData(drevon, QByteArray(1, '\x00'));
+    // A read-reply opcode whose body happens to hold a dump header.
+    HxMidiData headerInBody = readOpcode;
+    headerInBody.replace(200, 6, desc(1).presetDumpHeader.bytes());
+    headerInBody = desc(1).withChecksum(headerInBody);
 
     struct Case
     {
@@ -393,6 +397,7 @@ TEST(HxPresetRecord, ValidPresetSysex)
         {"factory opcode", 1, factory, true},
         {"bad checksum", 1, badChecksum, false},
         {"read-reply opcode", 1, readOpcode, false},
+        {"dump header only inside the body", 1, headerInBody, false},
         {"no F7 at the end", 1, noF7, false},
         {"one byte short", 1, HxMidiData(drevon.mid(0, 649)), false},
         {"one byte long", 1, longer, false},

@@ -61,10 +61,10 @@ private:
     HxMidiDataList_t m_messages;
 };
 
-// A preset-sized system-exclusive message: header, 7-bit body, F7.
+// A system-exclusive message of the given size: F0, 7-bit body, F7.
 HxMidiData sysex(int size)
 {
-    QByteArray bytes = QByteArray::fromHex("F000015512016200");
+    QByteArray bytes = QByteArray::fromHex("F0");
     while (bytes.size() < size - 1)
         bytes.append(static_cast<char>(bytes.size() % 0x80));
     bytes.append(static_cast<char>(0xF7));
@@ -147,11 +147,13 @@ TEST_F(HxMidiPorts, FallsBackWhenTheNamedOrDefaultBackEndFails)
         LogCapture log;
         HxMidiIn in;
         ASSERT_TRUE(in.init()) << setting << ": " << in.errorText().toStdString();
-        if (!alsaHere)
+        if (!alsaHere) {
             EXPECT_EQ(in.apiName(), QStringLiteral("Jack")) << setting;
-        if (QLatin1String(setting) == QLatin1String("nonsense"))
+        }
+        if (QLatin1String(setting) == QLatin1String("nonsense")) {
             EXPECT_TRUE(log.texts().contains(
                 QStringLiteral("MIDI back end \"nonsense\" of Midi/api is not available")));
+        }
     }
 }
 
@@ -310,7 +312,8 @@ TEST_F(HxMidiPorts, ThrottledPresetArrivesAsOneMessage)
     received.watchInput(in);
     pieces.watchOutput(out);
     openLoop(out, in);
-    const QStringList outputPort = peer->connections(inputPortOf());
+    QStringList outputPort = peer->connections(inputPortOf());
+    outputPort.removeAll(source);
     ASSERT_EQ(outputPort.size(), 1);
     ASSERT_TRUE(peer->connectPorts(outputPort.first(), sink));
 
@@ -358,7 +361,9 @@ TEST_F(HxMidiPorts, SplitSizesAndWholeMessages)
         int delay;
         QList<int> pieces;
     };
-    QList<int> preset(20, 32);
+    QList<int> preset;
+    for (int i = 0; i < 20; ++i)
+        preset.append(32);
     preset.append(10);
     const Case cases[] = {
         {32, 32, 0, {32}},       {33, 32, 0, {32, 1}}, {650, 32, 300, preset},

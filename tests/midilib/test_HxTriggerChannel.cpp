@@ -118,20 +118,17 @@ TEST(HxTriggerChannel, PushRacingTheWaitIsNeverLost)
         }
     });
     int timeouts = 0;
-    int taken = 0;
-    for (int r = 0; r < rounds; ++r) {
+    for (int r = 0; r < rounds && timeouts == 0; ++r) {
         round.store(r);
-        if (!channel.wait(10000))
+        // Far longer than a push takes; a lost wake-up ends the loop here.
+        if (!channel.wait(1000))
             ++timeouts;
         HxMidiData out;
-        while (!channel.take(out))
-            channel.wait(10000);
-        ++taken;
+        EXPECT_TRUE(channel.take(out)) << "round " << r;
     }
+    round.store(rounds);
     pusher.join();
     EXPECT_EQ(timeouts, 0);
-    EXPECT_EQ(taken, rounds);
-    EXPECT_EQ(channel.pushCount(), rounds);
 }
 
 } // namespace

@@ -2,8 +2,8 @@
 
 #include "midilib/HxMidi.h"
 
-#include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QSettings>
@@ -15,6 +15,10 @@
 
 #include <atomic>
 #include <cstdio>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 namespace {
 
@@ -33,21 +37,62 @@ QString g_skipReason = QStringLiteral("the JACK test environment is not register
 
 } // namespace
 
-JackTestServer::JackTestServer(const QString& name) : m_name(name)
-{
-    static std::atomic<int> counter{0};
-    if (m_name.isEmpty())
-        m_name = QStringLiteral("kavri-test-%1-%2")
-                     .arg(QCoreApplication::applicationPid())
-                     .arg(counter.fetch_add(1));
-}
+JackTestServer::JackTestServer() = default;
 
 JackTestServer::~JackTestServer()
 {
     stop();
 }
 
-bool JackTestServer::start(int timeoutMs)
+bool JackTestServer::takeSlot(int waitMs)
+{
+    QDeadlineTimer deadline(waitMs);
+    do {
+        for (int slot = 0; slot < poolSize; ++slot) {
+            const QByteArray path = QDir::temp()
+                                        .filePath(QStringLiteral("kavri-jack-%1-slot%2.lock")
+                                                      .arg(getuid())
+                                                      .arg(slot))
+                                        .toLocal8Bit();
+            const int fd = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+            if (fd < 0)
+                continue;
+            // The kernel drops the lock with the process, however it ends.
+            if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+                m_slotFd = fd;
+                m_name = QStringLiteral("kavri-test-slot%1").arg(slot);
+                return true;
+            }
+            ::close(fd);
+        }
+        QThread::msleep(50);
+    } while (!deadline.hasExpired());
+    return false;
+}
+
+void JackTestServer::releaseSlot()
+{
+    if (m_slotFd < 0)
+        return;
+    ::flock(m_slotFd, LOCK_UN);
+    ::close(m_slotFd);
+    m_slotFd = -1;
+}
+
+// Sockets and semaphores a server of this name left behind when it was killed.
+// Only called while this process holds the name.
+void JackTestServer::removeLeftovers() const
+{
+    QDir shm(QStringLiteral("/dev/shm"));
+    const QStringList leftovers =
+        shm.entryList({QStringLiteral("jack_%1_*").arg(m_name),
+                       QStringLiteral("jack_sem.*_%1_*").arg(m_name)},
+                      QDir::System | QDir::Files);
+    for (const QString& file : leftovers)
+        shm.remove(file);
+}
+
+bool JackTestServer::start(int timeoutMs, int slotWaitMs)
 {
     if (isRunning())
         return true;
@@ -57,46 +102,60 @@ bool JackTestServer::start(int timeoutMs)
         m_errorText = QStringLiteral("jackd is not installed (Debian package jackd2)");
         return false;
     }
-    m_dir = std::make_unique<QTemporaryDir>();
-    m_process = std::make_unique<QProcess>();
-    // Into a file: a full pipe would stall the server mid-test.
-    m_process->setProcessChannelMode(QProcess::MergedChannels);
-    m_process->setStandardOutputFile(m_dir->filePath(QStringLiteral("jackd.log")));
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("JACK_NO_AUDIO_RESERVATION"), QStringLiteral("1"));
-    m_process->setProcessEnvironment(env);
-    m_process->start(jackd, {QStringLiteral("--no-realtime"), QStringLiteral("--temporary"),
-                             QStringLiteral("--timeout"), QStringLiteral("5000"),
-                             QStringLiteral("--name"), m_name, QStringLiteral("-d"),
-                             QStringLiteral("dummy"), QStringLiteral("-C"), QStringLiteral("0"),
-                             QStringLiteral("-P"), QStringLiteral("0"), QStringLiteral("-r"),
-                             QStringLiteral("48000"), QStringLiteral("-p"),
-                             QStringLiteral("256")});
-    if (!m_process->waitForStarted(timeoutMs)) {
-        m_errorText = QStringLiteral("jackd did not start: ") + m_process->errorString();
-        m_process.reset();
+    if (!takeSlot(slotWaitMs)) {
+        m_errorText = QStringLiteral("all %1 private JACK server names stayed in use for %2 ms")
+                          .arg(poolSize)
+                          .arg(slotWaitMs);
         return false;
     }
-
     qputenv("JACK_DEFAULT_SERVER", m_name.toLocal8Bit());
     qputenv("JACK_NO_START_SERVER", "1");
     jack_set_error_function(jackErrorToStderr);
 
-    QDeadlineTimer deadline(timeoutMs);
     g_quietJack = true;
-    while (!openKeeper() && !deadline.hasExpired() &&
-           m_process->state() == QProcess::Running)
-        m_process->waitForFinished(20);
+    // A server of this name that outlived its test program ends with our
+    // keeper client, as it runs with --temporary too.
+    if (!openKeeper()) {
+        removeLeftovers();
+        m_dir = std::make_unique<QTemporaryDir>();
+        m_process = std::make_unique<QProcess>();
+        // Into a file: a full pipe would stall the server mid-test.
+        m_process->setProcessChannelMode(QProcess::MergedChannels);
+        m_process->setStandardOutputFile(m_dir->filePath(QStringLiteral("jackd.log")));
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("JACK_NO_AUDIO_RESERVATION"), QStringLiteral("1"));
+        m_process->setProcessEnvironment(env);
+        // Synchronous mode: a cycle waits for every client, so a client that a
+        // loaded machine holds up delays MIDI instead of losing it.
+        m_process->start(jackd,
+                         {QStringLiteral("--no-realtime"), QStringLiteral("--sync"),
+                          QStringLiteral("--temporary"), QStringLiteral("--timeout"),
+                          QStringLiteral("5000"), QStringLiteral("--name"), m_name,
+                          QStringLiteral("-d"), QStringLiteral("dummy"), QStringLiteral("-C"),
+                          QStringLiteral("0"), QStringLiteral("-P"), QStringLiteral("0"),
+                          QStringLiteral("-r"), QStringLiteral("48000"), QStringLiteral("-p"),
+                          QStringLiteral("256")});
+        QDeadlineTimer deadline(timeoutMs);
+        if (m_process->waitForStarted(timeoutMs)) {
+            while (!openKeeper() && !deadline.hasExpired() &&
+                   m_process->state() == QProcess::Running)
+                m_process->waitForFinished(20);
+        }
+    }
     g_quietJack = false;
     if (m_keeper)
         return true;
 
-    QFile log(m_dir->filePath(QStringLiteral("jackd.log")));
-    log.open(QIODevice::ReadOnly);
-    m_errorText = QStringLiteral("jackd -n %1 did not take clients within %2 ms: %3")
+    QString log;
+    if (m_dir) {
+        QFile file(m_dir->filePath(QStringLiteral("jackd.log")));
+        if (file.open(QIODevice::ReadOnly))
+            log = QString::fromLocal8Bit(file.readAll()).trimmed();
+    }
+    m_errorText = QStringLiteral("jackd -n %1 did not take clients within %2 ms: %3 %4")
                       .arg(m_name)
                       .arg(timeoutMs)
-                      .arg(QString::fromLocal8Bit(log.readAll()).trimmed());
+                      .arg(m_process ? m_process->errorString() : QString(), log);
     stop();
     return false;
 }
@@ -111,29 +170,37 @@ bool JackTestServer::openKeeper()
     return m_keeper != nullptr;
 }
 
+void JackTestServer::closeKeeper()
+{
+    if (!m_keeper)
+        return;
+    jack_client_close(static_cast<jack_client_t*>(m_keeper));
+    m_keeper = nullptr;
+}
+
 void JackTestServer::stop()
 {
-    if (m_keeper) {
-        jack_client_close(static_cast<jack_client_t*>(m_keeper));
-        m_keeper = nullptr;
-    }
-    if (!m_process)
-        return;
-    // With its last client gone jackd leaves by itself; it is only pushed
-    // when it does not.
-    if (!m_process->waitForFinished(3000)) {
-        m_process->terminate();
+    closeKeeper();
+    if (m_process) {
+        // With its last client gone jackd leaves by itself; it is only pushed
+        // when it does not.
         if (!m_process->waitForFinished(3000)) {
-            m_process->kill();
-            m_process->waitForFinished(3000);
+            m_process->terminate();
+            if (!m_process->waitForFinished(3000)) {
+                m_process->kill();
+                m_process->waitForFinished(3000);
+            }
         }
+        m_process.reset();
+        removeLeftovers();
     }
-    m_process.reset();
+    m_dir.reset();
+    releaseSlot();
 }
 
 bool JackTestServer::isRunning() const
 {
-    return m_keeper && m_process && m_process->state() == QProcess::Running;
+    return m_keeper && (!m_process || m_process->state() == QProcess::Running);
 }
 
 void JackTestEnvironment::SetUp()
@@ -155,13 +222,11 @@ void JackTestEnvironment::TearDown()
 
 JackTestServer* JackTestEnvironment::server()
 {
-    return g_server && g_server->isRunning() ? g_server.get() : nullptr;
+    return g_server.get();
 }
 
 QString JackTestEnvironment::skipReason()
 {
-    if (g_server && !g_server->isRunning())
-        return QStringLiteral("the private JACK server %1 has stopped").arg(g_server->name());
     return g_skipReason;
 }
 
@@ -176,8 +241,12 @@ bool registerJackTestEnvironment()
 
 void JackPortTest::SetUp()
 {
-    if (!JackTestEnvironment::server())
+    JackTestServer* server = JackTestEnvironment::server();
+    if (!server)
         GTEST_SKIP() << JackTestEnvironment::skipReason().toStdString();
+    // A server that dies mid-run is a failure, not a reason to skip.
+    ASSERT_TRUE(server->isRunning()) << "the private JACK server " << server->name().toStdString()
+                                     << " has stopped";
     QSettings().setValue(QLatin1String(HxMidi::apiSettingsKey), QStringLiteral("jack"));
 }
 

@@ -109,8 +109,9 @@ bool HxPedalSimPorts::open(const QString& name, QString* error)
                 return fail(QStringLiteral("MIDI ports named \"%1\" exist already").arg(trimmed));
             in->ignoreTypes(false, false, false);
             in->setCallback(&HxPedalSimPorts::inputCallback, this);
-            in->openVirtualPort(trimmed.toStdString());
-            out->openVirtualPort(trimmed.toStdString());
+            // A fixed port name: one ending in digits would lose them in the program's port table.
+            in->openVirtualPort("MIDI");
+            out->openVirtualPort("MIDI");
             m_in = std::move(in);
             m_out = std::move(out);
             break;
@@ -168,16 +169,23 @@ void HxPedalSimPorts::close()
             << QStringLiteral("Closing the ports \"%1\" failed: %2")
                    .arg(m_name, QString::fromStdString(e.getMessage()));
     }
+    // The timer belongs to the pair's thread and has to go there.
+    QMetaObject::invokeMethod(
+        m_context,
+        [this] {
+            delete m_timer;
+            m_timer = nullptr;
+            m_outbox.clear();
+        },
+        Qt::BlockingQueuedConnection);
     m_thread->quit();
     m_thread->wait();
     delete m_context;
     m_context = nullptr;
-    m_timer = nullptr;
     delete m_thread;
     m_thread = nullptr;
     m_in.reset();
     m_out.reset();
-    m_outbox.clear();
     m_partial.clear();
     QMutexLocker locker(&m_pendingLock);
     m_pending = 0;
@@ -248,6 +256,8 @@ void HxPedalSimPorts::handleComplete(const HxMidiData& message)
 void HxPedalSimPorts::schedule(const std::shared_ptr<HxPedalSim>& from, const HxMidiData& message,
                                int delayMs)
 {
+    if (!m_timer)
+        return;
     Outgoing entry{m_clock->elapsed() + qMax(0, delayMs), m_sequence++, from, message};
     auto later = [](const Outgoing& a, const Outgoing& b) {
         return a.due != b.due ? a.due < b.due : a.sequence < b.sequence;

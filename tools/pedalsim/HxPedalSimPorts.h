@@ -26,9 +26,8 @@ class RtMidiOut;
 /// delayed answer never holds up the caller or another pair; answers are
 /// sent in the order of the times they are due.
 ///
-/// The input shows as "<name> in:<name>" (where the program sends) and the
-/// output as "<name> out:<name>" on JACK; other back ends name them after
-/// their own fashion but keep "<name> in" and "<name> out" in the name.
+/// The input is port "MIDI" of the MIDI client "<name> in" (where the program
+/// sends: "<name> in:MIDI" on JACK), the output port "MIDI" of "<name> out".
 class HxPedalSimPorts
 {
 public:

@@ -8,6 +8,7 @@
 namespace {
 
 // Bytes 92..629 of every preset, which the compact read reply leaves out.
+constexpr int fixedBlockOffset = 92;
 constexpr int fixedBlockFirst = 0x18;
 constexpr int fixedBlockAscending = 28;
 constexpr int fixedBlockFiller = 510;
@@ -17,6 +18,9 @@ constexpr int fixedBlockFiller = 510;
 constexpr int replyHeadLength = 9;
 constexpr int replyCountOffset = 11;
 constexpr int replyDataOffset = 15;
+// Any other count would put the filler in the wrong place; one byte more or
+// less even keeps the checksum valid.
+constexpr int replyDataBytes = fixedBlockOffset - replyHeadLength;
 
 constexpr quint8 writeAckCode = 0x45;
 constexpr quint8 writeNakCode = 0x46;
@@ -177,11 +181,11 @@ HxMidiData HxPresetXferWorker::produceDataForPresetRead(const HxMidiData& data)
     if (data.size() <= replyCountOffset)
         return HxMidiData();
     const int dataBytes = data.get14(replyCountOffset, 0);
-    if (dataBytes < 0 || replyDataOffset + dataBytes > data.size()) {
+    if (dataBytes != replyDataBytes || replyDataOffset + dataBytes > data.size()) {
         qCDebug(hxlib_dbg).noquote()
-            << QStringLiteral("Data transfer IN - reply of %1 bytes cannot hold %2 data bytes")
-                   .arg(data.size())
-                   .arg(dataBytes);
+            << QStringLiteral("Data transfer IN - bad data byte count %1 in a reply of %2 bytes")
+                   .arg(dataBytes)
+                   .arg(data.size());
         return HxMidiData();
     }
 

@@ -1,0 +1,888 @@
+#include "connection/HxDeviceMgrWorker.h"
+
+#include "cmn/qt/qcmn/presetio/HxPresetXferWorker.h"
+#include "connection/HxConStatus.h"
+#include "connection/HxEsn.h"
+#include "connection/HxMidiPortPair.h"
+#include "midilib/HxLogCategories.h"
+#include "midilib/HxMidiIn.h"
+#include "midilib/HxMidiOut.h"
+
+#include <QCoreApplication>
+#include <QDebug>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QMutexLocker>
+#include <QTimer>
+
+namespace {
+
+QString hexWithBlanks(const QByteArray& bytes)
+{
+    return HxMidiData(bytes).toHexString(' ');
+}
+
+HxMidiData withTail(const HxMidiData& header, const char* hex)
+{
+    return HxMidiData::concatMidiData(header, QByteArray::fromHex(hex));
+}
+
+HxMidiData productMessage(const HxConStatus* stat, const char* format)
+{
+    HxMidiData md;
+    md.format(QLatin1String(format), stat->identity().midiIdentity.memberCode() & 0xFF);
+    return md;
+}
+
+bool relationHolds(int current, int state, int relation)
+{
+    switch (relation) {
+    case HxDeviceMgrWorker::StateBelow:
+        return current < state;
+    case HxDeviceMgrWorker::StateAbove:
+        return current > state;
+    case HxDeviceMgrWorker::StateEqual:
+        return current == state;
+    case HxDeviceMgrWorker::StateNotEqual:
+        return current != state;
+    case HxDeviceMgrWorker::StateAtOrAbove:
+        return current >= state;
+    case HxDeviceMgrWorker::StateAtOrBelow:
+        return current <= state;
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
+HxDeviceMgrWorker::HxDeviceMgrWorker(QObject* parent)
+    : QObject(parent), m_esnWriteAck(QStringLiteral("F000015512..(21)?45F7"),
+                                     QRegularExpression::CaseInsensitiveOption),
+      m_esnWriteNak(QStringLiteral("F000015512..(21)?46F7"),
+                    QRegularExpression::CaseInsensitiveOption)
+{
+    // Input ports hand their messages over queued.
+    HxMidiData::registerMetaTypes();
+}
+
+HxDeviceMgrWorker::~HxDeviceMgrWorker()
+{
+    if (m_tickTimer)
+        m_tickTimer->stop();
+    closePorts();
+}
+
+void HxDeviceMgrWorker::initialize()
+{
+    if (!m_tickTimer) {
+        m_tickTimer = new QTimer(this);
+        m_tickTimer->setTimerType(Qt::PreciseTimer);
+        connect(m_tickTimer, &QTimer::timeout, this, &HxDeviceMgrWorker::tick);
+    }
+    m_tickTimer->setInterval(m_timing.tickIntervalMs);
+    m_lastTickTime = m_timing.now();
+    m_tickTimer->start();
+}
+
+HxDeviceConnectionList_t HxDeviceMgrWorker::connectionList() const
+{
+    QMutexLocker locker(&m_conListLock);
+    return m_conList;
+}
+
+HxDeviceConnection HxDeviceMgrWorker::connectionById(quint32 id) const
+{
+    QMutexLocker locker(&m_conListLock);
+    for (const HxDeviceConnection& rec : m_conList)
+        if (rec.id() == id)
+            return rec;
+    return HxDeviceConnection();
+}
+
+void HxDeviceMgrWorker::setConnectionList(const HxDeviceConnectionList_t& list)
+{
+    QMutexLocker locker(&m_conListLock);
+    m_conList = list;
+}
+
+quint32 HxDeviceMgrWorker::connectionId(const HxConStatus* stat) const
+{
+    for (auto it = m_conMap.cbegin(); it != m_conMap.cend(); ++it)
+        if (it.value() == stat)
+            return it.key();
+    return 0;
+}
+
+HxDeviceConnection HxDeviceMgrWorker::recordOf(const HxConStatus* stat) const
+{
+    // The list may have been replaced since the connection was opened; only
+    // the record the connection was opened for is its own.
+    const quint32 id = connectionId(stat);
+    const int index = stat->index();
+    if (id != 0 && index >= 0 && index < m_conList.size() && m_conList.at(index).id() == id)
+        return m_conList.at(index);
+    return HxDeviceConnection();
+}
+
+// ---------------------------------------------------------------------------
+// Opening and closing
+
+void HxDeviceMgrWorker::openPorts()
+{
+    if (!m_pairMap.isEmpty()) {
+        closePorts();
+        for (int i = 0; i < 100 && !m_pairMap.isEmpty(); ++i)
+            closePorts();
+        deletePairs();
+    }
+    for (int i = 0; i < m_conList.size(); ++i)
+        openConnection(i);
+    {
+        QMutexLocker locker(&m_conListLock);
+        for (HxDeviceConnection& rec : m_conList) {
+            const HxMidiPortPair* pair = m_pairMap.value(rec.pairKey(), nullptr);
+            rec.setSharedBus(pair && pair->memberCount > 1);
+        }
+    }
+    m_lastTickTime = m_timing.now();
+}
+
+void HxDeviceMgrWorker::openConnection(int index)
+{
+    if (index < 0 || index >= m_conList.size())
+        return;
+    const HxDeviceConnection rec = m_conList.at(index);
+    const quint32 id = rec.id();
+    // A second state under the same id would push the first out of the map
+    // while it still held its place on the pair, and its ports would never close.
+    if (m_conMap.contains(id)) {
+        qCWarning(hxlib_errors).noquote()
+            << QStringLiteral("openConnection: %1 on %2 is listed twice, opened once")
+                   .arg(rec.deviceName(), rec.inPortName());
+        return;
+    }
+
+    auto* stat = new HxConStatus(&m_registry);
+    stat->setIndex(index);
+    const quint32 key = rec.pairKey();
+    HxMidiPortPair* pair = m_pairMap.value(key, nullptr);
+    if (pair) {
+        stat->setMemberId(pair->memberCount);
+        ++pair->memberCount;
+        pair->members.append(stat);
+    } else {
+        pair = new HxMidiPortPair(stat);
+        if (!pair->open(rec)) {
+            delete pair;
+            delete stat;
+            return;
+        }
+        connect(pair->input, &HxMidiIn::dataIn, this, &HxDeviceMgrWorker::midiDataIn);
+        m_pairMap.insert(key, pair);
+    }
+    stat->setPair(pair);
+    stat->setDeviceIdentity(rec.identity());
+    m_conMap.insert(id, stat);
+
+    pair->lastActivity = m_timing.now();
+    stat->clearAwaitingReply();
+    sendIdentityRequest(stat, HxConStatus::WaitingForIdent, 255);
+}
+
+void HxDeviceMgrWorker::closePorts()
+{
+    const QMap<quint32, HxConStatus*> states = m_conMap;
+    if (states.isEmpty() && !m_pairMap.isEmpty())
+        deletePairs();
+
+    for (HxConStatus* stat : states) {
+        stat->setClosing(true);
+        const QString name = QStringLiteral("%1.%2")
+                                 .arg(stat->productName())
+                                 .arg(stat->identity().midiIdentity.channel());
+        if (stat->state() > 5) {
+            qCDebug(hxlib_dbg).noquote() << QStringLiteral("WATING to close: ") + name
+                                         << QStringLiteral("state: ") + stat->stateName();
+            if (stat->state() == HxConStatus::WritePresetBusy)
+                stat->writeWorker()->cancel();
+            else if (stat->state() == HxConStatus::FetchBusy)
+                stat->readWorker()->cancel();
+            if (!waitForState(stat, HxConStatus::WaitingForIdent, m_timing.closeWaitMs, StateBelow))
+                qCWarning(hxlib_errors).noquote()
+                    << QStringLiteral(
+                           "TIMEOUT after %1ms waiting for state == HxConStatus::WaitingForIdent")
+                           .arg(m_timing.closeWaitMs);
+            qCDebug(hxlib_dbg).noquote() << QStringLiteral("CLOSED ") + name
+                                         << QStringLiteral("state: ") + stat->stateName();
+        }
+        if (stat->pair() && stat->pair()->input)
+            disconnect(stat->pair()->input, &HxMidiIn::dataIn, this,
+                       &HxDeviceMgrWorker::midiDataIn);
+    }
+
+    for (auto it = states.cbegin(); it != states.cend(); ++it) {
+        HxConStatus* stat = it.value();
+        emit deviceUnavailable(it.key());
+        stat->setState(HxConStatus::Closed);
+        if (HxMidiPortPair* pair = stat->pair()) {
+            const QString inName = stat->inPortName();
+            const QString outName = stat->outPortName();
+            QString error;
+            if (!pair->release(&error))
+                qCWarning(hxlib_errors).noquote()
+                    << QStringLiteral("Close failed: %1,%2  %3").arg(inName, outName, error);
+            pair->members.removeAll(stat);
+            if (--pair->memberCount <= 0) {
+                m_pairMap.remove(m_pairMap.key(pair));
+                pair->close();
+                delete pair;
+            }
+        }
+        forgetConnection(stat);
+    }
+}
+
+void HxDeviceMgrWorker::forgetConnection(HxConStatus* stat)
+{
+    m_conMap.remove(connectionId(stat));
+    m_badEsnReads.remove(stat->handle());
+    delete stat;
+}
+
+void HxDeviceMgrWorker::deletePairs()
+{
+    for (HxMidiPortPair* pair : qAsConst(m_pairMap)) {
+        if (pair->input)
+            disconnect(pair->input, &HxMidiIn::dataIn, this, &HxDeviceMgrWorker::midiDataIn);
+        pair->close();
+        delete pair;
+    }
+    m_pairMap.clear();
+}
+
+bool HxDeviceMgrWorker::waitForState(HxConStatus* stat, int state, int timeoutMs, int relation)
+{
+    if (relationHolds(stat->state(), state, relation))
+        return true;
+    QElapsedTimer elapsed;
+    elapsed.start();
+    // Wakes the wait now and then, so the time limit is seen on a quiet thread.
+    QTimer wake;
+    wake.start(10);
+    for (;;) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+        const bool timeUp = elapsed.elapsed() >= timeoutMs;
+        if (relationHolds(stat->state(), state, relation))
+            return !timeUp;
+        if (timeUp)
+            return false;
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Identity handshake
+
+void HxDeviceMgrWorker::sendIdentityRequest(HxConStatus* stat, int state, int channel)
+{
+    if (isClosing(stat))
+        return;
+    HxMidiData md;
+    md.format(QStringLiteral("F0 7E vv 06 01 F7"),
+              channel == 255 ? stat->identity().midiIdentity.channel() : channel);
+    stat->setState(state);
+    sendToDevice(stat, md);
+}
+
+bool HxDeviceMgrWorker::advanceStateForIdentity(HxConStatus* stat, const QByteArray& reply)
+{
+    const QByteArray& known = stat->identity().midiIdentity.reply().bytes();
+    switch (stat->state()) {
+    case HxConStatus::WaitingForIdent: {
+        if (reply != known) {
+            qCWarning(hxlib_errors).noquote()
+                << QStringLiteral("Identity Response mismatch: cur state=") + stat->stateName()
+                << QStringLiteral("rx midi:") + hexWithBlanks(reply);
+            qCWarning(hxlib_errors).noquote()
+                << QStringLiteral("Device connections must be refreshed.");
+            return true;
+        }
+        if (stat->isAvailable()) {
+            qCWarning(hxlib_errors).noquote()
+                << QStringLiteral("advanceStateForIdentity Logic Error: cur state=") +
+                       stat->stateName() + QStringLiteral(" needs WaitingForIdent: midi:") +
+                       hexWithBlanks(reply);
+            stat->setState(HxConStatus::IdentLogicError);
+            qCDebug(hxlib_dbg).noquote() << QStringLiteral("Ahh snap");
+            return false;
+        }
+        qCDebug(hxlib_verbose).noquote() << QStringLiteral("ID RECIVED:") << stat->deviceLabel()
+                                         << QStringLiteral(".") << stat->inPortName();
+        const qint64 now = m_timing.now();
+        stat->setReadyDeadline(now + m_timing.readyDeadlineMs);
+        stat->expectResponse(HxConStatus::WaitingForESNRead, stat->headerWithEnd(),
+                             m_timing.replyTimeoutMs, now);
+        sendEsnRequest(stat, now, HxConStatus::WaitingForESNRead);
+        return true;
+    }
+    case HxConStatus::WaitingForWatchdogIdent:
+        if (reply == known)
+            return onIdentReceived(stat);
+        qCWarning(hxlib_errors).noquote()
+            << QStringLiteral("Identity Response Mismatch: Got:") + HxMidiData(reply).toHexString()
+            << QStringLiteral(" wanted: ") + HxMidiData(known).toHexString();
+        if (known.size() == reply.size() + 1) {
+            stat->setState(HxConStatus::Ready);
+            qCDebug(hxlib_dbg).noquote() << QStringLiteral("ASSUME DROPED BYTE, lame...");
+            return true;
+        }
+        qCWarning(hxlib_errors).noquote()
+            << QStringLiteral("Identity has changed, is this a new device?  Ch changed?");
+        return false;
+    default:
+        return true;
+    }
+}
+
+bool HxDeviceMgrWorker::onIdentReceived(HxConStatus* stat)
+{
+    if (stat->isAvailable()) {
+        stat->setState(HxConStatus::Ready);
+        return true;
+    }
+    const HxMidiIdentity& id = stat->identity().midiIdentity;
+    qCDebug(hxlib_dbg).noquote() << QStringLiteral("ID RECIVED: ") + id.header().toHexString()
+                                 << QStringLiteral("INPORT:") << stat->inPortName()
+                                 << QStringLiteral("DEVICE:") << stat->productName()
+                                 << QStringLiteral("CH:") << id.channel();
+    const qint64 now = m_timing.now();
+    stat->expectResponse(HxConStatus::WaitingForESNRead, stat->headerWithEnd(),
+                         m_timing.replyTimeoutMs, now);
+    sendEsnRequest(stat, now, HxConStatus::WaitingForESNRead);
+    return true;
+}
+
+void HxDeviceMgrWorker::announceDevice(HxConStatus* stat)
+{
+    qCDebug(hxlib_verbose).noquote()
+        << QStringLiteral("NEW DEVICE AVAILABLE: ") + stat->productName() << QStringLiteral("ESN:")
+        << recordOf(stat).esnString(true) << QStringLiteral("INPORT:") << stat->inPortName();
+    if (!stat->isAvailable())
+        stat->setAvailable(true);
+    sendToDevice(stat, productMessage(stat, "F0 00 01 55 12 vv 2C F7"));
+    sendToDevice(stat, productMessage(stat, "F0 00 01 55 12 vv 6B 7F 00 F7"));
+    stat->setState(HxConStatus::Ready);
+    emit deviceAvailable(connectionId(stat));
+}
+
+// ---------------------------------------------------------------------------
+// Serial number
+
+void HxDeviceMgrWorker::sendEsnRequest(HxConStatus* stat, qint64 now, int state)
+{
+    if (isClosing(stat))
+        return;
+    stat->pair()->lastActivity = now;
+    stat->clearAwaitingReply();
+    stat->setState(state);
+    sendToDevice(stat, withTail(stat->identity().midiIdentity.header(), "21F7"));
+}
+
+bool HxDeviceMgrWorker::onEsnReply(HxConStatus* stat, const HxMidiData& md)
+{
+    if (stat->state() != HxConStatus::WaitingForESNRead || md.size() <= 5 ||
+        md.at(5) != stat->identity().midiIdentity.memberId() || !stat->pair() ||
+        md.source() != stat->pair()->input)
+        return false;
+    if (checkEsn(md.bytes(), stat))
+        announceDevice(stat);
+    return true;
+}
+
+bool HxDeviceMgrWorker::checkEsn(const QByteArray& reply, HxConStatus* stat)
+{
+    const quint32 handle = stat->handle();
+    if (stat->checkEsn() && !HxEsn::isEsnReplyValid(reply)) {
+        qCDebug(hxlib_dbg).noquote()
+            << QStringLiteral("Invalid ESN ") + hexWithBlanks(reply) + QStringLiteral(" on a ") +
+                   QString::number(stat->identity().midiIdentity.memberId());
+        // The pedal's backups are filed under its serial number, so one
+        // garbled reply must not replace it: only the same bad reply twice
+        // in a row shows that the stored number itself is bad.
+        const auto firstRead = m_badEsnReads.constFind(handle);
+        if (firstRead == m_badEsnReads.cend() || *firstRead != reply) {
+            m_badEsnReads.insert(handle, reply);
+            qCDebug(hxlib_dbg).noquote() << QStringLiteral("Reading the ESN again to confirm");
+            const qint64 now = m_timing.now();
+            stat->expectResponse(HxConStatus::WaitingForESNRead, stat->headerWithEnd(),
+                                 m_timing.replyTimeoutMs, now);
+            sendEsnRequest(stat, now, HxConStatus::WaitingForESNRead);
+            return false;
+        }
+        m_badEsnReads.remove(handle);
+        writeNewEsn(stat);
+        return false;
+    }
+    m_badEsnReads.remove(handle);
+    return storeEsn(stat, HxEsn::decodeEsn(HxMidiData(reply), !stat->checkEsn()));
+}
+
+void HxDeviceMgrWorker::writeNewEsn(HxConStatus* stat)
+{
+    const HxMidiData header = withTail(stat->identity().midiIdentity.header(), "20");
+    const HxMidiData msg = HxEsn::makeSetEsnMessage(header.toHexString());
+    stat->setEsnWriteMessage(msg);
+    qCDebug(hxlib_dbg).noquote() << QStringLiteral("Attempting to fix ESN issue, new ESN: ") +
+                                        msg.toHexString();
+    stat->setRetries(2);
+    const qint64 now = m_timing.now();
+    stat->expectResponse(HxConStatus::WatingForESNWriteResult, stat->headerWithEnd(),
+                         m_timing.replyTimeoutMs, now);
+    if (isClosing(stat))
+        return;
+    stat->pair()->lastActivity = now;
+    stat->clearAwaitingReply();
+    stat->setState(HxConStatus::WatingForESNWriteResult);
+    sendToDevice(stat, msg);
+}
+
+bool HxDeviceMgrWorker::storeEsn(HxConStatus* stat, quint64 esn)
+{
+    const quint32 id = connectionId(stat);
+    const int index = stat->index();
+    QMutexLocker locker(&m_conListLock);
+    // A rescan may have replaced the list while the reply was under way.
+    if (id == 0 || index < 0 || index >= m_conList.size() || m_conList.at(index).id() != id) {
+        qCWarning(hxlib_errors).noquote()
+            << QStringLiteral("ESN of %1 dropped: its device record is gone")
+                   .arg(stat->deviceLabel());
+        return false;
+    }
+    m_conList[index].setEsn(esn);
+    return true;
+}
+
+void HxDeviceMgrWorker::handleEsnWriteAnswer(HxConStatus* stat, bool acknowledged)
+{
+    if (acknowledged) {
+        qCDebug(hxlib_dbg).noquote()
+            << QStringLiteral("ACK Write ESN - resending ID ") + stat->productName();
+        resendIdentityAfterEsnWrite(stat);
+        return;
+    }
+    qCDebug(hxlib_dbg).noquote() << QStringLiteral("NAK Write ESN ") + stat->productName()
+                                 << stat->identity().midiIdentity.channel();
+    stat->setRetries(stat->retries() - 1);
+    if (stat->retries() > 0) {
+        qCDebug(hxlib_dbg).noquote() << QStringLiteral("Retry Write ESN");
+        const qint64 now = m_timing.now();
+        stat->expectResponse(HxConStatus::WatingForESNWriteResult, stat->headerWithEnd(),
+                             m_timing.replyTimeoutMs, now);
+        if (isClosing(stat))
+            return;
+        stat->pair()->lastActivity = now;
+        stat->clearAwaitingReply();
+        stat->setState(HxConStatus::WatingForESNWriteResult);
+        sendToDevice(stat, stat->esnWriteMessage());
+        return;
+    }
+    qCDebug(hxlib_dbg).noquote() << QStringLiteral("Retry Exhausted, don't check ESN anymore.");
+    stat->setCheckEsn(false);
+    resendIdentityAfterEsnWrite(stat);
+}
+
+void HxDeviceMgrWorker::resendIdentityAfterEsnWrite(HxConStatus* stat)
+{
+    const qint64 now = m_timing.now();
+    stat->expectResponse(HxConStatus::WaitingForIdent, stat->headerWithEnd(),
+                         m_timing.replyTimeoutMs, now);
+    stat->pair()->lastActivity = now;
+    stat->clearAwaitingReply();
+    sendIdentityRequest(stat, HxConStatus::WaitingForIdent, 255);
+}
+
+// ---------------------------------------------------------------------------
+// Watchdog
+
+void HxDeviceMgrWorker::tick()
+{
+    if (m_conMap.isEmpty())
+        return;
+    const qint64 now = m_timing.now();
+    if (isTickLate(now)) {
+        resyncDeadlines(now);
+        return;
+    }
+    const QMap<quint32, HxConStatus*> states = m_conMap;
+    for (HxConStatus* stat : states) {
+        if (isClosing(stat)) {
+            qCDebug(hxlib_dbg).noquote() << QStringLiteral("%1.%2")
+                                                .arg(stat->productName())
+                                                .arg(stat->identity().midiIdentity.channel())
+                                         << QStringLiteral("Watchdog will ignore, closing");
+            continue;
+        }
+        if (stat->state() >= HxConStatus::BatchProcessingBusy)
+            continue;
+        if (stat->checkMidiInTimeout(now)) {
+            qCDebug(hxlib_verbose).noquote()
+                << stat->deviceLabel() << QStringLiteral("Watchdog will ignore, MIDI IN T.O.");
+            continue;
+        }
+        if (!stat->isAvailable()) {
+            checkAndFixHungDevState(stat, now);
+            continue;
+        }
+        watchAvailable(stat, now);
+    }
+}
+
+void HxDeviceMgrWorker::watchAvailable(HxConStatus* stat, qint64 now)
+{
+    HxMidiPortPair* pair = stat->pair();
+    const qint64 quiet = now - pair->lastActivity;
+    if (stat->isSharedBus()) {
+        const bool saturated = isBusSaturated(stat, now);
+        if (!siblingsIdle(stat, now))
+            return;
+        const int state = stat->state();
+        if (saturated && (state == HxConStatus::Ready || state == HxConStatus::WaitingForIdent ||
+                          state == HxConStatus::WaitingForWatchdogIdent)) {
+            qCDebug(hxlib_verbose).noquote()
+                << stat->productName() + QStringLiteral(" on saturated BUS, do nothing ")
+                << pair->inputRate;
+            stat->setState(HxConStatus::Ready);
+            pair->lastActivity = now;
+            stat->clearAwaitingReply();
+            return;
+        }
+    }
+
+    switch (stat->state()) {
+    case HxConStatus::Ready:
+        stat->clearFirstPing();
+        if (quiet > m_timing.pingQuietMs) {
+            pair->lastActivity = now;
+            stat->clearAwaitingReply();
+            pingDevice(stat);
+        }
+        break;
+    case HxConStatus::WaitingForWatchdogIdent: {
+        stat->setFirstPingOnce(now);
+        const qint64 since = stat->sinceFirstPing(now);
+        if (since > m_timing.missingTimeoutMs) {
+            qCDebug(hxlib_dbg).noquote()
+                << stat->deviceLabel()
+                << QStringLiteral("TIMEOUT waiting for 'ping' return; DEVICE HAS GONE MISSING");
+            if (!stat->isSharedBus()) {
+                reportDeviceMissing(stat);
+                break;
+            }
+            qCDebug(hxlib_dbg).noquote()
+                << QStringLiteral("SHARED BUS DEVICE, assume everyone is gone");
+            const QMap<quint32, HxConStatus*> states = m_conMap;
+            for (HxConStatus* other : states) {
+                if (other->pair() != pair)
+                    continue;
+                qCDebug(hxlib_dbg).noquote()
+                    << QStringLiteral("Report Unavailable ") + other->deviceLabel();
+                reportDeviceMissing(other);
+            }
+        } else if (quiet > m_timing.pingRepeatMs) {
+            qCDebug(hxlib_dbg).noquote()
+                << stat->deviceLabel()
+                << QStringLiteral("The 'ping' response is LATE, reissuing. time left: %1ms")
+                       .arg(m_timing.missingTimeoutMs - since);
+            pingDevice(stat);
+        }
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+void HxDeviceMgrWorker::pingDevice(HxConStatus* stat)
+{
+    sendIdentityRequest(stat, HxConStatus::WaitingForWatchdogIdent, 255);
+}
+
+void HxDeviceMgrWorker::checkAndFixHungDevState(HxConStatus* stat, qlonglong nowts)
+{
+    if (stat->state() == HxConStatus::WaitingForIdent) {
+        // A lost identity reply (or a pedal that went away and came back)
+        // would otherwise leave the connection waiting for good.
+        if (stat->readyDeadline() == -1) {
+            stat->setReadyDeadline(nowts + m_timing.identityRetryMs);
+            return;
+        }
+        if (nowts < stat->readyDeadline())
+            return;
+        qCDebug(hxlib_dbg).noquote() << QStringLiteral("Asking ") + stat->deviceLabel() +
+                                            QStringLiteral(" for its identity again");
+        stat->setReadyDeadline(nowts + m_timing.identityRetryMs);
+        sendIdentityRequest(stat, HxConStatus::WaitingForIdent, 255);
+        return;
+    }
+    if (stat->readyDeadline() == -1)
+        stat->setReadyDeadline(nowts + m_timing.hungDeadlineMs);
+    if (nowts < stat->readyDeadline()) {
+        qCDebug(hxlib_dbg).noquote() << QStringLiteral("Waiting on ") + stat->deviceLabel() +
+                                            QStringLiteral(" to come ready, time left: ") +
+                                            QString::number(stat->readyDeadline() - nowts);
+        return;
+    }
+    qCDebug(hxlib_dbg).noquote() << stat->deviceLabel() + QStringLiteral(" was hung in ") +
+                                        stat->stateName() +
+                                        QStringLiteral(
+                                            " setting connection state to 'WaitingForIdent'");
+    stat->setState(HxConStatus::WaitingForIdent);
+}
+
+void HxDeviceMgrWorker::resyncWatchDogTimeout()
+{
+    m_lastTickTime = m_timing.now();
+}
+
+bool HxDeviceMgrWorker::isTickLate(qint64 now)
+{
+    const bool late = m_lastTickTime != 0 && now - m_lastTickTime > m_timing.lateTickMs;
+    if (late) {
+        for (const HxConStatus* stat : qAsConst(m_conMap)) {
+            if (!stat->isBatchBusy())
+                continue;
+            qCDebug(hxlib_verbose).noquote()
+                << stat->productName() + QStringLiteral(".") +
+                       QString::number(stat->identity().midiIdentity.channel()) +
+                       QStringLiteral(
+                           " WATCH DOG IS LATE BUT THIS DEVICE IS BUSY IN A BATCH PROCESS");
+            break;
+        }
+    }
+    m_lastTickTime = now;
+    return late;
+}
+
+void HxDeviceMgrWorker::resyncDeadlines(qint64 now)
+{
+    for (HxConStatus* stat : qAsConst(m_conMap)) {
+        if (isAwaitingReply(stat)) {
+            stat->setReplyDeadline(now + stat->replyTimeout());
+        } else if (isHandshakeState(stat->state())) {
+            stat->pair()->lastActivity = now;
+            stat->clearAwaitingReply();
+        }
+    }
+}
+
+bool HxDeviceMgrWorker::siblingsIdle(HxConStatus* stat, qint64 now)
+{
+    HxMidiPortPair* pair = stat->pair();
+    if (pair->availableCount == 1)
+        return true;
+    // On a shared pair only the owner is pinged.
+    if (!stat->isSharedBus() || stat->memberId() != -1)
+        return false;
+    bool idle = true;
+    for (HxConStatus* member : qAsConst(pair->members)) {
+        if (!member->isBatchBusy())
+            continue;
+        qCDebug(hxlib_verbose).noquote()
+            << member->deviceLabel() << QStringLiteral("on shared port has sibling busy");
+        pair->lastActivity = now;
+        stat->clearAwaitingReply();
+        idle = false;
+    }
+    return idle;
+}
+
+void HxDeviceMgrWorker::reportDeviceMissing(HxConStatus* stat)
+{
+    stat->setState(HxConStatus::WaitingForIdent);
+    if (!stat->isAvailable())
+        return;
+    qCDebug(hxlib_dbg).noquote()
+        << QStringLiteral("--------------- ") + stat->deviceLabel()
+        << QStringLiteral("on port ") + stat->inPortName() +
+               QStringLiteral(" HAS GONE MISSING ---------------------------------------");
+    stat->setAvailable(false);
+    emit deviceUnavailable(connectionId(stat));
+}
+
+// ---------------------------------------------------------------------------
+// Commands and the pair's traffic
+
+bool HxDeviceMgrWorker::resendCurrentCommand(HxConStatus* stat)
+{
+    if (isClosing(stat))
+        return false;
+    const HxConCommand cmd = stat->currentCommand();
+    if (cmd.timeoutMs == -1)
+        return false;
+    stat->expectResponse(cmd.awaitedState, stat->headerWithEnd(), cmd.timeoutMs, m_timing.now());
+    sendToDevice(stat, cmd.message);
+    return true;
+}
+
+void HxDeviceMgrWorker::updateBusRate(HxMidiPortPair* pair, qint64 now)
+{
+    pair->updateRate(m_rateFilter, now);
+}
+
+bool HxDeviceMgrWorker::isBusSaturated(HxConStatus* stat, qint64 now)
+{
+    HxMidiPortPair* pair = stat->pair();
+    if (!pair->isMeasuringRate()) {
+        pair->startRateWindow(m_rateFilter, now);
+        return false;
+    }
+    updateBusRate(pair, now);
+    return pair->isSaturated();
+}
+
+bool HxDeviceMgrWorker::isAwaitingReply(const HxConStatus* stat) const
+{
+    return stat->isAwaitingReply() && stat->state() == stat->awaitedState();
+}
+
+bool HxDeviceMgrWorker::isHandshakeState(int state)
+{
+    return state >= 6 && state <= 12;
+}
+
+// ---------------------------------------------------------------------------
+// Messages in and out
+
+void HxDeviceMgrWorker::sendToDevice(HxConStatus* stat, const HxMidiData& md)
+{
+    if (hxlib_io().isDebugEnabled() && !md.matches("F0 7E .. 06"))
+        qCDebug(hxlib_io).noquote() << QStringLiteral("O (") + stat->outPortName() +
+                                           QStringLiteral(") ") + md.toHexString(128);
+    HxMidiPortPair* pair = stat->pair();
+    if (!pair)
+        return;
+    pair->lastActivity = m_timing.now();
+    stat->clearAwaitingReply();
+    if (pair->output)
+        pair->output->dataOutThrottled(md);
+}
+
+bool HxDeviceMgrWorker::isClosing(HxConStatus* devConnection)
+{
+    if (!devConnection->isClosing())
+        return false;
+    if (devConnection->state() > HxConStatus::Ready) {
+        devConnection->setState(HxConStatus::Ready);
+        qCDebug(hxlib_dbg).noquote()
+            << QStringLiteral("PORT IS CLOSING ") + devConnection->deviceLabel();
+    }
+    return true;
+}
+
+HxConStatus* HxDeviceMgrWorker::statusForMessage(const HxMidiData& md) const
+{
+    if (!md.source() || md.tag() == 0)
+        return nullptr;
+    // The tag names the state that owns the receiving pair; a message still
+    // queued for a connection that has been closed finds none.
+    const HxConStatus* tagged = m_registry.find(md.tag());
+    const HxMidiPortPair* pair = tagged ? tagged->pair() : nullptr;
+
+    int channel = 0xFF;
+    if (!md.isEmpty() && md.at(0) >= 0x80 && md.at(0) <= 0xEF)
+        channel = md.at(0) & 0x0F;
+    else if (md.matchesAnchored("F0 7E .."))
+        channel = md.at(2);
+    quint32 key = 0;
+    if (md.matchesAnchored("F0 00 01 55 12 .."))
+        key = (quint32(md.at(4)) << 16) | md.at(5);
+
+    if (pair) {
+        for (HxConStatus* stat : m_conMap) {
+            const bool candidate = stat == tagged || (stat->pair() == pair && pair->input &&
+                                                      pair->input == md.source());
+            if (!candidate)
+                continue;
+            const HxMidiIdentity& id = stat->identity().midiIdentity;
+            if (channel != 0xFF && channel == id.channel())
+                return stat;
+            if (key != 0 && key == ((quint32(id.familyCode() & 0xFF) << 16) | id.memberId()))
+                return stat;
+        }
+    }
+    if (md.size() == 1 && md.at(0) == 0xF7)
+        qCDebug(hxlib_dbg).noquote() << QStringLiteral("Ignoring Lone F7");
+    else
+        qCDebug(hxlib_dbg).noquote() << QStringLiteral("JUNK MIDI?? ") + md.toHexString();
+    return nullptr;
+}
+
+void HxDeviceMgrWorker::midiDataIn(HxMidiData md)
+{
+    // The port that sent the message may be gone by now; it is only looked at
+    // through the live state its tag names.
+    const HxConStatus* tagged = m_registry.find(md.tag());
+    const HxMidiIn* port = tagged && tagged->pair() && tagged->pair()->input == md.source()
+                               ? tagged->pair()->input
+                               : nullptr;
+    if (md.isEmpty()) {
+        if (hxlib_errors().isWarningEnabled())
+            qCWarning(hxlib_errors).noquote()
+                << QStringLiteral("Received Empty DataIn: ") +
+                       (port ? port->portName() + QStringLiteral(" ") + port->errorText()
+                             : QStringLiteral(" "));
+        return;
+    }
+    const QString prefix = md.source()
+                               ? QStringLiteral("I (%1) ").arg(port ? port->portName() : QString())
+                               : QString();
+
+    HxConStatus* stat = statusForMessage(md);
+    if (!stat) {
+        qCDebug(hxlib_dbg).noquote()
+            << prefix + QStringLiteral(" - no connection - ") + md.toHexString(16);
+        return;
+    }
+    HxMidiPortPair* pair = stat->pair();
+    pair->byteCount += md.size();
+    pair->lastActivity = m_timing.receiveTime(md);
+    stat->clearAwaitingReply();
+
+    if (md.matches("F0 00 01 55 12 .. F7"))
+        qCWarning(hxlib_errors).noquote()
+            << stat->deviceLabel() + QStringLiteral(" RECVD TIME MIDI");
+    if (isClosing(stat))
+        return;
+    if (hxlib_io().isDebugEnabled() && !md.matches("F0 7E .. 06") &&
+        !md.matches("F0 00 01 55 12 .. 67"))
+        qCDebug(hxlib_io).noquote() << prefix + md.toHexString();
+
+    if (stat->state() != HxConStatus::Ready) {
+        const bool inEsnWrite = stat->state() == HxConStatus::WatingForESNWriteResult;
+        if (md.matches(m_esnWriteAck, false)) {
+            if (inEsnWrite) {
+                handleEsnWriteAnswer(stat, true);
+                return;
+            }
+        } else if (md.matches(m_esnWriteNak, false)) {
+            if (inEsnWrite) {
+                handleEsnWriteAnswer(stat, false);
+                return;
+            }
+        } else if (md.matches("F0 7E .. 06 02")) {
+            if (advanceStateForIdentity(stat, md.bytes()))
+                return;
+        } else if (md.matches("F0 00 01 55 12 .. 21 .. .. .. .. .. .. .. .. F7") ||
+                   md.matches("F0 00 01 55 12 .. .. .. .. .. .. .. .. .. F7")) {
+            if (onEsnReply(stat, md))
+                return;
+        }
+    }
+    routMIDIInput(stat, md);
+}
+
+void HxDeviceMgrWorker::routMIDIInput(HxConStatus* stat, HxMidiData md)
+{
+    qCDebug(hxlib_verbose).noquote() << md.toHexString();
+    emit dataIn(connectionId(stat), md);
+}

@@ -1,0 +1,115 @@
+#include "connection/HxMidiPortPair.h"
+
+#include "connection/HxConStatus.h"
+#include "devices/HxDeviceConnection.h"
+#include "midilib/HxLowPass.h"
+#include "midilib/HxMidiIn.h"
+#include "midilib/HxMidiOut.h"
+
+namespace {
+
+// Closes the port and lets go of its MIDI system object; returns what the
+// MIDI system reported while closing.
+QString shutDownPort(HxMidi* port)
+{
+    const int before = port->errorText().size();
+    port->close();
+    const QString error = port->errorText().mid(before);
+    port->shutdown();
+    return error;
+}
+
+} // namespace
+
+HxMidiPortPair::HxMidiPortPair(HxConStatus* owner) : owner(owner) {}
+
+HxMidiPortPair::~HxMidiPortPair()
+{
+    release();
+}
+
+bool HxMidiPortPair::open(const HxDeviceConnection& con)
+{
+    if (input || output)
+        return true;
+    input = new HxMidiIn;
+    output = new HxMidiOut;
+    // Tagged before opening, so no message of the pair arrives without it.
+    input->setTag(owner ? owner->handle() : 0);
+    bool ok = input->init() && output->init();
+    ok = ok && input->open(con.inPortIndex());
+    ok = ok && output->open(con.outPortIndex());
+    if (!ok) {
+        delete input;
+        delete output;
+        input = nullptr;
+        output = nullptr;
+    }
+    return ok;
+}
+
+void HxMidiPortPair::close()
+{
+    if (input)
+        shutDownPort(input);
+    delete input;
+    input = nullptr;
+    if (output)
+        shutDownPort(output);
+    delete output;
+    output = nullptr;
+    owner = nullptr;
+}
+
+bool HxMidiPortPair::release(QString* error)
+{
+    QString text;
+    if (input)
+        text += shutDownPort(input);
+    if (output)
+        text += shutDownPort(output);
+    delete input;
+    delete output;
+    input = nullptr;
+    output = nullptr;
+    if (error)
+        *error = text;
+    return text.isEmpty();
+}
+
+QString HxMidiPortPair::label() const
+{
+    if (!input || !output)
+        return QStringLiteral("PortPair Invalid");
+    return QStringLiteral("(%1,%2)").arg(input->portName(), output->portName());
+}
+
+QList<HxConStatus*> HxMidiPortPair::states() const
+{
+    QList<HxConStatus*> all;
+    if (owner)
+        all.append(owner);
+    return all + members;
+}
+
+void HxMidiPortPair::startRateWindow(HxLowPass& filter, qint64 now)
+{
+    rateWindowStart = now;
+    inputRate = 0.0;
+    byteCount = 0;
+    filter.setCutoff(2);
+}
+
+void HxMidiPortPair::updateRate(HxLowPass& filter, qint64 now)
+{
+    if (now == rateWindowStart)
+        return;
+    double elapsed = static_cast<double>(now - rateWindowStart);
+    if (elapsed < 0.001)
+        elapsed = 1.0;
+    inputRate = filter.filter(byteCount / (elapsed / 1000.0));
+    if (inputRate < 0.001)
+        inputRate = 0.0;
+    byteCount = 0;
+    rateWindowStart = now;
+}

@@ -1,0 +1,104 @@
+#include "devices/HxDevConfigTags.h"
+#include "devices/HxEffectTables.h"
+
+namespace {
+
+constexpr char vowelTexts[][HxValueTextSize] = {"AAHHOO", " AAHH ", "AAHHOH", "  OH  ",
+                                                "OOOHOH", " OOOO ", "RANDOM"};
+constexpr char resonanceTexts[][HxValueTextSize] = {" MILD ", "MEDIUM", " HIGH "};
+constexpr char shift1Texts[][HxValueTextSize] = {
+    " -OCT ", " -M7  ", " -m7  ", " -M6  ", " -m6  ", " -P5  ", " -TRI ", " -P4  ", " -M3  ", " -m3  ",
+    " -M2  ", " -m2  ", "-10CEN", "+10CEN", " +m2  ", " +M2  ", " +m3  ", " +M3  ", " +P4  ", " +TRI ",
+    " +P5  ", " +m6  ", " +M6  ", " +m7  ", " +M7  ", " +OCT ", "OCT.5Th", "+2 OCT"};
+constexpr char shift2Texts[][HxValueTextSize] = {
+    " OFF  ", " -OCT ", " -M7  ", " -m7  ", " -M6  ", " -m6  ", " -P5  ", " -TRI ", " -P4  ", " -M3  ",
+    " -m3  ", " -M2  ", " -m2  ", "-10CEN", "+10CEN", " +m2  ", " +M2  ", " +m3  ", " +M3  ", " +P4  ",
+    " +TRI ", " +P5  ", " +m6  ", " +M6  ", " +m7  ", " +M7  ", " +OCT ", "OCT.5Th", "+2 OCT"};
+constexpr char shiftModeTexts[][HxValueTextSize] = {"INPUT ", "REGEN ", "IN+REG"};
+constexpr char headsTexts[][HxValueTextSize] = {"  3   ", "  4   ", "  6   "};
+constexpr char spacingTexts[][HxValueTextSize] = {" EVEN ", "UNEVEN"};
+constexpr char swellShapeTexts[][HxValueTextSize] = {"SWOOSH", "REVERS", " RAMP ",
+                                                     " GATE ", "GAUSS ", "BOUNCE"};
+constexpr char roomShapeTexts[][HxValueTextSize] = {"SQUARE", " RECT ", "OBLONG"};
+constexpr char studioSizeTexts[][HxValueTextSize] = {"STUDIO", " CLUB "};
+constexpr char arenaSizeTexts[][HxValueTextSize] = {"CONCRT", "ARENA "};
+constexpr char smallSizeTexts[][HxValueTextSize] = {"SMALL ", "LARGE "};
+constexpr char dwellTexts[][HxValueTextSize] = {"CLEAN ", "COMBO ", " TUBE ", "OVRDRV"};
+constexpr char springCountTexts[][HxValueTextSize] = {"  1   ", "  2   ", "  3   "};
+constexpr char swirlModeTexts[][HxValueTextSize] = {"SWLWET", "SWLDRY"};
+constexpr char holdTexts[][HxValueTextSize] = {"FREEZE", "INFNTE"};
+
+constexpr ParamDesc holdParam = makeParam(" HOLD ", holdTexts, 70);
+constexpr ParamDesc midiClockParam = makeParam("MIDICL", hxOffOnTexts.text, 71);
+
+constexpr auto& minusPlus = hxBalanceMinusPlus.text;
+constexpr auto& bar = hxBarTexts.text;
+
+constexpr HxPedalEffectTable ostrelTable{
+    OstrelDevConfigTag::productId,
+    {{
+        {{makeParam("LO END", minusPlus, 31), makeParam("LENGTH", bar, 32),
+          makeParam(" FDBK ", bar, 30)},
+         {10},
+         {20000, 500}},
+        {{makeParam("LO END", minusPlus, 38), makeParam("DIFUSN", minusPlus, 37)},
+         {8, 0, 8, 8},
+         {50000, 1000}},
+        {{makeParam("VOWEL ", vowelTexts, 33), makeParam(" RESO ", resonanceTexts, 34)},
+         {0, 1},
+         {20000, 500}},
+        {{makeParam("SHIFT1", shift1Texts, 25), makeParam("SHIFT2", shift2Texts, 26),
+          makeParam("AMOUNT", hxOffBarTexts.text, 27), makeParam(" MODE ", shiftModeTexts, 28),
+          makeParam("LO END", minusPlus, 24)},
+         {25, 0, 12, 0, 10},
+         {20000, 500}},
+        {{makeParam("LO END", minusPlus, 55), makeParam("DIFUSN", minusPlus, 56),
+          makeParam("HEADS ", headsTexts, 57), makeParam("SPACNG", spacingTexts, 54)},
+         {10},
+         {1500, 200}},
+        {{makeParam("LO END", minusPlus, 44), makeParam("SHAPE ", swellShapeTexts, 46),
+          makeParam("DIFUSN", minusPlus, 45), makeParam("L8 DCY", bar, 47),
+          makeParam("L8 LVL", hxOffBarTexts.text, 48), makeParam("MODSPD", bar, 43)},
+         {10, 1, 10, 10},
+         {2000, 50}},
+        {{makeParam("LO END", minusPlus, 52), makeParam("LOC Y ", hxPositionFrontBack.text, 50),
+          makeParam("LOC X ", hxPositionLeftRight.text, 49),
+          makeParam("SHAPE ", roomShapeTexts, 51)},
+         {11, 3, 3},
+         {400, 133}},
+        {{makeParam("LO END", minusPlus, 61), makeParam(" SIZE ", studioSizeTexts, 59),
+          makeParam("DIFUSN", minusPlus, 58)},
+         {10},
+         {20000, 200}},
+        {{makeParam("LO END", minusPlus, 39), makeParam(" MID  ", minusPlus, 42),
+          makeParam(" SIZE ", arenaSizeTexts, 40)},
+         {10, 10},
+         {20000, 500}},
+        {{makeParam("LO END", minusPlus, 69), makeParam(" SIZE ", smallSizeTexts, 68)},
+         {10, 1},
+         {20000, 500}},
+        {{makeParam("LO END", minusPlus, 64), makeParam("DWELL ", dwellTexts, 63),
+          makeParam("NUMSPR", springCountTexts, 62)},
+         {10, 1, 1},
+         {10000, 800}},
+        {{makeParam("LO END", minusPlus, 65), makeParam(" RISE ", hxRiseTexts.text, 66),
+          makeParam(" MODE ", swirlModeTexts, 67)},
+         {10, 13},
+         {20000, 500}},
+    }},
+    {&hxBoostParam, &hxPersistParam, &holdParam, &hxNameParam, &hxEpParam, &hxEpSetParam,
+     &midiClockParam},
+    9,
+    2,
+    {9, 16},
+    {4, 6},
+    {0, 1},
+    8,
+};
+
+} // namespace
+
+const HxPedalEffectTable& OstrelDevConfigTag::effectTable()
+{
+    return ostrelTable;
+}

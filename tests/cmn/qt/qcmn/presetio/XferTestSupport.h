@@ -1,0 +1,151 @@
+#pragma once
+
+#include "cmn/qt/qcmn/presetio/HxPresetXferWorker.h"
+#include "devices/HxPresetDescription.h"
+#include "midilib/HxMidi.h"
+#include "midilib/HxMidiData.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QLoggingCategory>
+#include <QMutex>
+#include <QStringList>
+
+#include <gtest/gtest.h>
+
+// Shared by the transfer worker's port tests.
+
+/// The worker never looks inside its context; any distinct address will do.
+inline HxConStatus* fakeContext()
+{
+    static int anchor = 0;
+    return reinterpret_cast<HxConStatus*>(&anchor);
+}
+
+/// Index of the first port whose name contains part, -1 when none does.
+inline int findPort(const HxMidi& port, const QString& part)
+{
+    for (int i = 0; i < port.portCount(); ++i) {
+        if (port.portNameAt(i).contains(part))
+            return i;
+    }
+    return -1;
+}
+
+inline HxMidiData readRequest(const HxPresetDescription& desc, int number)
+{
+    HxMidiData request;
+    request.format(QString::fromLatin1(desc.readRequestTemplate), number);
+    return request;
+}
+
+/// What a worker reported during one transfer.
+struct XferRecord
+{
+    struct Step
+    {
+        int current = 0;
+        int total = 0;
+        HxMidiData lastPreset;
+    };
+
+    QList<Step> steps;
+    QList<HxXferCompleteReason> completions;
+    bool wrongContext = false;
+
+    void attach(HxPresetXferWorker& worker)
+    {
+        QObject::connect(&worker, &HxPresetXferWorker::progressUpdate, &worker,
+                         [this](HxConStatus* ctx, int current, int total, HxMidiData last) {
+                             wrongContext |= ctx != fakeContext();
+                             steps.append({current, total, last});
+                         });
+        QObject::connect(&worker, &HxPresetXferWorker::xferComplete, &worker,
+                         [this](HxConStatus* ctx, HxXferCompleteReason reason) {
+                             wrongContext |= ctx != fakeContext();
+                             completions.append(reason);
+                         });
+    }
+
+    void clear()
+    {
+        steps.clear();
+        completions.clear();
+        wrongContext = false;
+    }
+
+    /// Runs the event loop until the transfer completes; false on time-out.
+    bool waitForCompletion(int timeoutMs)
+    {
+        QDeadlineTimer deadline(timeoutMs);
+        while (completions.isEmpty() && !deadline.hasExpired())
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
+        return !completions.isEmpty();
+    }
+
+    HxMidiDataList_t lastPresets() const
+    {
+        HxMidiDataList_t list;
+        for (const Step& s : steps)
+            list.append(s.lastPreset);
+        return list;
+    }
+};
+
+/// The worker logs every retry with the whole message in hex; keep test output readable.
+inline void quietXferLogs()
+{
+    QLoggingCategory::setFilterRules(
+        QStringLiteral("hxlib_dbg.debug=false\nhxlib_verbose.debug=false"));
+}
+
+/// Collects the text of every message logged while it lives, with the
+/// worker's debug category switched on.
+class XferLogCapture
+{
+public:
+    XferLogCapture()
+    {
+        s_current = this;
+        QLoggingCategory::setFilterRules(QStringLiteral("hxlib_dbg.debug=true"));
+        m_previous = qInstallMessageHandler(&XferLogCapture::handler);
+    }
+    ~XferLogCapture()
+    {
+        qInstallMessageHandler(m_previous);
+        quietXferLogs();
+        s_current = nullptr;
+    }
+    XferLogCapture(const XferLogCapture&) = delete;
+    XferLogCapture& operator=(const XferLogCapture&) = delete;
+
+    QStringList lines() const
+    {
+        QMutexLocker lock(&m_lock);
+        return m_lines;
+    }
+    /// The lines that start with prefix, in order.
+    QStringList linesStartingWith(const QString& prefix) const
+    {
+        QStringList found;
+        for (const QString& line : lines()) {
+            if (line.startsWith(prefix))
+                found.append(line);
+        }
+        return found;
+    }
+
+private:
+    static void handler(QtMsgType, const QMessageLogContext&, const QString& message)
+    {
+        if (XferLogCapture* self = s_current) {
+            QMutexLocker lock(&self->m_lock);
+            self->m_lines.append(message);
+        }
+    }
+
+    static inline XferLogCapture* s_current = nullptr;
+    QtMessageHandler m_previous = nullptr;
+    mutable QMutex m_lock;
+    QStringList m_lines;
+};

@@ -1,0 +1,137 @@
+#include <gtest/gtest.h>
+
+#include "connection/HxConStatus.h"
+#include "connection/HxConStatusRegistry.h"
+#include "connection/HxMidiPortPair.h"
+#include "devices/HxDeviceConnection.h"
+#include "midilib/HxMidiIn.h"
+#include "midilib/HxMidiOut.h"
+#include "tests/support/JackMidiPeer.h"
+#include "tests/support/JackTestServer.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+
+#include <memory>
+
+namespace {
+
+[[maybe_unused]] const bool jackEnvironment = registerJackTestEnvironment();
+
+// A stand-in pedal's two ports and a connection record that points at them.
+class HxMidiPortPairPorts : public JackPortTest
+{
+protected:
+    void SetUp() override
+    {
+        JackPortTest::SetUp();
+        if (IsSkipped())
+            return;
+        peer = std::make_unique<JackMidiPeer>(QStringLiteral("kavri-pair"));
+        ASSERT_TRUE(peer->isOpen());
+        source = peer->addSource(QStringLiteral("pedal out"));
+        sink = peer->addSink(QStringLiteral("pedal in"));
+        ASSERT_FALSE(source.isEmpty());
+        ASSERT_FALSE(sink.isEmpty());
+        con.setInPort(peer->indexOf(source, true), source);
+        con.setOutPort(peer->indexOf(sink, false), sink);
+    }
+
+    bool waitFor(const HxMidiDataList_t& list, int count)
+    {
+        QDeadlineTimer deadline(jackTestTimeoutMs());
+        while (list.size() < count && !deadline.hasExpired())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        return list.size() >= count;
+    }
+
+    std::unique_ptr<JackMidiPeer> peer;
+    QString source;
+    QString sink;
+    HxDeviceConnection con;
+    HxConStatusRegistry registry;
+};
+
+TEST_F(HxMidiPortPairPorts, OpenTagsInputWithTheOwnersHandle)
+{
+    HxConStatus owner(&registry);
+    HxMidiPortPair pair(&owner);
+    ASSERT_TRUE(pair.open(con));
+    ASSERT_NE(pair.input, nullptr);
+    ASSERT_NE(pair.output, nullptr);
+    EXPECT_TRUE(pair.input->isOpen());
+    EXPECT_TRUE(pair.output->isOpen());
+    EXPECT_EQ(pair.label(),
+              QStringLiteral("(%1,%2)").arg(pair.input->portName(), pair.output->portName()));
+    EXPECT_NE(pair.label(), QStringLiteral("PortPair Invalid"));
+
+    HxMidiIn* const input = pair.input;
+    EXPECT_TRUE(pair.open(con)) << "already open";
+    EXPECT_EQ(pair.input, input);
+
+    HxMidiDataList_t received;
+    QObject::connect(pair.input, &HxMidiIn::dataIn,
+                     [&](const HxMidiData& md) { received.append(md); });
+    peer->send(source, QByteArray::fromHex("F07E000602F7"));
+    ASSERT_TRUE(waitFor(received, 1));
+    EXPECT_EQ(received.first().tag(), owner.handle());
+    EXPECT_EQ(registry.find(received.first().tag()), &owner);
+
+    pair.output->dataOut(HxMidiData("F0 7E 00 06 01 F7"));
+    ASSERT_TRUE(peer->waitForEvents(sink, 1, jackTestTimeoutMs()));
+    EXPECT_EQ(peer->events(sink).first(), QByteArray::fromHex("F07E000601F7"));
+}
+
+TEST_F(HxMidiPortPairPorts, FailedOpenLeavesNoPortObjects)
+{
+    struct Case
+    {
+        int in;
+        int out;
+    };
+    const Case cases[] = {{999, con.outPortIndex()}, {con.inPortIndex(), 999}, {-1, -1}};
+    for (const Case& c : cases) {
+        HxDeviceConnection bad = con;
+        bad.setInPort(c.in, con.inPortName());
+        bad.setOutPort(c.out, con.outPortName());
+        HxMidiPortPair pair(nullptr);
+        EXPECT_FALSE(pair.open(bad)) << c.in << "," << c.out;
+        EXPECT_EQ(pair.input, nullptr);
+        EXPECT_EQ(pair.output, nullptr);
+        EXPECT_EQ(pair.label(), QStringLiteral("PortPair Invalid"));
+    }
+}
+
+TEST_F(HxMidiPortPairPorts, ReleaseAndCloseInEitherOrder)
+{
+    HxConStatus owner(&registry);
+    {
+        HxMidiPortPair pair(&owner);
+        ASSERT_TRUE(pair.open(con));
+        QString error;
+        EXPECT_TRUE(pair.release(&error)) << error.toStdString();
+        EXPECT_EQ(pair.input, nullptr);
+        EXPECT_EQ(pair.output, nullptr);
+        EXPECT_EQ(pair.owner, &owner);
+        // Closing a pair whose ports are already released.
+        pair.close();
+        EXPECT_EQ(pair.owner, nullptr);
+        EXPECT_TRUE(pair.release());
+    }
+    {
+        HxMidiPortPair pair(&owner);
+        ASSERT_TRUE(pair.open(con));
+        pair.close();
+        EXPECT_EQ(pair.input, nullptr);
+        EXPECT_EQ(pair.output, nullptr);
+        pair.close();
+        // Reopening after a release works on fresh port objects.
+        HxMidiPortPair again(&owner);
+        ASSERT_TRUE(again.open(con));
+    }
+    // Nothing of ours is left on the server.
+    EXPECT_TRUE(peer->connections(source).isEmpty());
+    EXPECT_TRUE(peer->connections(sink).isEmpty());
+}
+
+} // namespace
