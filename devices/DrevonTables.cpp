@@ -8,9 +8,10 @@ constexpr char highPassTexts[][HxValueTextSize] = {
     " 140HZ", " 160HZ", " 180HZ", " 200HZ", " 230HZ", " 260HZ", " 300HZ",
     " 350HZ", " 400HZ", " 500HZ", " 600HZ", " 700HZ", " 800HZ", " 900HZ"};
 constexpr char intervalTexts[][HxValueTextSize] = {
-    " -OCT ", " -M7  ", " -m7  ", " -M6  ", " -m6  ", " -P5  ", " -TRI ", " -P4  ", " -M3  ", " -m3  ",
-    " -M2  ", " -m2  ", "-50CEN", "-25CEN", "+25CEN", "+50CEN", " +m2  ", " +M2  ", " +m3  ", " +M3  ",
-    " +P4  ", " +TRI ", " +P5  ", " +m6  ", " +M6  ", " +m7  ", " +M7  ", " +OCT ", "OCT.5Th", "+2 OCT"};
+    " -OCT ", " -M7  ", " -m7  ", " -M6  ", " -m6  ",  " -P5  ", " -TRI ", " -P4  ",
+    " -M3  ", " -m3  ", " -M2  ", " -m2  ", "-50CEN",  "-25CEN", "+25CEN", "+50CEN",
+    " +m2  ", " +M2  ", " +m3  ", " +M3  ", " +P4  ",  " +TRI ", " +P5  ", " +m6  ",
+    " +M6  ", " +m7  ", " +M7  ", " +OCT ", "OCT.5Th", "+2 OCT"};
 constexpr char sliceTexts[][HxValueTextSize] = {" SHORT", " MED  ", " LONG "};
 constexpr char releaseTexts[][HxValueTextSize] = {
     "  0.01 ", "  0.05 ", "  0.10 ", "  0.15 ", "  0.20 ", "  0.25 ", "  0.30 ",
@@ -36,9 +37,10 @@ constexpr char filterQTexts[][HxValueTextSize] = {"  0.5  ", "  0.7  ", "  1.0  
                                                   "  1.5  ", "  2.0  ", "  2.5  ", "  3.0  ",
                                                   "  4.0  ", "  5.0  ", "  7.0  ", "  10.0  "};
 constexpr char locationTexts[][HxValueTextSize] = {"  PRE ", "  POST"};
-constexpr char vinylTexts[][HxValueTextSize] = {
-    "  OFF ", " D [  ", " D {  ", " D }  ", " D }[ ", " D }{ ", " D }} ", " D }}[", " D }}{", " D }}}",
-    " S [  ", " S {  ", " S }  ", " S }[ ", " S }{ ", " S }} ", " S }}[", " S }}{", " S }}}"};
+constexpr char vinylTexts[][HxValueTextSize] = {"  OFF ", " D [  ", " D {  ", " D }  ", " D }[ ",
+                                                " D }{ ", " D }} ", " D }}[", " D }}{", " D }}}",
+                                                " S [  ", " S {  ", " S }  ", " S }[ ", " S }{ ",
+                                                " S }} ", " S }}[", " S }}{", " S }}}"};
 constexpr char tapeSpeedTexts[][HxValueTextSize] = {" FAST ", "NORMAL"};
 constexpr char rangeTexts[][HxValueTextSize] = {"SINGLE", "DOUBLE"};
 constexpr char secondTimeTexts[][HxValueTextSize] = {
@@ -91,7 +93,8 @@ constexpr HxPedalEffectTable drevonTable{
           makeParam("FILTER", hxFilterTexts.text, 53)},
          {5, 10, 15, 0, 2, 0, 30},
          {1, 30000, 24, 2500, 2, 1}},
-        {{makeParam("TP SPD", tapeSpeedTexts, 58), makeParam("LO END", hxBalancePlusMinus.text, 59)},
+        {{makeParam("TP SPD", tapeSpeedTexts, 58),
+          makeParam("LO END", hxBalancePlusMinus.text, 59)},
          {0, 10, 0, 30},
          {1, 2000, 48, 1250, 30, 1}},
         {{makeParam("RANGE ", rangeTexts, 45)}, {1, 0, 30}, {1, 1500, 150, 400, 40, 1}},

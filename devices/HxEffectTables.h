@@ -59,9 +59,9 @@ extern const HxTextCells<2> hxOffOnTexts;
 /// A bar of six cells filling by thirds.
 extern const HxTextCells<18> hxBarTexts;
 /// The bar after a first text for value 0.
-extern const HxTextCells<19> hxOffBarTexts;     // " OFF  "
-extern const HxTextCells<19> hxOffBarTexts2;    // "  OFF "
-extern const HxTextCells<19> hxTrackBarTexts;   // " TRACK"
+extern const HxTextCells<19> hxOffBarTexts;   // " OFF  "
+extern const HxTextCells<19> hxOffBarTexts2;  // "  OFF "
+extern const HxTextCells<19> hxTrackBarTexts; // " TRACK"
 /// A glyph moving through four cells between two end letters.
 extern const HxTextCells<21> hxBalanceMinusPlus;
 extern const HxTextCells<21> hxBalancePlusMinus;

@@ -29,8 +29,8 @@ bool HxPresetBufferBase::validatePreset(const HxMidiData& message, int size, int
         return false;
     }
     if (message.size() != size) {
-        qCDebug(hxlib_dbg).noquote() << "Data transfer IN - packet size mismatch: expected "
-                                     << size << " got " << message.size();
+        qCDebug(hxlib_dbg).noquote() << "Data transfer IN - packet size mismatch: expected " << size
+                                     << " got " << message.size();
         qCDebug(hxlib_dbg).noquote() << "Bad Packet: " << message.toHexString(' ', 32);
         if (errorText) {
             *errorText = message.size() < size ? QStringLiteral("data is smaller than valid preset")
@@ -45,7 +45,8 @@ bool HxPresetBufferBase::validatePreset(const HxMidiData& message, int size, int
                 QStringLiteral("data checksum mismatch: %1").arg(message.toHexString(' ', 32));
         }
         qCWarning(hxlib_errors) << "The preset data received is corrupt, checksum Error.";
-        qCWarning(hxlib_errors).noquote() << message.toHexString(' ', 10) + QStringLiteral(" ... ") +
+        qCWarning(hxlib_errors).noquote() << message.toHexString(' ', 10) +
+                                                 QStringLiteral(" ... ") +
                                                  message.toHexString(' ', message.size() - 20, 20);
         return false;
     }

@@ -107,19 +107,25 @@ constexpr HxTextCells<30> hxFifthsTexts =
 constexpr HxTextCells<61> hxLevelTexts = makeTexts<61>([](Cell& cell, int v) {
     const int tenths = v - 30;
     const int size = tenths < 0 ? -tenths : tenths;
-    const char text[] = {tenths < 0 ? '-' : ' ', static_cast<char>('0' + size / 10), '.',
-                         static_cast<char>('0' + size % 10), 'd', 'B', ' ', '\0'};
+    const char text[] = {tenths < 0 ? '-' : ' ',
+                         static_cast<char>('0' + size / 10),
+                         '.',
+                         static_cast<char>('0' + size % 10),
+                         'd',
+                         'B',
+                         ' ',
+                         '\0'};
     copyText(cell, text);
 });
 
 constexpr HxTextCells<21> hxBitsTexts{
-    {"4  BIT", "4.5 BIT", "5  BIT", "5.5 BIT", "6  BIT", "6.5 BIT", "7  BIT",
-     "7.5 BIT", "8  BIT", "9  BIT", "10 BIT", "11 BIT", "12 BIT", "13 BIT",
-     "14 BIT", "15 BIT", "16 BIT", "18 BIT", "20 BIT", "24 BIT", "32 BIT"}};
+    {"4  BIT",  "4.5 BIT", "5  BIT", "5.5 BIT", "6  BIT", "6.5 BIT", "7  BIT",
+     "7.5 BIT", "8  BIT",  "9  BIT", "10 BIT",  "11 BIT", "12 BIT",  "13 BIT",
+     "14 BIT",  "15 BIT",  "16 BIT", "18 BIT",  "20 BIT", "24 BIT",  "32 BIT"}};
 constexpr HxTextCells<21> hxSampleTexts{
     {"750 HZ", " 1 KHZ", "1.5 KHZ", " 2 KHZ", " 3 KHZ", " 4 KHZ", " 5 KHZ",
-     " 6 KHZ", " 7 KHZ", " 8 KHZ", " 9 KHZ", "10 KHZ", "11 KHZ", "12 KHZ",
-     "14 KHZ", "16 KHZ", "19 KHZ", "24 KHZ", "32 KHZ", "48 KHZ", "96 KHZ"}};
+     " 6 KHZ", " 7 KHZ", " 8 KHZ",  " 9 KHZ", "10 KHZ", "11 KHZ", "12 KHZ",
+     "14 KHZ", "16 KHZ", "19 KHZ",  "24 KHZ", "32 KHZ", "48 KHZ", "96 KHZ"}};
 constexpr HxTextCells<9> hxFilterTexts{
     {"  OFF ", "  1   ", "  2   ", "  3   ", "  4   ", "  5   ", "  6   ", "  7   ", "  8   "}};
 constexpr HxTextCells<23> hxRiseTexts{

@@ -6,8 +6,7 @@ namespace {
 constexpr char filterModeTexts[][HxValueTextSize] = {"  LP  ", "  WAH ", "  HP  "};
 constexpr char filterWaveTexts[][HxValueTextSize] = {" SINE ", "  TRI ", "  SQR ", "  SAW ",
                                                      " RAMP ", " RNDM ", " ENV +", " ENV -"};
-constexpr char spreadTexts[][HxValueTextSize] = {" OFF  ", " 1/4  ", " 1/2  ", " 3/4  ",
-                                                 " FULL "};
+constexpr char spreadTexts[][HxValueTextSize] = {" OFF  ", " 1/4  ", " 1/2  ", " 3/4  ", " FULL "};
 constexpr char vowelTexts[][HxValueTextSize] = {"  AA  ", "  EE  ", "  EYE ",
                                                 "  OH  ", "  OOH ", " RNDM "};
 constexpr char vowelWaveTexts[][HxValueTextSize] = {" SINE ", "  SQR ", " RAMP ", "  SAW ",
@@ -19,9 +18,10 @@ constexpr char patternWaveTexts[][HxValueTextSize] = {" SINE ", "  TRI ", "  SQR
 constexpr char firstBeatTexts[][HxValueTextSize] = {
     "   1  ", "   2  ", "   3  ", "   4  ", "   5  ", "   6  ", "   7  ", "   8  ", "   9  ",
     "  10  ", "  11  ", "  12  ", "  13  ", "  14  ", "  15  ", "  16  ", " FULL ", " ZERO "};
-constexpr char beatTexts[][HxValueTextSize] = {
-    " ---- ", "   1  ", "   2  ", "   3  ", "   4  ", "   5  ", "   6  ", "   7  ", "   8  ", "   9  ",
-    "  10  ", "  11  ", "  12  ", "  13  ", "  14  ", "  15  ", "  16  ", " FULL ", " ZERO "};
+constexpr char beatTexts[][HxValueTextSize] = {" ---- ", "   1  ", "   2  ", "   3  ", "   4  ",
+                                               "   5  ", "   6  ", "   7  ", "   8  ", "   9  ",
+                                               "  10  ", "  11  ", "  12  ", "  13  ", "  14  ",
+                                               "  15  ", "  16  ", " FULL ", " ZERO "};
 constexpr char patternPanTexts[][HxValueTextSize] = {" OFF  ", " ON   "};
 constexpr char swellShapeTexts[][HxValueTextSize] = {"  EXP ", " QUAD ", " RAMP ", "  LOG "};
 constexpr char ringModeTexts[][HxValueTextSize] = {"  AM  ", "  FM  ", "F+SHFT", "F-SHFT"};

@@ -7,13 +7,15 @@ constexpr char vowelTexts[][HxValueTextSize] = {"AAHHOO", " AAHH ", "AAHHOH", " 
                                                 "OOOHOH", " OOOO ", "RANDOM"};
 constexpr char resonanceTexts[][HxValueTextSize] = {" MILD ", "MEDIUM", " HIGH "};
 constexpr char shift1Texts[][HxValueTextSize] = {
-    " -OCT ", " -M7  ", " -m7  ", " -M6  ", " -m6  ", " -P5  ", " -TRI ", " -P4  ", " -M3  ", " -m3  ",
-    " -M2  ", " -m2  ", "-10CEN", "+10CEN", " +m2  ", " +M2  ", " +m3  ", " +M3  ", " +P4  ", " +TRI ",
-    " +P5  ", " +m6  ", " +M6  ", " +m7  ", " +M7  ", " +OCT ", "OCT.5Th", "+2 OCT"};
+    " -OCT ", " -M7  ", " -m7  ", " -M6  ", " -m6  ", " -P5  ",  " -TRI ",
+    " -P4  ", " -M3  ", " -m3  ", " -M2  ", " -m2  ", "-10CEN",  "+10CEN",
+    " +m2  ", " +M2  ", " +m3  ", " +M3  ", " +P4  ", " +TRI ",  " +P5  ",
+    " +m6  ", " +M6  ", " +m7  ", " +M7  ", " +OCT ", "OCT.5Th", "+2 OCT"};
 constexpr char shift2Texts[][HxValueTextSize] = {
-    " OFF  ", " -OCT ", " -M7  ", " -m7  ", " -M6  ", " -m6  ", " -P5  ", " -TRI ", " -P4  ", " -M3  ",
-    " -m3  ", " -M2  ", " -m2  ", "-10CEN", "+10CEN", " +m2  ", " +M2  ", " +m3  ", " +M3  ", " +P4  ",
-    " +TRI ", " +P5  ", " +m6  ", " +M6  ", " +m7  ", " +M7  ", " +OCT ", "OCT.5Th", "+2 OCT"};
+    " OFF  ", " -OCT ", " -M7  ", " -m7  ",  " -M6  ", " -m6  ", " -P5  ", " -TRI ",
+    " -P4  ", " -M3  ", " -m3  ", " -M2  ",  " -m2  ", "-10CEN", "+10CEN", " +m2  ",
+    " +M2  ", " +m3  ", " +M3  ", " +P4  ",  " +TRI ", " +P5  ", " +m6  ", " +M6  ",
+    " +m7  ", " +M7  ", " +OCT ", "OCT.5Th", "+2 OCT"};
 constexpr char shiftModeTexts[][HxValueTextSize] = {"INPUT ", "REGEN ", "IN+REG"};
 constexpr char headsTexts[][HxValueTextSize] = {"  3   ", "  4   ", "  6   "};
 constexpr char spacingTexts[][HxValueTextSize] = {" EVEN ", "UNEVEN"};

@@ -7,7 +7,7 @@ packages=(
   qtbase5-dev qtbase5-dev-tools
   librtmidi-dev
   libgtest-dev libgmock-dev
-  jackd2
+  jackd2 libjack-jackd2-dev
   python3
 )
 

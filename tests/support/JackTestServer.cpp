@@ -37,50 +37,42 @@ QString g_skipReason = QStringLiteral("the JACK test environment is not register
 
 } // namespace
 
-JackTestServer::JackTestServer() = default;
+JackTestServer::JackTestServer() : m_name(QStringLiteral("kavri-test-%1").arg(getuid())) {}
 
 JackTestServer::~JackTestServer()
 {
     stop();
 }
 
-bool JackTestServer::takeSlot(int waitMs)
+bool JackTestServer::takeTurn(int waitMs)
 {
+    const QByteArray path =
+        QDir::temp().filePath(QStringLiteral("%1.lock").arg(m_name)).toLocal8Bit();
+    m_lockFd = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (m_lockFd < 0)
+        return false;
     QDeadlineTimer deadline(waitMs);
-    do {
-        for (int slot = 0; slot < poolSize; ++slot) {
-            const QByteArray path = QDir::temp()
-                                        .filePath(QStringLiteral("kavri-jack-%1-slot%2.lock")
-                                                      .arg(getuid())
-                                                      .arg(slot))
-                                        .toLocal8Bit();
-            const int fd = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-            if (fd < 0)
-                continue;
-            // The kernel drops the lock with the process, however it ends.
-            if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
-                m_slotFd = fd;
-                m_name = QStringLiteral("kavri-test-slot%1").arg(slot);
-                return true;
-            }
-            ::close(fd);
+    // The kernel drops the lock with the process, however it ends.
+    while (::flock(m_lockFd, LOCK_EX | LOCK_NB) != 0) {
+        if (deadline.hasExpired()) {
+            releaseTurn();
+            return false;
         }
         QThread::msleep(50);
-    } while (!deadline.hasExpired());
-    return false;
+    }
+    return true;
 }
 
-void JackTestServer::releaseSlot()
+void JackTestServer::releaseTurn()
 {
-    if (m_slotFd < 0)
+    if (m_lockFd < 0)
         return;
-    ::flock(m_slotFd, LOCK_UN);
-    ::close(m_slotFd);
-    m_slotFd = -1;
+    ::close(m_lockFd);
+    m_lockFd = -1;
 }
 
 // Sockets and semaphores a server of this name left behind when it was killed.
-// Only called while this process holds the name.
+// Only called while this process has its turn.
 void JackTestServer::removeLeftovers() const
 {
     QDir shm(QStringLiteral("/dev/shm"));
@@ -92,7 +84,7 @@ void JackTestServer::removeLeftovers() const
         shm.remove(file);
 }
 
-bool JackTestServer::start(int timeoutMs, int slotWaitMs)
+bool JackTestServer::start(int timeoutMs, int turnWaitMs)
 {
     if (isRunning())
         return true;
@@ -102,10 +94,11 @@ bool JackTestServer::start(int timeoutMs, int slotWaitMs)
         m_errorText = QStringLiteral("jackd is not installed (Debian package jackd2)");
         return false;
     }
-    if (!takeSlot(slotWaitMs)) {
-        m_errorText = QStringLiteral("all %1 private JACK server names stayed in use for %2 ms")
-                          .arg(poolSize)
-                          .arg(slotWaitMs);
+    if (!takeTurn(turnWaitMs)) {
+        m_errorText = QStringLiteral("other test programs kept the private JACK server %1 for "
+                                     "more than %2 ms")
+                          .arg(m_name)
+                          .arg(turnWaitMs);
         return false;
     }
     qputenv("JACK_DEFAULT_SERVER", m_name.toLocal8Bit());
@@ -195,7 +188,7 @@ void JackTestServer::stop()
         removeLeftovers();
     }
     m_dir.reset();
-    releaseSlot();
+    releaseTurn();
 }
 
 bool JackTestServer::isRunning() const

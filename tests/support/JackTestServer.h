@@ -14,38 +14,38 @@ class QTemporaryDir;
 /// start() sets JACK_DEFAULT_SERVER for this process, so every JACK client
 /// opened afterwards (RtMidi's included) lands on this server.
 ///
-/// JACK allows only eight servers per machine at once and frees the slot of
-/// a server that died only when a server of the same name starts again. So
-/// test programs share a small pool of names, one process per name at a time
-/// (a lock file per name), and a crashed run leaves nothing that grows.
+/// Only one of these servers runs on a machine at a time (per user): JACK
+/// names a client's socket after the client and the user alone, so equally
+/// named clients (every RtMidi input is "RtMidi Input Client") on two
+/// servers at once disturb each other. Test programs therefore take turns,
+/// holding a lock file while their server runs. The one server name also
+/// keeps JACK's table of servers, eight entries freed only when a server of
+/// the same name starts again, from filling up with killed runs.
 class JackTestServer
 {
 public:
     JackTestServer();
     ~JackTestServer();
 
-    /// Takes a free name of the pool (waiting up to slotWaitMs for one),
-    /// starts jackd and waits until it takes clients; false (see errorText)
-    /// on failure.
-    bool start(int timeoutMs = 10000, int slotWaitMs = 300000);
+    /// Waits up to turnWaitMs for the turn, starts jackd and waits up to
+    /// timeoutMs until it takes clients; false (see errorText) on failure.
+    bool start(int timeoutMs = 10000, int turnWaitMs = 600000);
     void stop();
     bool isRunning() const;
 
     const QString& name() const { return m_name; }
     const QString& errorText() const { return m_errorText; }
 
-    static constexpr int poolSize = 4;
-
 private:
-    bool takeSlot(int waitMs);
-    void releaseSlot();
+    bool takeTurn(int waitMs);
+    void releaseTurn();
     void removeLeftovers() const;
     bool openKeeper();
     void closeKeeper();
 
     QString m_name;
     QString m_errorText;
-    int m_slotFd = -1;
+    int m_lockFd = -1;
     std::unique_ptr<QTemporaryDir> m_dir;
     std::unique_ptr<QProcess> m_process;
     // A client held open for the server's life: jackd runs with --temporary,

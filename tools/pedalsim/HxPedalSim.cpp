@@ -3,6 +3,7 @@
 #include <QDeadlineTimer>
 #include <QFile>
 #include <QMutexLocker>
+#include <QPair>
 #include <QSaveFile>
 
 #include <array>
@@ -209,8 +210,8 @@ HxMidiData HxPedalSim::identityReply() const
 {
     const int version =
         m_config.firmwareVersion >= 0 ? m_config.firmwareVersion : minimumFirmware(product());
-    QByteArray reply = fromBytes({0xF0, 0x7E, deviceId() & 0x7F, 0x06, 0x02, 0x00, 0x01, 0x55,
-                                  0x12, 0x00, product(), 0x00});
+    QByteArray reply = fromBytes(
+        {0xF0, 0x7E, deviceId() & 0x7F, 0x06, 0x02, 0x00, 0x01, 0x55, 0x12, 0x00, product(), 0x00});
     const QByteArray digits = QByteArray::number(version % 10000).rightJustified(4, '0');
     reply.append(digits);
     reply.append('\xF7');
@@ -276,7 +277,8 @@ bool HxPedalSim::checkPreset(const HxMidiData& preset, QString* error) const
                         .arg(productName()));
     const quint8 op = byteAt(b, kOpcode);
     if (op != kOpPresetDump && op != kOpFactoryDump)
-        return fail(QStringLiteral("opcode %1 is not a preset dump").arg(op, 2, 16, QLatin1Char('0')));
+        return fail(
+            QStringLiteral("opcode %1 is not a preset dump").arg(op, 2, 16, QLatin1Char('0')));
     if (byteAt(b, kPresetSize - 1) != 0xF7)
         return fail(QStringLiteral("the preset does not end in F7"));
     for (int i = 1; i < kPresetSize - 1; ++i)
@@ -352,8 +354,8 @@ void HxPedalSim::generatePresets()
     for (int n = 0; n < presetCount(); ++n)
         m_presets.append(generatedPreset(product(), n));
     m_currentPreset = 0;
-    m_editBuffer = m_presets.isEmpty() ? HxMidiData()
-                                       : storedForm(presetCount(), m_presets.first().bytes());
+    m_editBuffer =
+        m_presets.isEmpty() ? HxMidiData() : storedForm(presetCount(), m_presets.first().bytes());
 }
 
 bool HxPedalSim::loadSyx(const QString& path, QString* error)
@@ -369,33 +371,32 @@ bool HxPedalSim::loadSyx(const QString& path, QString* error)
     const QByteArray data = file.readAll();
     file.close();
 
-    QVector<HxMidiData> presets;
-    {
-        QMutexLocker locker(&m_lock);
-        presets = m_presets;
-    }
-    int found = 0;
+    QList<QPair<int, HxMidiData>> found;
     for (const QByteArray& message : sysexMessages(data)) {
         if (message.size() != kPresetSize || byteAt(message, 4) != 0x12 ||
-            (byteAt(message, kOpcode) != kOpPresetDump && byteAt(message, kOpcode) != kOpFactoryDump))
+            (byteAt(message, kOpcode) != kOpPresetDump &&
+             byteAt(message, kOpcode) != kOpFactoryDump))
             continue;
         QString why;
         if (!checkPreset(HxMidiData(message), &why))
-            return fail(QStringLiteral("%1: record %2: %3").arg(path).arg(found + 1).arg(why));
+            return fail(QStringLiteral("%1: preset %2 of the file: %3")
+                            .arg(path)
+                            .arg(found.size() + 1)
+                            .arg(why));
         const int number = get14(message, kNumber);
-        if (number >= presets.size())
+        if (number >= presetCount())
             return fail(QStringLiteral("%1: preset number %2 is outside 0..%3")
                             .arg(path)
                             .arg(number)
-                            .arg(presets.size() - 1));
-        presets[number] = storedForm(number, message);
-        ++found;
+                            .arg(presetCount() - 1));
+        found.append({number, storedForm(number, message)});
     }
-    if (found == 0)
+    if (found.isEmpty())
         return fail(QStringLiteral("%1 holds no %2 presets").arg(path, productName()));
 
     QMutexLocker locker(&m_lock);
-    m_presets = presets;
+    for (const QPair<int, HxMidiData>& entry : found)
+        m_presets[entry.first] = entry.second;
     m_editBuffer = storedForm(m_presets.size(), m_presets.at(m_currentPreset).bytes());
     return true;
 }

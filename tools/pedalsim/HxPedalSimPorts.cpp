@@ -100,7 +100,8 @@ bool HxPedalSimPorts::open(const QString& name, QString* error)
     const std::vector<RtMidi::Api> apis = candidateApis(m_apiName, &failure);
     for (RtMidi::Api api : apis) {
         try {
-            auto in = std::make_unique<RtMidiIn>(api, (trimmed + QStringLiteral(" in")).toStdString());
+            auto in =
+                std::make_unique<RtMidiIn>(api, (trimmed + QStringLiteral(" in")).toStdString());
             auto out =
                 std::make_unique<RtMidiOut>(api, (trimmed + QStringLiteral(" out")).toStdString());
             // The back end would quietly rename a second client of the same name.
@@ -120,7 +121,8 @@ bool HxPedalSimPorts::open(const QString& name, QString* error)
         }
     }
     if (!m_in)
-        return fail(QStringLiteral("Unable to open the MIDI ports \"%1\": %2").arg(trimmed, failure));
+        return fail(
+            QStringLiteral("Unable to open the MIDI ports \"%1\": %2").arg(trimmed, failure));
 
     m_name = trimmed;
     m_partial.clear();

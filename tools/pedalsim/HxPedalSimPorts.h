@@ -74,8 +74,7 @@ private:
     static void inputCallback(double, std::vector<unsigned char>* bytes, void* self);
     void received(const QByteArray& bytes);
     void handleComplete(const HxMidiData& message);
-    void schedule(const std::shared_ptr<HxPedalSim>& from, const HxMidiData& message,
-                  int delayMs);
+    void schedule(const std::shared_ptr<HxPedalSim>& from, const HxMidiData& message, int delayMs);
     void sendDue();
     void changePending(int delta);
 

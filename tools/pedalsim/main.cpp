@@ -30,14 +30,16 @@ void fatal(const QString& text)
 // "184" or "0.1.8.4".
 int parseFirmware(const QString& text)
 {
-    static const QRegularExpression dotted(QStringLiteral("^([0-9])\\.([0-9])\\.([0-9])\\.([0-9])$"));
+    static const QRegularExpression dotted(
+        QStringLiteral("^([0-9])\\.([0-9])\\.([0-9])\\.([0-9])$"));
     const QRegularExpressionMatch m = dotted.match(text);
     if (m.hasMatch())
         return (m.captured(1) + m.captured(2) + m.captured(3) + m.captured(4)).toInt();
     bool ok = false;
     const int v = text.toInt(&ok);
     if (!ok || v < 0 || v > 9999)
-        fatal(QStringLiteral("--firmware wants four digits (184) or a version (0.1.8.4): %1").arg(text));
+        fatal(QStringLiteral("--firmware wants four digits (184) or a version (0.1.8.4): %1")
+                  .arg(text));
     return v;
 }
 
@@ -46,7 +48,11 @@ int parseInt(const QString& option, const QString& text, int min, int max)
     bool ok = false;
     const int v = text.toInt(&ok);
     if (!ok || v < min || v > max)
-        fatal(QStringLiteral("--%1 wants a number from %2 to %3: %4").arg(option).arg(min).arg(max).arg(text));
+        fatal(QStringLiteral("--%1 wants a number from %2 to %3: %4")
+                  .arg(option)
+                  .arg(min)
+                  .arg(max)
+                  .arg(text));
     return v;
 }
 
@@ -65,7 +71,8 @@ HxPedalSimConfig parseShared(const QString& text)
     HxPedalSimConfig config;
     config.product = HxPedalSim::productFromName(parts.value(0));
     if (config.product == 0 || parts.size() > 2)
-        fatal(QStringLiteral("--share wants a product and an optional device id (ostrel:2): %1").arg(text));
+        fatal(QStringLiteral("--share wants a product and an optional device id (ostrel:2): %1")
+                  .arg(text));
     if (parts.size() == 2)
         config.deviceId = parseInt(QStringLiteral("share"), parts.at(1), 0, 126);
     return config;
@@ -119,7 +126,8 @@ int main(int argc, char** argv)
     HxPedalSimConfig config;
     config.product = HxPedalSim::productFromName(parser.value("product"));
     if (config.product == 0)
-        fatal(QStringLiteral("--product wants drevon, kelvane or ostrel: %1").arg(parser.value("product")));
+        fatal(QStringLiteral("--product wants drevon, kelvane or ostrel: %1")
+                  .arg(parser.value("product")));
     config.deviceId = parseInt(QStringLiteral("device-id"), parser.value("device-id"), 0, 126);
     if (parser.isSet("serial")) {
         bool ok = false;

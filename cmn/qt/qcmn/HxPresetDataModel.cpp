@@ -21,7 +21,7 @@
 
 namespace {
 
-// Roles a view repaints when the focused cell moves; 30 is the editor's own.
+// A custom role that goes out with the others when the focused cell moves.
 constexpr int focusRole = 30;
 
 // Built-in banks of 100 presets stand for a whole 300-preset pedal.
@@ -104,7 +104,7 @@ bool HxPresetDataModel::setData(const QModelIndex& index, const QVariant& value,
     }
     const QString text = normalizePresetName(m_desc, value.toString());
     if (text.isEmpty()) {
-        qCWarning(hxlib_errors) << "Invalid name:" << value.toString();
+        qCWarning(hxlib_errors).noquote() << "Invalid name:" << value.toString();
         return false;
     }
     const HxMidiData preset = presetAtIndex(index);
@@ -409,7 +409,7 @@ bool HxPresetDataModel::makeDropCommand(const QList<HxPresetEntry>& entries, boo
         const bool same = entry.sourceObject == this;
         if (insert && !same) {
             if (!fitsTable(entry.preset)) {
-                qCWarning(hxlib_errors)
+                qCWarning(hxlib_errors).noquote()
                     << "Not a preset for" << m_desc.productName << "- insert at" << d << "skipped";
                 continue;
             }
@@ -426,7 +426,7 @@ bool HxPresetDataModel::makeDropCommand(const QList<HxPresetEntry>& entries, boo
             new SwapPresetsCommand(this, entry, parent);
         } else {
             if (!fitsTable(entry.preset)) {
-                qCWarning(hxlib_errors)
+                qCWarning(hxlib_errors).noquote()
                     << "Not a preset for" << m_desc.productName << "- replace at" << d << "skipped";
                 continue;
             }
@@ -441,8 +441,8 @@ bool HxPresetDataModel::makeDropCommand(const QList<HxPresetEntry>& entries, boo
 bool HxPresetDataModel::makeReplaceCommand(const HxPresetEntry& entry, const QString& text)
 {
     if (!m_slots.contains(entry.destinationIndex) || !fitsTable(entry.preset)) {
-        qCWarning(hxlib_errors) << "Not a preset for" << m_desc.productName << "at"
-                                << entry.destinationIndex << "- not replaced";
+        qCWarning(hxlib_errors).noquote() << "Not a preset for" << m_desc.productName << "at"
+                                          << entry.destinationIndex << "- not replaced";
         return false;
     }
     auto* parent = new QUndoCommand(text);
@@ -480,7 +480,8 @@ void HxPresetDataModel::changeFocusedPreset(const HxMidiData& md)
         return;
     }
     if (!fitsTable(md)) {
-        qCWarning(hxlib_errors) << "Edit buffer is not a preset for" << m_desc.productName;
+        qCWarning(hxlib_errors).noquote()
+            << "Edit buffer is not a preset for" << m_desc.productName;
         return;
     }
     emit newCommand(new ChangePresetCommand(this, m_focused, md));

@@ -5,7 +5,6 @@
 #include "tests/support/JackTestServer.h"
 #include "tools/pedalsim/HxPedalSimPorts.h"
 
-
 #include <condition_variable>
 #include <mutex>
 

@@ -163,11 +163,10 @@ TEST(HxPedalSim, SyxFilesRoundTripAndBadFilesChangeNothing)
         QByteArray content;
     };
     const Case bad[] = {
-        {"another product", HxPedalSim::generatedPreset(2, 1).bytes() +
-                                HxPedalSim::generatedPreset(3, 2).bytes()},
+        {"another product",
+         HxPedalSim::generatedPreset(2, 1).bytes() + HxPedalSim::generatedPreset(3, 2).bytes()},
         {"a bad checksum", HxPedalSim::generatedPreset(2, 1).bytes() + corrupt.bytes()},
-        {"a number past the last preset",
-         numbered(HxPedalSim::generatedPreset(2, 1), 200).bytes()},
+        {"a number past the last preset", numbered(HxPedalSim::generatedPreset(2, 1), 200).bytes()},
         {"no presets", QByteArray::fromHex("F07E000601F7")},
     };
     for (const Case& c : bad) {

@@ -4,6 +4,7 @@
 #include "tools/pedalsim/HxPedalSimPorts.h"
 
 #include <QDateTime>
+#include <QDeadlineTimer>
 
 #include <gtest/gtest.h>
 
@@ -120,14 +121,16 @@ TEST_F(PedalSimPorts, IdentityReplyIsTheSameEveryTime)
     const Case cases[] = {
         {{1, 0, -1}, "F0 7E 00 06 01 F7", "F0 7E 00 06 02 00 01 55 12 00 01 00 30 31 38 34 F7"},
         {{2, 5, -1}, "F0 7E 7F 06 01 F7", "F0 7E 05 06 02 00 01 55 12 00 02 00 30 31 33 34 F7"},
-        {{3, 0x21, 1507}, "F0 7E 21 06 01 F7",
+        {{3, 0x21, 1507},
+         "F0 7E 21 06 01 F7",
          "F0 7E 21 06 02 00 01 55 12 00 03 00 31 35 30 37 F7"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.expected);
         TearDown();
         SetUp();
-        const auto pedal = start(c.config);
+        std::shared_ptr<HxPedalSim> pedal;
+        ASSERT_NO_FATAL_FAILURE(pedal = start(c.config));
         for (int i = 0; i < 2; ++i)
             EXPECT_EQ(link->ask(hex(c.request)).toHexString(' '), hex(c.expected).toHexString(' '));
     }
@@ -135,14 +138,15 @@ TEST_F(PedalSimPorts, IdentityReplyIsTheSameEveryTime)
 
 TEST_F(PedalSimPorts, StaysSilentWhereThePedalDoes)
 {
-    const auto pedal = start(HxPedalSimConfig{1, 3});
+    std::shared_ptr<HxPedalSim> pedal;
+    ASSERT_NO_FATAL_FAILURE(pedal = start(HxPedalSimConfig{1, 3}));
     const HxMidiDataList_t silent{
-        hex("F0 7E 04 06 01 F7"),          // another device id
-        hex("F0 00 01 55 12 02 21 F7"),    // another product
-        hex("F0 00 01 55 12 01 2C F7"),    //
+        hex("F0 7E 04 06 01 F7"),       // another device id
+        hex("F0 00 01 55 12 02 21 F7"), // another product
+        hex("F0 00 01 55 12 01 2C F7"), //
         hex("F0 00 01 55 12 01 6E 01 05 F7"),
-        hex("B3 0E 40"),                   // applied, not answered
-        hex("B4 0E 40"),                   // another channel
+        hex("B3 0E 40"), // applied, not answered
+        hex("B4 0E 40"), // another channel
         hex("F0 00 01 55 12 01 6B 7F 01 F7"),
     };
     for (const HxMidiData& md : silent)
@@ -164,18 +168,25 @@ TEST_F(PedalSimPorts, SerialNumberReadAndWrite)
         const char* nak;
     };
     const Case cases[] = {
-        {{1, 0, -1, 0x1234567}, "F0 00 01 55 12 01 21 00 00 00 09 0D 0A 67 07 F7",
-         "F0 00 01 55 12 01 45 F7", "F0 00 01 55 12 01 46 F7"},
-        {{1, 0, -1, 0x1234567, false, true, true}, "F0 00 01 55 12 01 00 00 00 09 0D 0A 67 07 F7",
-         "F0 00 01 55 12 01 21 45 F7", "F0 00 01 55 12 01 21 46 F7"},
-        {{1, 0, -1, 0x1234567, true}, "F0 00 01 55 12 01 21 00 00 00 09 0D 0A 67 08 F7",
-         "F0 00 01 55 12 01 45 F7", "F0 00 01 55 12 01 46 F7"},
+        {{1, 0, -1, 0x1234567},
+         "F0 00 01 55 12 01 21 00 00 00 09 0D 0A 67 07 F7",
+         "F0 00 01 55 12 01 45 F7",
+         "F0 00 01 55 12 01 46 F7"},
+        {{1, 0, -1, 0x1234567, false, true, true},
+         "F0 00 01 55 12 01 00 00 00 09 0D 0A 67 07 F7",
+         "F0 00 01 55 12 01 21 45 F7",
+         "F0 00 01 55 12 01 21 46 F7"},
+        {{1, 0, -1, 0x1234567, true},
+         "F0 00 01 55 12 01 21 00 00 00 09 0D 0A 67 08 F7",
+         "F0 00 01 55 12 01 45 F7",
+         "F0 00 01 55 12 01 46 F7"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.read);
         TearDown();
         SetUp();
-        const auto pedal = start(c.config);
+        std::shared_ptr<HxPedalSim> pedal;
+        ASSERT_NO_FATAL_FAILURE(pedal = start(c.config));
         const HxMidiData request = hex("F0 00 01 55 12 01 21 F7");
         EXPECT_EQ(link->ask(request), hex(c.read));
         EXPECT_EQ(link->ask(serialWrite(0xABCDEF, true)), hex(c.nak));
@@ -188,7 +199,8 @@ TEST_F(PedalSimPorts, SerialNumberReadAndWrite)
 
 TEST_F(PedalSimPorts, GlobalSettingsDumpAndChange)
 {
-    const auto pedal = start();
+    std::shared_ptr<HxPedalSim> pedal;
+    ASSERT_NO_FATAL_FAILURE(pedal = start());
     const HxMidiData request = hex("F0 00 01 55 12 01 6B 7F 00 F7");
     const HxMidiData dump = link->ask(request);
     ASSERT_EQ(dump.size(), 9 + 32 + 2);
@@ -207,13 +219,14 @@ TEST_F(PedalSimPorts, GlobalSettingsDumpAndChange)
 
 TEST_F(PedalSimPorts, EditBufferFollowsProgramAndControlChanges)
 {
-    const auto pedal = start(HxPedalSimConfig{3, 2});
+    std::shared_ptr<HxPedalSim> pedal;
+    ASSERT_NO_FATAL_FAILURE(pedal = start(HxPedalSimConfig{3, 2}));
     const HxMidiData request = hex("F0 00 01 55 12 03 60 F7");
     EXPECT_EQ(link->ask(request), HxPedalSim::compactReply(numbered(pedal->preset(0), 300)));
 
-    link->send(hex("B2 00 01"));  // bank 1
-    link->send(hex("C2 05"));     // preset 133
-    link->send(hex("B2 10 33"));  // controller 16, dump byte 20
+    link->send(hex("B2 00 01")); // bank 1
+    link->send(hex("C2 05"));    // preset 133
+    link->send(hex("B2 10 33")); // controller 16, dump byte 20
     const HxMidiData eb = link->ask(request);
     EXPECT_EQ(eb.get14(7, -1), 300);
     EXPECT_EQ(eb.mid(15, 4), pedal->preset(133).mid(9, 4));
@@ -225,7 +238,8 @@ TEST_F(PedalSimPorts, EditBufferFollowsProgramAndControlChanges)
 
 TEST_F(PedalSimPorts, PresetReadAndWriteRoundTripAgainstTheStore)
 {
-    const auto pedal = start(HxPedalSimConfig{3});
+    std::shared_ptr<HxPedalSim> pedal;
+    ASSERT_NO_FATAL_FAILURE(pedal = start(HxPedalSimConfig{3}));
     for (int n : {0, 1, 127, 128, 299}) {
         SCOPED_TRACE(n);
         EXPECT_EQ(link->ask(readRequest(3, n)), HxPedalSim::compactReply(pedal->preset(n)));
@@ -251,7 +265,8 @@ TEST_F(PedalSimPorts, PresetReadAndWriteRoundTripAgainstTheStore)
 
 TEST_F(PedalSimPorts, SegmentChecksumReply)
 {
-    const auto pedal = start();
+    std::shared_ptr<HxPedalSim> pedal;
+    ASSERT_NO_FATAL_FAILURE(pedal = start());
     ASSERT_TRUE(pedal->setPreset(25, HxPedalSim::generatedPreset(1, 3)));
     for (int first : {0, 20, 180}) {
         HxMidiData request;
@@ -266,7 +281,8 @@ TEST_F(PedalSimPorts, SegmentChecksumReply)
 
 TEST_F(PedalSimPorts, AcceptsSysexSplitInto32BytePieces)
 {
-    const auto pedal = start();
+    std::shared_ptr<HxPedalSim> pedal;
+    ASSERT_NO_FATAL_FAILURE(pedal = start());
     HxMidiData first = HxPedalSim::generatedPreset(1, 60);
     first.set14(7, 3);
     link->sendThrottled(first);
@@ -279,13 +295,21 @@ TEST_F(PedalSimPorts, AcceptsSysexSplitInto32BytePieces)
     JackMidiPeer peer(QStringLiteral("pedalsim pieces"));
     const QString source = peer.addSource(QStringLiteral("pieces"));
     ASSERT_TRUE(peer.connectPorts(source, ports->inputClientName() + QStringLiteral(":MIDI")));
+    // The connection takes effect at a cycle boundary; an answered request shows it has.
+    QDeadlineTimer deadline(jackTestTimeoutMs());
+    do
+        peer.send(source, QByteArray::fromHex("F07E7F0601F7"));
+    while (!link->waitFor(2, 100) && !deadline.hasExpired());
+    ASSERT_TRUE(ports->waitUntilIdle(jackTestTimeoutMs()));
+    ASSERT_TRUE(link->waitFor(pedal->sentCount()));
+    link->clear();
     HxMidiData second = HxPedalSim::generatedPreset(1, 61);
     second.set14(7, 4);
     peer.send(source, QByteArray::fromHex("F000015512016200"));
     for (const HxMidiData& piece : second.split(32))
         peer.send(source, piece.bytes());
-    ASSERT_TRUE(link->waitFor(2));
-    EXPECT_EQ(link->messages().at(1), writeAnswer(4, 0x45));
+    ASSERT_TRUE(link->waitFor(1));
+    EXPECT_EQ(link->messages().at(0), writeAnswer(4, 0x45));
     EXPECT_EQ(pedal->preset(4), second);
 }
 
@@ -393,7 +417,8 @@ TEST_F(PedalSimPorts, EachFaultDoesWhatItSays)
          {}},
     };
 
-    const auto pedal = start();
+    std::shared_ptr<HxPedalSim> pedal;
+    ASSERT_NO_FATAL_FAILURE(pedal = start());
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         pedal->generatePresets();
@@ -412,7 +437,8 @@ TEST_F(PedalSimPorts, EachFaultDoesWhatItSays)
 
 TEST_F(PedalSimPorts, DelayedAndLateAnswersKeepTheirTime)
 {
-    const auto pedal = start();
+    std::shared_ptr<HxPedalSim> pedal;
+    ASSERT_NO_FATAL_FAILURE(pedal = start());
     HxPedalSimFaults faults;
     faults.replyDelayMs = 150;
     pedal->setFaults(faults);
@@ -461,7 +487,7 @@ TEST_F(PedalSimPorts, TwoPedalsOnOnePairAnswerOnlyTheirOwnRequests)
 {
     const auto drevon = ports->addPedal(HxPedalSimConfig{1, 0});
     const auto ostrel = ports->addPedal(HxPedalSimConfig{3, 1});
-    openAndLink();
+    ASSERT_NO_FATAL_FAILURE(openAndLink());
 
     EXPECT_EQ(link->ask(hex("F0 7E 01 06 01 F7")), ostrel->identityReply());
     EXPECT_EQ(link->ask(hex("F0 7E 00 06 01 F7")), drevon->identityReply());
@@ -483,7 +509,8 @@ TEST_F(PedalSimPorts, TwoPedalsOnOnePairAnswerOnlyTheirOwnRequests)
 
 TEST_F(PedalSimPorts, SeparatePairsStayApart)
 {
-    const auto first = start(HxPedalSimConfig{2});
+    std::shared_ptr<HxPedalSim> first;
+    ASSERT_NO_FATAL_FAILURE(first = start(HxPedalSimConfig{2}));
     HxPedalSimPorts secondPorts;
     const auto second = secondPorts.addPedal(HxPedalSimConfig{2});
     QString error;
@@ -502,7 +529,7 @@ TEST_F(PedalSimPorts, SeparatePairsStayApart)
 TEST_F(PedalSimPorts, OpenRefusesUnusableNames)
 {
     ports->addPedal();
-    openAndLink();
+    ASSERT_NO_FATAL_FAILURE(openAndLink());
     HxPedalSimPorts twin;
     QString error;
     EXPECT_FALSE(twin.open(ports->name(), &error));

@@ -71,9 +71,8 @@ inline HxMidiData withByte(const HxPresetDescription& desc, const HxMidiData& md
 // parameter byte that the tolerant comparison looks at.
 inline HxMidiData makePreset(const HxPresetDescription& desc, int number, const QString& name = {})
 {
-    HxMidiData md = desc.renamePreset(desc.defaultPreset(),
-                                      name.isEmpty() ? QStringLiteral("PRESET %1").arg(number)
-                                                     : name);
+    HxMidiData md = desc.renamePreset(
+        desc.defaultPreset(), name.isEmpty() ? QStringLiteral("PRESET %1").arg(number) : name);
     md[desc.effectTypeOffset] = static_cast<quint8>(number % 12);
     md[26] = static_cast<quint8>(number % 128);
     return desc.withPresetNumber(desc.withChecksum(md), number);
