@@ -110,6 +110,41 @@ void HxConStatus::setAvailable(bool available)
         m_readyDeadline = -1;
 }
 
+HxMidiData HxConStatus::wrapOutgoing(const HxMidiData& md) const
+{
+    if (md.isEmpty())
+        return md;
+    // Template and number of data bytes by the status byte's high nibble.
+    int index = -1;
+    int dataBytes = 2;
+    switch (md.at(0) & 0xF0) {
+    case 0xB0:
+        index = 0;
+        break;
+    case 0x90:
+        index = 1;
+        break;
+    case 0x80:
+        index = 2;
+        break;
+    case 0xC0:
+        index = 3;
+        dataBytes = 1;
+        break;
+    default:
+        return md;
+    }
+    const QString& fmt = m_description.channelMessageTemplates[size_t(index)];
+    if (fmt.isEmpty() || md.size() <= dataBytes)
+        return md;
+    HxMidiData wrapped;
+    if (dataBytes == 1)
+        wrapped.format(fmt, md.at(1));
+    else
+        wrapped.format(fmt, md.at(1), md.at(2));
+    return wrapped;
+}
+
 bool HxConStatus::isSharedBus() const
 {
     return m_available && m_pair && m_pair->memberCount > 1;

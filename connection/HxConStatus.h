@@ -107,6 +107,10 @@ public:
     void setIndex(int index) { m_index = index; }
     bool wrapChannelMessages() const { return m_wrapChannelMessages; }
     void setWrapChannelMessages(bool wrap) { m_wrapChannelMessages = wrap; }
+    /// A control change, note or program change in the pedal's own sysex
+    /// form (without its channel); any other message, or one too short for
+    /// its kind, unchanged. Applied to what is sent when wrapping is on.
+    HxMidiData wrapOutgoing(const HxMidiData& md) const;
 
     bool isAvailable() const { return m_available; }
     /// Keeps the pair's available count; becoming available clears the ready deadline.

@@ -34,6 +34,14 @@ HxMidiData productMessage(const HxConStatus* stat, const char* format)
     return md;
 }
 
+// "Drevon.0"
+QString productAndChannel(const HxConStatus* stat)
+{
+    return QStringLiteral("%1.%2")
+        .arg(stat->productName())
+        .arg(stat->identity().midiIdentity.channel());
+}
+
 bool relationHolds(int current, int state, int relation)
 {
     switch (relation) {
@@ -198,10 +206,8 @@ void HxDeviceMgrWorker::closePorts()
 
     for (HxConStatus* stat : states) {
         stat->setClosing(true);
-        const QString name = QStringLiteral("%1.%2")
-                                 .arg(stat->productName())
-                                 .arg(stat->identity().midiIdentity.channel());
         if (stat->state() > 5) {
+            const QString name = productAndChannel(stat);
             qCDebug(hxlib_dbg).noquote() << QStringLiteral("WATING to close: ") + name
                                          << QStringLiteral("state: ") + stat->stateName();
             if (stat->state() == HxConStatus::WritePresetBusy)
@@ -516,10 +522,8 @@ void HxDeviceMgrWorker::tick()
     const QMap<quint32, HxConStatus*> states = m_conMap;
     for (HxConStatus* stat : states) {
         if (isClosing(stat)) {
-            qCDebug(hxlib_dbg).noquote() << QStringLiteral("%1.%2")
-                                                .arg(stat->productName())
-                                                .arg(stat->identity().midiIdentity.channel())
-                                         << QStringLiteral("Watchdog will ignore, closing");
+            qCDebug(hxlib_dbg).noquote()
+                << productAndChannel(stat) << QStringLiteral("Watchdog will ignore, closing");
             continue;
         }
         if (stat->state() >= HxConStatus::BatchProcessingBusy)
@@ -652,8 +656,7 @@ bool HxDeviceMgrWorker::isTickLate(qint64 now)
             if (!stat->isBatchBusy())
                 continue;
             qCDebug(hxlib_verbose).noquote()
-                << stat->productName() + QStringLiteral(".") +
-                       QString::number(stat->identity().midiIdentity.channel()) +
+                << productAndChannel(stat) +
                        QStringLiteral(
                            " WATCH DOG IS LATE BUT THIS DEVICE IS BUSY IN A BATCH PROCESS");
             break;
@@ -748,141 +751,4 @@ bool HxDeviceMgrWorker::isAwaitingReply(const HxConStatus* stat) const
 bool HxDeviceMgrWorker::isHandshakeState(int state)
 {
     return state >= 6 && state <= 12;
-}
-
-// ---------------------------------------------------------------------------
-// Messages in and out
-
-void HxDeviceMgrWorker::sendToDevice(HxConStatus* stat, const HxMidiData& md)
-{
-    if (hxlib_io().isDebugEnabled() && !md.matches("F0 7E .. 06"))
-        qCDebug(hxlib_io).noquote() << QStringLiteral("O (") + stat->outPortName() +
-                                           QStringLiteral(") ") + md.toHexString(128);
-    HxMidiPortPair* pair = stat->pair();
-    if (!pair)
-        return;
-    pair->lastActivity = m_timing.now();
-    stat->clearAwaitingReply();
-    if (pair->output)
-        pair->output->dataOutThrottled(md);
-}
-
-bool HxDeviceMgrWorker::isClosing(HxConStatus* devConnection)
-{
-    if (!devConnection->isClosing())
-        return false;
-    if (devConnection->state() > HxConStatus::Ready) {
-        devConnection->setState(HxConStatus::Ready);
-        qCDebug(hxlib_dbg).noquote()
-            << QStringLiteral("PORT IS CLOSING ") + devConnection->deviceLabel();
-    }
-    return true;
-}
-
-HxConStatus* HxDeviceMgrWorker::statusForMessage(const HxMidiData& md) const
-{
-    if (!md.source() || md.tag() == 0)
-        return nullptr;
-    // The tag names the state that owns the receiving pair; a message still
-    // queued for a connection that has been closed finds none.
-    const HxConStatus* tagged = m_registry.find(md.tag());
-    const HxMidiPortPair* pair = tagged ? tagged->pair() : nullptr;
-
-    int channel = 0xFF;
-    if (!md.isEmpty() && md.at(0) >= 0x80 && md.at(0) <= 0xEF)
-        channel = md.at(0) & 0x0F;
-    else if (md.matchesAnchored("F0 7E .."))
-        channel = md.at(2);
-    quint32 key = 0;
-    if (md.matchesAnchored("F0 00 01 55 12 .."))
-        key = (quint32(md.at(4)) << 16) | md.at(5);
-
-    if (pair) {
-        for (HxConStatus* stat : m_conMap) {
-            const bool candidate = stat == tagged || (stat->pair() == pair && pair->input &&
-                                                      pair->input == md.source());
-            if (!candidate)
-                continue;
-            const HxMidiIdentity& id = stat->identity().midiIdentity;
-            if (channel != 0xFF && channel == id.channel())
-                return stat;
-            if (key != 0 && key == ((quint32(id.familyCode() & 0xFF) << 16) | id.memberId()))
-                return stat;
-        }
-    }
-    if (md.size() == 1 && md.at(0) == 0xF7)
-        qCDebug(hxlib_dbg).noquote() << QStringLiteral("Ignoring Lone F7");
-    else
-        qCDebug(hxlib_dbg).noquote() << QStringLiteral("JUNK MIDI?? ") + md.toHexString();
-    return nullptr;
-}
-
-void HxDeviceMgrWorker::midiDataIn(HxMidiData md)
-{
-    // The port that sent the message may be gone by now; it is only looked at
-    // through the live state its tag names.
-    const HxConStatus* tagged = m_registry.find(md.tag());
-    const HxMidiIn* port = tagged && tagged->pair() && tagged->pair()->input == md.source()
-                               ? tagged->pair()->input
-                               : nullptr;
-    if (md.isEmpty()) {
-        if (hxlib_errors().isWarningEnabled())
-            qCWarning(hxlib_errors).noquote()
-                << QStringLiteral("Received Empty DataIn: ") +
-                       (port ? port->portName() + QStringLiteral(" ") + port->errorText()
-                             : QStringLiteral(" "));
-        return;
-    }
-    const QString prefix = md.source()
-                               ? QStringLiteral("I (%1) ").arg(port ? port->portName() : QString())
-                               : QString();
-
-    HxConStatus* stat = statusForMessage(md);
-    if (!stat) {
-        qCDebug(hxlib_dbg).noquote()
-            << prefix + QStringLiteral(" - no connection - ") + md.toHexString(16);
-        return;
-    }
-    HxMidiPortPair* pair = stat->pair();
-    pair->byteCount += md.size();
-    pair->lastActivity = m_timing.receiveTime(md);
-    stat->clearAwaitingReply();
-
-    if (md.matches("F0 00 01 55 12 .. F7"))
-        qCWarning(hxlib_errors).noquote()
-            << stat->deviceLabel() + QStringLiteral(" RECVD TIME MIDI");
-    if (isClosing(stat))
-        return;
-    if (hxlib_io().isDebugEnabled() && !md.matches("F0 7E .. 06") &&
-        !md.matches("F0 00 01 55 12 .. 67"))
-        qCDebug(hxlib_io).noquote() << prefix + md.toHexString();
-
-    if (stat->state() != HxConStatus::Ready) {
-        const bool inEsnWrite = stat->state() == HxConStatus::WatingForESNWriteResult;
-        if (md.matches(m_esnWriteAck, false)) {
-            if (inEsnWrite) {
-                handleEsnWriteAnswer(stat, true);
-                return;
-            }
-        } else if (md.matches(m_esnWriteNak, false)) {
-            if (inEsnWrite) {
-                handleEsnWriteAnswer(stat, false);
-                return;
-            }
-        } else if (md.matches("F0 7E .. 06 02")) {
-            if (advanceStateForIdentity(stat, md.bytes()))
-                return;
-        } else if (md.matches("F0 00 01 55 12 .. 21 .. .. .. .. .. .. .. .. F7") ||
-                   md.matches("F0 00 01 55 12 .. .. .. .. .. .. .. .. .. F7")) {
-            if (onEsnReply(stat, md))
-                return;
-        }
-    }
-    routMIDIInput(stat, md);
-}
-
-void HxDeviceMgrWorker::routMIDIInput(HxConStatus* stat, HxMidiData md)
-{
-    qCDebug(hxlib_verbose).noquote() << md.toHexString();
-    emit dataIn(connectionId(stat), md);
 }

@@ -1,6 +1,10 @@
 #pragma once
 
+#include "cmn/qt/qcmn/presetio/HxPresetXferWorker.h"
+#include "connection/HxBatchOps.h"
 #include "connection/HxConStatusRegistry.h"
+#include "connection/HxMidiPortScanner.h"
+#include "connection/HxOwnRequestTable.h"
 #include "connection/HxWorkerTiming.h"
 #include "devices/HxDeviceConnection.h"
 #include "midilib/HxLowPass.h"
@@ -12,6 +16,8 @@
 #include <QMutex>
 #include <QObject>
 #include <QRegularExpression>
+#include <QSet>
+#include <QString>
 
 class HxConStatus;
 struct HxMidiPortPair;
@@ -88,6 +94,18 @@ public:
 
     /// The connection a received message belongs to, or null.
     HxConStatus* statusForMessage(const HxMidiData& md) const;
+    bool isOwnRequestEcho(const HxMidiData& md) const;
+    /// Another open connection of the same product on stat's pair. The
+    /// pedals' own messages name the product but no device id, so theirs
+    /// cannot be told apart.
+    bool hasSameProductSibling(const HxConStatus* stat) const;
+    /// Sends the next queued command; false when closing or nothing is queued.
+    bool sendNext(HxConStatus* stat);
+    void setScanTiming(const HxScanTiming& timing) { m_scanTiming = timing; }
+
+    static bool isEditBufferDump(const HxPresetDescription& desc, const HxMidiData& md);
+    /// True when the dump was taken as the ping's answer and turned into changes.
+    bool trackEditBuffer(HxConStatus* stat, const HxMidiData& md);
 
 public slots:
     /// Runs when the worker's thread starts: starts the watchdog.
@@ -100,10 +118,30 @@ public slots:
     void checkAndFixHungDevState(HxConStatus* stat, qlonglong nowts);
     void resyncWatchDogTimeout();
 
+    /// Exclusions of the scans to come; each call replaces only its own two sets.
+    void setExclusions(QSet<int> excludeIn, QSet<int> excludeOut);
+    void setNameExclusions(QSet<QString> excludeIn, QSet<QString> excludeOut);
+    /// A request that comes in while a scan runs (its waits run events) is
+    /// run after it.
+    void scanPorts();
+    /// conid -1: every connection that is not closing.
+    void dataOut(int conid, const HxMidiData& md);
+
+    /// Called blocking-queued: returns once the job has started, not when it ends.
+    void queueBatchCmds(HxMidiDataList_t mdlst, quint32 conid);
+    void fetch(HxConStatus* stat, int offset, int count, HxBatchOps progressMsg,
+               HxBatchOps finishedMsg, bool FUA = true);
+    void appendReadPresetCommand(HxConStatus* stat, int offset, int count);
+    void programXferWorkerAndStart(HxConStatus* stat, HxBatchOps progressMsg,
+                                   HxBatchOps finishedMsg);
+    void writePresets(HxConStatus* stat, HxMidiDataList_t rest);
+
 signals:
     void deviceAvailable(quint32 id);
     void deviceUnavailable(quint32 id);
     void dataIn(quint32 conid, const HxMidiData& md);
+    void scanComplete(HxDeviceConnectionList_t conList);
+    void batchResponce(const HxMidiDataList_t& lst, quint32 conId);
 
 protected slots:
     void midiDataIn(HxMidiData md);
@@ -122,6 +160,16 @@ private:
     void watchAvailable(HxConStatus* stat, qint64 now);
     void deletePairs();
     void forgetConnection(HxConStatus* stat);
+    /// A pedal message on a pair with two pedals of its product.
+    void dropUnattributable(HxConStatus* stat, const HxMidiData& md);
+    // Batch jobs: the one pedal a job's replies can come from.
+    bool isAttributable(HxConStatus* stat, HxBatchOps finishedMsg);
+    void reportReadProgress(HxConStatus* stat, HxBatchOps progressMsg, int current, int total,
+                            const HxMidiData& lastPreset);
+    void reportReadComplete(HxConStatus* stat, HxBatchOps finishedMsg, HxXferCompleteReason reason);
+    void reportWriteProgress(HxConStatus* stat, int current, int total,
+                             const HxMidiData& lastPreset);
+    void reportWriteComplete(HxConStatus* stat, HxXferCompleteReason reason);
 
     HxDeviceConnectionList_t m_conList;
     QMap<quint32, HxConStatus*> m_conMap;
@@ -137,4 +185,12 @@ private:
     // until a second read either confirms or corrects it.
     QHash<quint32, QByteArray> m_badEsnReads;
     mutable QMutex m_conListLock;
+    const HxOwnRequestTable m_ownRequests;
+    QSet<int> m_excludedIn;
+    QSet<int> m_excludedOut;
+    QSet<QString> m_excludedInNames;
+    QSet<QString> m_excludedOutNames;
+    HxScanTiming m_scanTiming;
+    bool m_scanning = false;
+    bool m_scanPending = false;
 };

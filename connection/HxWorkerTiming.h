@@ -40,7 +40,6 @@ public:
     qint64 now() const;
     /// The clock is read on the worker thread only; an empty clock restores the system's.
     void setClock(const Clock& clock) { m_clock = clock; }
-    bool hasTestClock() const { return bool(m_clock); }
     /// When a message arrived, on this clock. Input ports stamp messages with
     /// the system clock, so under a test clock the time of handling stands in.
     qint64 receiveTime(const HxMidiData& md) const;

@@ -67,7 +67,6 @@ constexpr ParamDesc midiClockParam = makeParam("MIDICL", hxOffOnTexts.text, 63);
 constexpr std::array<float, HxMaxTypeFloats> commonTimes{1, 1000, 24, 2500, 60, 1};
 
 constexpr HxPedalEffectTable drevonTable{
-    DrevonDevConfigTag::productId,
     {{
         {{smear, highPass}, {0, 0, 0, 30}, commonTimes},
         {{makeParam("INTRVL", intervalTexts, 30), makeParam("SLICE ", sliceTexts, 46),

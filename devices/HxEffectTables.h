@@ -29,7 +29,6 @@ struct HxEffectTypeRow
 /// Everything the effect data buffer of one pedal is built from.
 struct HxPedalEffectTable
 {
-    int productId;
     std::array<HxEffectTypeRow, HxEffectTypeCount> types;
     // Follows every type's own parameters; unused entries are null.
     std::array<const ParamDesc*, HxMaxTailParams> tail;

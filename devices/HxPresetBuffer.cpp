@@ -135,7 +135,8 @@ template <typename P, typename C> void HxPresetBuffer<P, C>::setEffectParam(int 
 template <typename P, typename C> quint8 HxPresetBuffer<P, C>::getPresetKnobValue(int index) const
 {
     if (!inField(index)) {
-        qCDebug(hxlib_dbg).noquote() << "ERROR - getPresetKnobValue index out of range: " << index;
+        qCDebug(hxlib_dbg).noquote()
+            << QStringLiteral("ERROR - getPresetKnobValue index out of range: %1").arg(index);
         return 255;
     }
     return m_body[knobsAt + index];
@@ -149,7 +150,8 @@ void HxPresetBuffer<P, C>::setPresetKnobValue(int index, int value)
         return;
     }
     if (value < 0 || value > 0x7F) {
-        qCWarning(hxlib_errors).noquote() << "PotValue Out Of Range: " << index << value;
+        qCWarning(hxlib_errors).noquote()
+            << QStringLiteral("PotValue Out Of Range: %1 %2").arg(index).arg(value);
         value = 0;
     }
     m_body[knobsAt + index] = static_cast<quint8>(value);
@@ -189,7 +191,8 @@ template <typename P, typename C> void HxPresetBuffer<P, C>::setTimeValue(float 
         field[1] = (whole >> 7) & 0x7F;
         field[2] = whole & 0x7F;
     } else {
-        qCDebug(hxlib_dbg).noquote() << "RECVD TIME: " << time << "ms";
+        qCDebug(hxlib_dbg).noquote()
+            << QStringLiteral("RECVD TIME: %1 ms").arg(static_cast<double>(time), 0, 'g', 6);
         quint32 bits = 0;
         std::memcpy(&bits, &time, sizeof bits);
         field[0] = (bits >> 28) & 0x0F;

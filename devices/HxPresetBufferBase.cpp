@@ -10,8 +10,7 @@ HxPresetBufferBase::~HxPresetBufferBase() = default;
 
 void HxPresetBufferBase::reset()
 {
-    qCDebug(hxlib_dbg).noquote() << "ERROR: METHOD NOT IMPLEMENTED: "
-                                 << "HxPresetBufferBase::reset";
+    qCDebug(hxlib_dbg) << "ERROR: METHOD NOT IMPLEMENTED: HxPresetBufferBase::reset";
 }
 
 bool HxPresetBufferBase::validatePreset(const HxMidiData& message, int size, int checksumStart,
@@ -29,9 +28,12 @@ bool HxPresetBufferBase::validatePreset(const HxMidiData& message, int size, int
         return false;
     }
     if (message.size() != size) {
-        qCDebug(hxlib_dbg).noquote() << "Data transfer IN - packet size mismatch: expected " << size
-                                     << " got " << message.size();
-        qCDebug(hxlib_dbg).noquote() << "Bad Packet: " << message.toHexString(' ', 32);
+        qCDebug(hxlib_dbg).noquote()
+            << QStringLiteral("Data transfer IN - packet size mismatch: expected %1 got %2")
+                   .arg(size)
+                   .arg(message.size());
+        qCDebug(hxlib_dbg).noquote()
+            << QStringLiteral("Bad Packet: ") + message.toHexString(' ', 32);
         if (errorText) {
             *errorText = message.size() < size ? QStringLiteral("data is smaller than valid preset")
                                                : QStringLiteral("data is larger than valid preset");

@@ -3,6 +3,7 @@
 #include "devices/HxProductTables.h"
 #include "midilib/HxLogCategories.h"
 
+#include <cmath>
 #include <cstring>
 
 namespace {
@@ -290,8 +291,8 @@ float HxPresetDescription::timeValue(const HxMidiData& message) const
     }
     float value = 0.0f;
     std::memcpy(&value, &bits, sizeof value);
-    // Zero, negative, denormal and NaN patterns carry no time.
-    return value > 1e-7f ? value : 1.0f;
+    // Zero, negative, denormal, infinite and NaN patterns carry no time.
+    return value > 1e-7f && std::isfinite(value) ? value : 1.0f;
 }
 
 QColor HxPresetDescription::presetColor(const HxMidiData& preset, int alpha) const

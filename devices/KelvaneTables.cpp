@@ -52,7 +52,6 @@ constexpr auto& offBar = hxOffBarTexts2.text;
 constexpr std::array<float, HxMaxTypeFloats> commonTimes{10000, 100, 600, 6, 10, 0.1f};
 
 constexpr HxPedalEffectTable kelvaneTable{
-    KelvaneDevConfigTag::productId,
     {{
         {{makeParam("MODE  ", filterModeTexts, 48), makeParam("WAVSHP", filterWaveTexts, 49),
           makeParam(" F MID", hxBalanceLowHigh.text, 52), makeParam("RESNCE", offBar, 50),

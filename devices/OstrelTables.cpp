@@ -37,7 +37,6 @@ constexpr auto& minusPlus = hxBalanceMinusPlus.text;
 constexpr auto& bar = hxBarTexts.text;
 
 constexpr HxPedalEffectTable ostrelTable{
-    OstrelDevConfigTag::productId,
     {{
         {{makeParam("LO END", minusPlus, 31), makeParam("LENGTH", bar, 32),
           makeParam(" FDBK ", bar, 30)},

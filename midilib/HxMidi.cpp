@@ -268,8 +268,8 @@ bool HxMidi::createBackend(const char* className, const std::function<void(int a
         try {
             create(api);
             m_api = api;
-            qCDebug(hxlib_dbg).noquote()
-                << QStringLiteral("%1 on MIDI back end %2").arg(QLatin1String(className), displayName(api));
+            qCDebug(hxlib_dbg).noquote() << QStringLiteral("%1 on MIDI back end %2")
+                                                .arg(QLatin1String(className), displayName(api));
             return true;
         } catch (const RtMidiError& e) {
             failure = QString::fromStdString(e.getMessage());

@@ -34,8 +34,8 @@ RtMidi* HxMidiIn::rtMidi() const
 bool HxMidiIn::createRtMidi()
 {
     return createBackend("RtMidiIn", [this](int api) {
-        m_rtMidiIn = std::make_unique<RtMidiIn>(static_cast<RtMidi::Api>(api),
-                                                "RtMidi Input Client", 100);
+        m_rtMidiIn =
+            std::make_unique<RtMidiIn>(static_cast<RtMidi::Api>(api), "RtMidi Input Client", 100);
     });
 }
 
@@ -76,8 +76,8 @@ void HxMidiIn::handleInput(const std::vector<unsigned char>& bytes)
 {
     HxMidiData message(bytes, this);
     if (isThruEcho(message)) {
-        qCDebug(hxlib_dbg).noquote() << QStringLiteral("Ignoring MIDI Thru data: ") +
-                                            message.toHexString();
+        qCDebug(hxlib_dbg).noquote()
+            << QStringLiteral("Ignoring MIDI Thru data: ") + message.toHexString();
         return;
     }
     message.setTimestamp(QDateTime::currentMSecsSinceEpoch());

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -249,6 +250,7 @@ TEST_F(WorkerHandshake, TwoRefusedWritesSwitchTheCheckOffForThatConnectionOnly)
         ASSERT_TRUE(pumpUntil([&] { return events->available.size() == opening; }));
         ASSERT_TRUE(pedal->waitForReceived(handshake.size(), jackTestTimeoutMs()));
         EXPECT_EQ(kindsOf(pedal->received()), handshake);
+        EXPECT_EQ(events->unavailable.size(), opening - 1) << "reopening closes first";
         EXPECT_FALSE(onlyStatus()->checkEsn());
         // Accepted without the sum: the seven groups as the pedal holds them.
         EXPECT_EQ(worker->connectionById(rec.id()).esn(), stored);
@@ -287,8 +289,8 @@ TEST_F(WorkerHandshake, LostRepliesAreAskedForAgain)
         worker->openPorts();
         HxConStatus* stat = onlyStatus();
         ASSERT_NE(stat, nullptr);
-        ASSERT_TRUE(pedal->waitForReceived(c.droppedAnswer, jackTestTimeoutMs()));
-        ASSERT_TRUE(pumpUntil([&] { return stat->state() == c.stateBeforeTicks; }));
+        ASSERT_TRUE(pumpUntil([&] { return pedal->receivedCount() >= c.droppedAnswer; }));
+        ASSERT_EQ(stat->state(), c.stateBeforeTicks);
         SentLog sent;
         sent.watch(stat);
 
@@ -345,6 +347,62 @@ TEST_F(WorkerHandshake, SerialReplyForARemovedListEntryIsDropped)
             EXPECT_FALSE(after.first().isEsnValid());
         }
         worker->closePorts();
+    }
+}
+
+TEST_F(WorkerHandshake, ClosingLeavesNoPortsWhateverThePairsState)
+{
+    struct Case
+    {
+        const char* name;
+        QList<HxPedalSimConfig> pedals;
+        bool listTwice;
+        bool releaseFirst;
+    };
+    const Case cases[] = {{"ports already released", {pedalConfig(1, 0)}, false, true},
+                          {"three pedals sharing a pair",
+                           {pedalConfig(1, 0), pedalConfig(2, 1), pedalConfig(3, 2)},
+                           false,
+                           false},
+                          {"a pedal listed twice", {pedalConfig(2, 6)}, true, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QString error;
+        auto ports = openPedalPorts(c.pedals, &error);
+        ASSERT_TRUE(ports) << error.toStdString();
+        JackMidiPeer observer(QStringLiteral("kavri-observer"));
+        const QStringList sourcesBefore = observer.midiPorts(true);
+        const QStringList sinksBefore = observer.midiPorts(false);
+        HxDeviceConnectionList_t list;
+        QList<quint32> ids;
+        for (const std::shared_ptr<HxPedalSim>& pedal : ports->pedals()) {
+            list << recordFor(*ports, *pedal);
+            ids << list.last().id();
+        }
+        if (c.listTwice)
+            list << list.first();
+        WorkerSignals seen(worker.get());
+
+        worker->setConnectionList(list);
+        worker->openPorts();
+        EXPECT_EQ(worker->connectionCount(), ids.size());
+        EXPECT_EQ(worker->pairCount(), 1);
+        ASSERT_TRUE(pumpUntil([&] { return seen.available.size() == ids.size(); }));
+        HxMidiPortPair* pair = worker->status(ids.first())->pair();
+        EXPECT_EQ(pair->memberCount, ids.size());
+        EXPECT_EQ(pair->availableCount, ids.size());
+        if (c.releaseFirst)
+            pair->release();
+
+        worker->closePorts();
+        EXPECT_EQ(worker->connectionCount(), 0);
+        EXPECT_EQ(worker->pairCount(), 0);
+        QList<quint32> reported = seen.unavailable;
+        std::sort(reported.begin(), reported.end());
+        std::sort(ids.begin(), ids.end());
+        EXPECT_EQ(reported, ids) << "each connection once";
+        EXPECT_EQ(observer.midiPorts(true), sourcesBefore);
+        EXPECT_EQ(observer.midiPorts(false), sinksBefore);
     }
 }
 

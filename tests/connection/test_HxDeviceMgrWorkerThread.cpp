@@ -1,3 +1,4 @@
+#include "connection/HxConStatus.h"
 #include "connection/HxDeviceMgrWorker.h"
 #include "tests/connection/WorkerTestSupport.h"
 #include "tests/support/JackMidiPeer.h"
@@ -6,6 +7,7 @@
 #include "tools/pedalsim/HxPedalSimPorts.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QPointer>
 #include <QThread>
 #include <QTimer>
@@ -172,7 +174,7 @@ TEST_F(WorkerOnThread, SilentPedalGoesMissingAndComesBackWhileTheOtherStays)
         t.readyDeadlineMs = 500;
         t.hungDeadlineMs = 200;
         t.identityRetryMs = 100;
-        t.closeWaitMs = 200;
+        t.closeWaitMs = 1000;
     });
     ASSERT_TRUE(pumpUntil([&] { return allAvailable(); }));
 
@@ -188,6 +190,18 @@ TEST_F(WorkerOnThread, SilentPedalGoesMissingAndComesBackWhileTheOtherStays)
     EXPECT_FALSE(events->unavailable.contains(records[1].id()));
     EXPECT_EQ(events->available.count(records[1].id()), 1);
     EXPECT_GT(pedals[1]->receivedCount(), 4) << "the other pedal was pinged all along";
+
+    // Closing while a preset read runs: the read is cancelled and the next
+    // tick ends the wait, well before its limit.
+    QMetaObject::invokeMethod(
+        worker, [this] { worker->status(records[0].id())->setState(HxConStatus::FetchBusy); },
+        Qt::BlockingQueuedConnection);
+    QElapsedTimer closing;
+    closing.start();
+    closePorts();
+    EXPECT_LT(closing.elapsed(), 1000);
+    ASSERT_TRUE(pumpUntil([&] { return events->unavailable.count(records[1].id()) == 1; }));
+    EXPECT_EQ(events->unavailable.count(records[0].id()), 2);
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "tests/devices/PedalBuffers.h"
 
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <limits>
 
@@ -317,9 +318,13 @@ TEST(HxPresetBuffer, TimeIsWrittenInThePedalsOwnForm)
         QByteArray timeField;
         QByteArray rounded;
     };
+    // The Kelvane default's time, 319.1077 to seven digits.
+    float kelvaneTime = 0.0f;
+    const quint32 kelvaneBits = 0x439F8DCBu;
+    std::memcpy(&kelvaneTime, &kelvaneBits, sizeof kelvaneTime);
     const Case cases[] = {
-        {kelvane, 319.1077f, bytes({0x04, 0x1C, 0x7E, 0x1B, 0x4B}), bytes({0x02, 0x3F})},
-        {drevon, 319.1077f, bytes({0x04, 0x1C, 0x7E, 0x1B, 0x4B}), bytes({0x02, 0x3F})},
+        {kelvane, kelvaneTime, bytes({0x04, 0x1C, 0x7E, 0x1B, 0x4B}), bytes({0x02, 0x3F})},
+        {drevon, kelvaneTime, bytes({0x04, 0x1C, 0x7E, 0x1B, 0x4B}), bytes({0x02, 0x3F})},
         {ostrel, 2620.6f, bytes({0x00, 0x14, 0x3C}), bytes({0x14, 0x3D})},
         // Longer than 14 bits hold: the rounded field keeps its largest value.
         {kelvane, 20000.0f, floatSeptets(20000.0f), bytes({0x7F, 0x7F})},

@@ -9,6 +9,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 namespace {
 
@@ -269,12 +270,15 @@ TEST(HxPresetRecord, TimeValues)
     putFloat(tiny, 75, 1e-8f);
     HxMidiData nan = kelvane.defaultPreset();
     putFloat(nan, 75, std::nanf(""));
+    HxMidiData infinite = kelvane.defaultPreset();
+    putFloat(infinite, 75, std::numeric_limits<float>::infinity());
     const NoTime cases[] = {
         {"opcode 36", HxMidiData("F0 00 01 55 12 02 36 01 02 F7")},
         {"zero float", zeros},
         {"negative float", negative},
         {"denormal-sized float", tiny},
         {"not a number", nan},
+        {"infinity", infinite},
         {"preset cut before its float", HxMidiData(kelvane.defaultPreset().mid(0, 78))},
         {"time message cut short", HxMidiData("F0 00 01 55 12 02 69 04 1C")},
         {"opcode only", HxMidiData("F0 00 01 55 12 02")},

@@ -45,6 +45,17 @@ public:
         std::lock_guard<std::mutex> locker(m_lock);
         return m_messages;
     }
+    // For failure messages: the start of each message collected so far.
+    std::string describe() const
+    {
+        QStringList lines;
+        for (const HxMidiData& md : messages())
+            lines << QStringLiteral("%1 bytes: %2").arg(md.size()).arg(md.toHexString(' ', 12));
+        return QStringLiteral("collected %1 [%2]")
+            .arg(lines.size())
+            .arg(lines.join(QStringLiteral("; ")))
+            .toStdString();
+    }
 
 private:
     void add(const HxMidiData& md)
@@ -88,20 +99,25 @@ protected:
     }
 
     // Opens in on the peer's source port; the scan order is the server's.
+    // Returns once the connection carries events.
     void openInput(HxMidiIn& in)
     {
         ASSERT_TRUE(in.init()) << in.errorText().toStdString();
+        const int before = peer->connections(source).size();
         ASSERT_TRUE(in.open(peer->indexOf(source, true))) << in.errorText().toStdString();
+        ASSERT_TRUE(peer->waitForConnections(source, before + 1, jackTestTimeoutMs()));
     }
 
     void openOutput(HxMidiOut& out, const QString& target)
     {
         ASSERT_TRUE(out.init()) << out.errorText().toStdString();
+        const int before = peer->connections(target).size();
         ASSERT_TRUE(out.open(peer->indexOf(target, false))) << out.errorText().toStdString();
+        ASSERT_TRUE(peer->waitForConnections(target, before + 1, jackTestTimeoutMs()));
     }
 
     // The JACK port an open input listens on: the one connected to the source.
-    QString inputPortOf()
+    QString inputPortOf() const
     {
         const QStringList linked = peer->connections(source);
         return linked.size() == 1 ? linked.first() : QString();
@@ -187,7 +203,7 @@ TEST_F(HxMidiPorts, NameRulesMergeAndKeepDigits)
     // The port that kept the name opens under it.
     ASSERT_TRUE(in.open(i2)) << in.errorText().toStdString();
     EXPECT_EQ(in.portName(), merged);
-    EXPECT_EQ(peer->connections(second).size(), 1);
+    EXPECT_TRUE(peer->waitForConnections(second, 1, jackTestTimeoutMs()));
 }
 
 TEST_F(HxMidiPorts, OpenAndCloseWithTheirErrors)
@@ -210,30 +226,30 @@ TEST_F(HxMidiPorts, OpenAndCloseWithTheirErrors)
     EXPECT_EQ(in.errorText(), QString());
     EXPECT_EQ(in.openIndex(), sourceIndex);
     EXPECT_EQ(in.portName(), source);
-    EXPECT_EQ(peer->connections(source).size(), 1);
+    EXPECT_TRUE(peer->waitForConnections(source, 1, jackTestTimeoutMs()));
 
     // Reopening closes the port that is open first.
     ASSERT_TRUE(in.open(otherIndex));
     EXPECT_EQ(in.openIndex(), otherIndex);
     EXPECT_EQ(in.portName(), other);
-    EXPECT_TRUE(peer->connections(source).isEmpty());
-    EXPECT_EQ(peer->connections(other).size(), 1);
+    EXPECT_TRUE(peer->waitForConnections(source, 0, jackTestTimeoutMs()));
+    EXPECT_TRUE(peer->waitForConnections(other, 1, jackTestTimeoutMs()));
 
     in.close();
     EXPECT_FALSE(in.isOpen());
     EXPECT_EQ(in.openIndex(), -1);
-    EXPECT_TRUE(peer->connections(other).isEmpty());
+    EXPECT_TRUE(peer->waitForConnections(other, 0, jackTestTimeoutMs()));
 
     HxMidiOut out;
     ASSERT_TRUE(out.init());
     ASSERT_TRUE(out.open(peer->indexOf(sink, false)));
     EXPECT_EQ(out.portName(), sink);
-    EXPECT_EQ(peer->connections(sink).size(), 1);
+    EXPECT_TRUE(peer->waitForConnections(sink, 1, jackTestTimeoutMs()));
     out.shutdown();
     EXPECT_FALSE(out.isInitialized());
     EXPECT_FALSE(out.isOpen());
     EXPECT_TRUE(out.portNames().isEmpty());
-    EXPECT_TRUE(peer->connections(sink).isEmpty());
+    EXPECT_TRUE(peer->waitForConnections(sink, 0, jackTestTimeoutMs()));
 }
 
 TEST_F(HxMidiPorts, RescanSeesPortsComeAndGo)
@@ -284,7 +300,7 @@ TEST_F(HxMidiPorts, MessagesArriveWholeStampedAndTagged)
         out.dataOut(md);
     out.dataOut(QStringLiteral("F0 7E 7F 06 01 F7"));
     out.dataOut("F0 7E 7F 06 01 F7");
-    ASSERT_TRUE(received.waitFor(sent.size() + 2));
+    ASSERT_TRUE(received.waitFor(sent.size() + 2)) << received.describe();
     const qint64 after = QDateTime::currentMSecsSinceEpoch();
 
     const HxMidiDataList_t got = received.messages();
@@ -345,7 +361,7 @@ TEST_F(HxMidiPorts, ThrottledPresetArrivesAsOneMessage)
     // A message behind it on the same port proves nothing of the preset is
     // still on its way.
     out.dataOut(fromHex("B00764"));
-    ASSERT_TRUE(received.waitFor(2));
+    ASSERT_TRUE(received.waitFor(2)) << received.describe();
     const HxMidiDataList_t got = received.messages();
     ASSERT_EQ(got.size(), 2);
     EXPECT_EQ(hexOf(got[0]), hexOf(preset));
@@ -366,8 +382,8 @@ TEST_F(HxMidiPorts, SplitSizesAndWholeMessages)
         preset.append(32);
     preset.append(10);
     const Case cases[] = {
-        {32, 32, 0, {32}},       {33, 32, 0, {32, 1}}, {650, 32, 300, preset},
-        {650, 0, 20000, {650}},  {650, -1, -1, {650}}, {3, 32, 20000, {3}},
+        {32, 32, 0, {32}},      {33, 32, 0, {32, 1}}, {650, 32, 300, preset},
+        {650, 0, 20000, {650}}, {650, -1, -1, {650}}, {3, 32, 20000, {3}},
     };
     HxMidiOut out;
     openOutput(out, sink);
@@ -430,12 +446,12 @@ TEST_F(HxMidiPorts, TriggerChannelOnARealInputWakesTheWaiter)
     EXPECT_EQ(reply.tag(), 7u);
     EXPECT_NE(reply.timestamp(), 0);
     EXPECT_EQ(channel.pushCount(), 1);
-    ASSERT_TRUE(received.waitFor(2));
+    ASSERT_TRUE(received.waitFor(2)) << received.describe();
     EXPECT_EQ(received.messages().at(1).bytes(), identity);
 
     in.removeTriggerChannel(&channel);
     peer->send(source, identity);
-    ASSERT_TRUE(received.waitFor(3));
+    ASSERT_TRUE(received.waitFor(3)) << received.describe();
     EXPECT_EQ(channel.pushCount(), 1);
     HxMidiData none;
     EXPECT_FALSE(channel.take(none));
@@ -454,7 +470,7 @@ TEST_F(HxMidiPorts, EchoOfTheThruPartnerIsDropped)
     out.dataOut(fromHex("F07E7F0601F7"));
     peer->send(source, QByteArray::fromHex("F07E7F0601F7"));
     peer->send(source, QByteArray::fromHex("B00764"));
-    ASSERT_TRUE(received.waitFor(1));
+    ASSERT_TRUE(received.waitFor(1)) << received.describe();
     const HxMidiDataList_t got = received.messages();
     ASSERT_EQ(got.size(), 1);
     EXPECT_EQ(hexOf(got[0]), QStringLiteral("B00764"));

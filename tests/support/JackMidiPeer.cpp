@@ -1,5 +1,8 @@
 #include "tests/support/JackMidiPeer.h"
 
+#include <QDeadlineTimer>
+#include <QThread>
+
 #include <jack/jack.h>
 #include <jack/midiport.h>
 
@@ -62,9 +65,9 @@ QString JackMidiPeer::addPort(const QString& shortName, bool source)
         return QString();
     auto entry = std::make_shared<Port>();
     entry->source = source;
-    entry->port = jack_port_register(client(m_client), shortName.toLocal8Bit().constData(),
-                                     JACK_DEFAULT_MIDI_TYPE,
-                                     source ? JackPortIsOutput : JackPortIsInput, 0);
+    entry->port =
+        jack_port_register(client(m_client), shortName.toLocal8Bit().constData(),
+                           JACK_DEFAULT_MIDI_TYPE, source ? JackPortIsOutput : JackPortIsInput, 0);
     if (!entry->port)
         return QString();
     std::lock_guard<std::mutex> locker(m_lock);
@@ -126,10 +129,25 @@ QStringList JackMidiPeer::connections(const QString& fullName) const
     return names;
 }
 
-bool JackMidiPeer::connectPorts(const QString& from, const QString& to)
+bool JackMidiPeer::connectPorts(const QString& from, const QString& to, int timeoutMs)
 {
-    return m_client && jack_connect(client(m_client), from.toLocal8Bit().constData(),
-                                    to.toLocal8Bit().constData()) == 0;
+    if (!m_client)
+        return false;
+    const int before = connections(to).size();
+    return jack_connect(client(m_client), from.toLocal8Bit().constData(),
+                        to.toLocal8Bit().constData()) == 0 &&
+           waitForConnections(to, before + 1, timeoutMs);
+}
+
+bool JackMidiPeer::waitForConnections(const QString& fullName, int count, int timeoutMs) const
+{
+    QDeadlineTimer deadline(timeoutMs);
+    while (connections(fullName).size() != count) {
+        if (deadline.hasExpired())
+            return false;
+        QThread::msleep(2);
+    }
+    return true;
 }
 
 void JackMidiPeer::send(const QString& source, const QByteArray& event)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "tests/support/JackTestServer.h"
+
 #include <QByteArray>
 #include <QHash>
 #include <QList>
@@ -38,7 +40,13 @@ public:
     QStringList midiPorts(bool sources) const;
     int indexOf(const QString& fullName, bool sources) const;
     QStringList connections(const QString& fullName) const;
-    bool connectPorts(const QString& from, const QString& to);
+    /// Connects and waits until the connection is in effect.
+    bool connectPorts(const QString& from, const QString& to, int timeoutMs = jackTestTimeoutMs());
+    /// Waits until the port has exactly count connections in effect. JACK
+    /// switches to a changed graph at a later cycle than the call that changed
+    /// it, and a cycle behind on a loaded machine: an event sent before then
+    /// is lost. So a test waits for this after a port opened, before sending.
+    bool waitForConnections(const QString& fullName, int count, int timeoutMs) const;
 
     /// Queued for the next cycle, one JACK event per call.
     void send(const QString& source, const QByteArray& event);

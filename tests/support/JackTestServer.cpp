@@ -33,7 +33,12 @@ void jackErrorToStderr(const char* message)
 }
 
 std::unique_ptr<JackTestServer> g_server;
-QString g_skipReason = QStringLiteral("the JACK test environment is not registered");
+QString g_whyNot = QStringLiteral("the JACK test environment is not registered");
+
+QString jackdPath()
+{
+    return QStandardPaths::findExecutable(QStringLiteral("jackd"));
+}
 
 } // namespace
 
@@ -76,10 +81,9 @@ void JackTestServer::releaseTurn()
 void JackTestServer::removeLeftovers() const
 {
     QDir shm(QStringLiteral("/dev/shm"));
-    const QStringList leftovers =
-        shm.entryList({QStringLiteral("jack_%1_*").arg(m_name),
-                       QStringLiteral("jack_sem.*_%1_*").arg(m_name)},
-                      QDir::System | QDir::Files);
+    const QStringList leftovers = shm.entryList(
+        {QStringLiteral("jack_%1_*").arg(m_name), QStringLiteral("jack_sem.*_%1_*").arg(m_name)},
+        QDir::System | QDir::Files);
     for (const QString& file : leftovers)
         shm.remove(file);
 }
@@ -89,7 +93,7 @@ bool JackTestServer::start(int timeoutMs, int turnWaitMs)
     if (isRunning())
         return true;
     m_errorText.clear();
-    const QString jackd = QStandardPaths::findExecutable(QStringLiteral("jackd"));
+    const QString jackd = jackdPath();
     if (jackd.isEmpty()) {
         m_errorText = QStringLiteral("jackd is not installed (Debian package jackd2)");
         return false;
@@ -120,14 +124,13 @@ bool JackTestServer::start(int timeoutMs, int turnWaitMs)
         m_process->setProcessEnvironment(env);
         // Synchronous mode: a cycle waits for every client, so a client that a
         // loaded machine holds up delays MIDI instead of losing it.
-        m_process->start(jackd,
-                         {QStringLiteral("--no-realtime"), QStringLiteral("--sync"),
-                          QStringLiteral("--temporary"), QStringLiteral("--timeout"),
-                          QStringLiteral("5000"), QStringLiteral("--name"), m_name,
-                          QStringLiteral("-d"), QStringLiteral("dummy"), QStringLiteral("-C"),
-                          QStringLiteral("0"), QStringLiteral("-P"), QStringLiteral("0"),
-                          QStringLiteral("-r"), QStringLiteral("48000"), QStringLiteral("-p"),
-                          QStringLiteral("256")});
+        m_process->start(jackd, {QStringLiteral("--no-realtime"), QStringLiteral("--sync"),
+                                 QStringLiteral("--temporary"), QStringLiteral("--timeout"),
+                                 QStringLiteral("5000"), QStringLiteral("--name"), m_name,
+                                 QStringLiteral("-d"), QStringLiteral("dummy"),
+                                 QStringLiteral("-C"), QStringLiteral("0"), QStringLiteral("-P"),
+                                 QStringLiteral("0"), QStringLiteral("-r"), QStringLiteral("48000"),
+                                 QStringLiteral("-p"), QStringLiteral("256")});
         QDeadlineTimer deadline(timeoutMs);
         if (m_process->waitForStarted(timeoutMs)) {
             while (!openKeeper() && !deadline.hasExpired() &&
@@ -157,9 +160,9 @@ bool JackTestServer::openKeeper()
 {
     jack_status_t status;
     const QByteArray server = m_name.toLocal8Bit();
-    m_keeper = jack_client_open("kavri-test-keeper",
-                                jack_options_t(JackNoStartServer | JackServerName), &status,
-                                server.constData());
+    m_keeper =
+        jack_client_open("kavri-test-keeper", jack_options_t(JackNoStartServer | JackServerName),
+                         &status, server.constData());
     return m_keeper != nullptr;
 }
 
@@ -191,6 +194,11 @@ void JackTestServer::stop()
     releaseTurn();
 }
 
+bool JackTestServer::isInstalled()
+{
+    return !jackdPath().isEmpty();
+}
+
 bool JackTestServer::isRunning() const
 {
     return m_keeper && (!m_process || m_process->state() == QProcess::Running);
@@ -198,13 +206,15 @@ bool JackTestServer::isRunning() const
 
 void JackTestEnvironment::SetUp()
 {
+    bool ok = false;
+    const int turnWaitMs = qEnvironmentVariableIntValue("KAVRI_JACK_TURN_WAIT_MS", &ok);
     g_server = std::make_unique<JackTestServer>();
-    if (g_server->start()) {
-        g_skipReason.clear();
+    if (g_server->start(10000, ok && turnWaitMs > 0 ? turnWaitMs : 600000)) {
+        g_whyNot.clear();
         QSettings().setValue(QLatin1String(HxMidi::apiSettingsKey), QStringLiteral("jack"));
         return;
     }
-    g_skipReason = QStringLiteral("no MIDI back end for port tests: ") + g_server->errorText();
+    g_whyNot = g_server->errorText();
     g_server.reset();
 }
 
@@ -218,9 +228,9 @@ JackTestServer* JackTestEnvironment::server()
     return g_server.get();
 }
 
-QString JackTestEnvironment::skipReason()
+QString JackTestEnvironment::whyNot()
 {
-    return g_skipReason;
+    return g_whyNot;
 }
 
 bool registerJackTestEnvironment()
@@ -235,11 +245,13 @@ bool registerJackTestEnvironment()
 void JackPortTest::SetUp()
 {
     JackTestServer* server = JackTestEnvironment::server();
-    if (!server)
-        GTEST_SKIP() << JackTestEnvironment::skipReason().toStdString();
+    if (!server && !JackTestServer::isInstalled())
+        GTEST_SKIP() << "no MIDI back end for port tests: "
+                     << JackTestEnvironment::whyNot().toStdString();
+    ASSERT_TRUE(server) << JackTestEnvironment::whyNot().toStdString();
     // A server that dies mid-run is a failure, not a reason to skip.
-    ASSERT_TRUE(server->isRunning()) << "the private JACK server " << server->name().toStdString()
-                                     << " has stopped";
+    ASSERT_TRUE(server->isRunning())
+        << "the private JACK server " << server->name().toStdString() << " has stopped";
     QSettings().setValue(QLatin1String(HxMidi::apiSettingsKey), QStringLiteral("jack"));
 }
 

@@ -32,6 +32,8 @@ public:
     bool start(int timeoutMs = 10000, int turnWaitMs = 600000);
     void stop();
     bool isRunning() const;
+    /// False when start() failed because jackd is not installed.
+    static bool isInstalled();
 
     const QString& name() const { return m_name; }
     const QString& errorText() const { return m_errorText; }
@@ -61,19 +63,20 @@ public:
     void SetUp() override;
     void TearDown() override;
 
-    /// Null when no server could be started; skipReason() then says why.
+    /// Null when no server could be started; whyNot() then says why.
     /// A server that started and then stopped stays here, not running.
     static JackTestServer* server();
-    static QString skipReason();
+    static QString whyNot();
 };
 
 /// Registers JackTestEnvironment once per test program; returns true so it can
 /// initialise a static in any test file that needs ports.
 bool registerJackTestEnvironment();
 
-/// Base for tests on real MIDI ports: skips the test when no JACK server could
-/// be started, fails it when the server has died, and points the port classes
-/// at the server.
+/// Base for tests on real MIDI ports: skips the test where jackd is not
+/// installed, fails it when the server could not be started or has died, and
+/// points the port classes at the server. KAVRI_JACK_TURN_WAIT_MS sets how long
+/// a program waits for its turn (600000 ms).
 class JackPortTest : public ::testing::Test
 {
 protected:

@@ -206,11 +206,11 @@ bool HxPresetXferWorker::verifyPresetData(const HxMidiData& data, const HxPreset
         return false;
     }
     if (data.size() != desc.presetSize) {
-        qCDebug(hxlib_dbg).noquote() << QStringLiteral(
-                                            "Data transfer IN - packet size mismatch: expected %1 "
-                                            "got %2")
-                                            .arg(desc.presetSize)
-                                            .arg(data.size());
+        qCDebug(hxlib_dbg).noquote()
+            << QStringLiteral("Data transfer IN - packet size mismatch: expected %1 "
+                              "got %2")
+                   .arg(desc.presetSize)
+                   .arg(data.size());
         qCDebug(hxlib_dbg).noquote() << "Bad Packet: " + data.toHexString();
         return false;
     }
@@ -234,8 +234,8 @@ void HxPresetXferWorker::replySlotForDataOut(const HxMidiData& data)
 
     // Only the pedal's answer for the preset in flight counts; other messages
     // can match the patterns too (a notice, a late answer to an earlier preset).
-    const bool nak = data.matches(m_description.writeNakPattern, false) &&
-                     data == writeReplyFor(writeNakCode);
+    const bool nak =
+        data.matches(m_description.writeNakPattern, false) && data == writeReplyFor(writeNakCode);
     const bool ack = !nak && data.matches(m_description.writeAckPattern, false) &&
                      data == writeReplyFor(writeAckCode);
     if (!nak && !ack) {
@@ -257,7 +257,8 @@ void HxPresetXferWorker::replySlotForDataOut(const HxMidiData& data)
         }
         pauseBeforeResend();
         throttleOutput("Throttling back MIDI output rate");
-        qCDebug(hxlib_dbg).noquote() << QStringLiteral("NAK - retry count at %1").arg(m_retriesLeft);
+        qCDebug(hxlib_dbg).noquote()
+            << QStringLiteral("NAK - retry count at %1").arg(m_retriesLeft);
         send();
         return;
     }
@@ -312,6 +313,7 @@ void HxPresetXferWorker::reset(bool isWriteMachine)
     m_total = 0;
     m_count = 0;
     m_timer.stop();
+    m_running = false;
 }
 
 void HxPresetXferWorker::midiDataList() {}

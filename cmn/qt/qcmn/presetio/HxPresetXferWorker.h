@@ -116,7 +116,7 @@ private:
     HxConStatus* m_context = nullptr;
     int m_retriesLeft = defaultRetryBudget;
     quint8 m_commandByte = 0;
-    // Between go() and xferComplete; outside it replies and time-outs are
-    // ignored, so a stray reply can never complete a transfer twice.
+    // From go() to xferComplete or reset(); outside it replies and time-outs
+    // are ignored, so a stray reply can never complete a transfer twice.
     bool m_running = false;
 };

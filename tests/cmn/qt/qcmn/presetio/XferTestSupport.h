@@ -13,7 +13,17 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 // Shared by the transfer worker's port tests.
+
+/// Presets are long: a failure shows their size, first bytes and name.
+inline void PrintTo(const HxMidiData& md, std::ostream* os)
+{
+    *os << md.size() << " bytes " << md.toHexString(' ', 12).toStdString();
+    if (md.size() == 650)
+        *os << " ... \"" << md.toAsciiString(632, 16).toStdString() << "\"";
+}
 
 /// The worker never looks inside its context; any distinct address will do.
 inline HxConStatus* fakeContext()

@@ -45,8 +45,8 @@ class XferRig
 public:
     XferRig()
     {
-        QObject::connect(&in, &HxMidiIn::dataIn, &in, [this](HxMidiData) { ++arrived; },
-                         Qt::DirectConnection);
+        QObject::connect(
+            &in, &HxMidiIn::dataIn, &in, [this](HxMidiData) { ++arrived; }, Qt::DirectConnection);
         // Everything goes to the worker, also after its end, so the worker
         // itself must keep stray replies out.
         QObject::connect(
@@ -280,18 +280,17 @@ using Pick = HxPedalFaultPick;
 const FaultCase kFaultCases[] = {
     // Reads.
     {"read, no fault", 1, false, 10, 8, faults([](auto&) {}), XferCompleted, 8},
-    {"read, third reply dropped", 1, false, 10, 8,
-     faults([](auto& f) { f.drop = Pick::only(3); }), XferCompleted, 8},
+    {"read, third reply dropped", 1, false, 10, 8, faults([](auto& f) { f.drop = Pick::only(3); }),
+     XferCompleted, 8},
     {"read, every third reply dropped", 1, false, 10, 8,
      faults([](auto& f) { f.drop = Pick::everyNth(3); }), XferCompleted, 8},
     {"read, replies delayed within the time-out", 1, false, 10, 8,
      faults([](auto& f) { f.replyDelayMs = 60; }), XferCompleted, 8},
     {"read, second reply late, after the time-out", 1, false, 10, 8,
      faults([](auto& f) { f.late = Pick::only(2); }), XferCompleted, 8},
-    {"read, every reply late", 3, false, 200, 8,
-     faults([](auto& f) { f.late = Pick::all(); }), XferCompleted, 8},
-    {"read, every other reply late and the fifth dropped", 1, false, 10, 8,
-     faults([](auto& f) {
+    {"read, every reply late", 3, false, 200, 8, faults([](auto& f) { f.late = Pick::all(); }),
+     XferCompleted, 8},
+    {"read, every other reply late and the fifth dropped", 1, false, 10, 8, faults([](auto& f) {
          f.late = Pick::everyNth(2);
          f.drop = Pick::only(5);
      }),
@@ -304,8 +303,7 @@ const FaultCase kFaultCases[] = {
      faults([](auto& f) { f.refuseRead = Pick::all(); }), XferFailed, 0},
     {"read, refused from the fourth request on", 2, false, 10, 8,
      faults([](auto& f) { f.refuseRead = Pick::from(4); }), XferFailed, 3},
-    {"read, every request refused in the short form", 1, false, 10, 3,
-     faults([](auto& f) {
+    {"read, every request refused in the short form", 1, false, 10, 3, faults([](auto& f) {
          f.refuseRead = Pick::all();
          f.shortReadRefusal = true;
      }),
@@ -324,8 +322,7 @@ const FaultCase kFaultCases[] = {
      faults([](auto& f) { f.silentAfter = 4; }), XferTimedOut, 4},
     {"read, a notice before every reply", 2, false, 10, 8,
      faults([](auto& f) { f.noticeBefore = Pick::all(); }), XferCompleted, 8},
-    {"read, all faults mixed over 60 presets", 3, false, 100, 60,
-     faults([](auto& f) {
+    {"read, all faults mixed over 60 presets", 3, false, 100, 60, faults([](auto& f) {
          f.drop = Pick::everyNth(11);
          f.late = Pick::everyNth(13);
          f.noticeBefore = Pick::everyNth(3);
@@ -356,15 +353,14 @@ const FaultCase kFaultCases[] = {
      faults([](auto& f) { f.wrongNumber = Pick::only(2); }), XferCompleted, 3},
     {"write, every acknowledgement for the preset before", 2, true, 3, 2,
      faults([](auto& f) { f.wrongNumber = Pick::all(); }), XferTimedOut, 0},
-    {"write, silent after two presets", 1, true, 3, 3,
-     faults([](auto& f) { f.silentAfter = 2; }), XferTimedOut, 2},
+    {"write, silent after two presets", 1, true, 3, 3, faults([](auto& f) { f.silentAfter = 2; }),
+     XferTimedOut, 2},
     {"write, a notice before every acknowledgement", 2, true, 3, 3,
      faults([](auto& f) { f.noticeBefore = Pick::all(); }), XferCompleted, 3},
 };
 
 class XferPedalFaultTest : public XferPedalTest, public ::testing::WithParamInterface<FaultCase>
-{
-};
+{};
 
 TEST_P(XferPedalFaultTest, EndsWithTheExactDataOrTheStatedReason)
 {

@@ -160,27 +160,43 @@ TEST_F(XferWorkerTest, ReadTakesOnlyTheReplyForThePresetRequested)
     const HxMidiData good = presetFor(drevon, 5);
     const Case cases[] = {
         {"the request's own echo", [&] { return readRequest(drevon, 5); }, false},
-        {"short refusal, header 47 F7", [&] { return withHeader(drevon, {0x47, 0xF7}); }, false},
-        {"late reply for the preset before",
-         [&] { return compactReply(presetFor(drevon, 4)); }, false},
+        {"short refusal, header 47 F7",
+         [&] {
+             return withHeader(drevon, {0x47, 0xF7});
+         },
+         false},
+        {"late reply for the preset before", [&] { return compactReply(presetFor(drevon, 4)); },
+         false},
         {"refusal of the request before",
-         [&] { return withHeader(drevon, {0x67, 0x00, 0x04, 0x47, 0xF7}); }, false},
+         [&] {
+             return withHeader(drevon, {0x67, 0x00, 0x04, 0x47, 0xF7});
+         },
+         false},
         {"edit buffer (number = preset count)",
          [&] { return compactReply(presetFor(drevon, drevon.presetCount)); }, false},
         {"another product's reply for preset 5",
          [&] { return compactReply(presetFor(kelvane, 5)); }, false},
-        {"a notice", [&] { return withHeader(drevon, {0x61, 0x01, 0xF7}); }, false},
+        {"a notice",
+         [&] {
+             return withHeader(drevon, {0x61, 0x01, 0xF7});
+         },
+         false},
         {"refusal of this request",
-         [&] { return withHeader(drevon, {0x67, 0x00, 0x05, 0x47, 0xF7}); }, true},
+         [&] {
+             return withHeader(drevon, {0x67, 0x00, 0x05, 0x47, 0xF7});
+         },
+         true},
         {"wrong checksum", [&] { return withBadChecksum(compactReply(good)); }, true},
         {"data-byte count past the end", [&] { return compactReply(good, 200); }, true},
         {"data-byte count far past the end", [&] { return compactReply(good, 0x3FFF); }, true},
         {"data-byte count one short", [&] { return compactReply(good, 82); }, true},
         {"data-byte count one more", [&] { return compactReply(good, 84); }, true},
-        {"no end of exclusive",
-         [&] { return HxMidiData(compactReply(good).mid(0, 117)); }, true},
+        {"no end of exclusive", [&] { return HxMidiData(compactReply(good).mid(0, 117)); }, true},
         {"reply too short for a data-byte count",
-         [&] { return withHeader(drevon, {0x67, 0x00, 0x05, 0x00, 0xF7}); }, true},
+         [&] {
+             return withHeader(drevon, {0x67, 0x00, 0x05, 0x00, 0xF7});
+         },
+         true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -365,7 +381,7 @@ TEST_F(XferWorkerTest, NothingHappensAfterTheTransferEnded)
     EXPECT_EQ(sent.size(), 1);
 }
 
-TEST_F(XferWorkerTest, GoWithoutCommandsOrContextDoesNothing)
+TEST_F(XferWorkerTest, GoWithoutCommandsContextOrOutput)
 {
     XferLogCapture log;
     worker->go(drevon, &out);
@@ -378,6 +394,12 @@ TEST_F(XferWorkerTest, GoWithoutCommandsOrContextDoesNothing)
     QCoreApplication::processEvents();
     EXPECT_TRUE(sent.isEmpty());
     EXPECT_TRUE(record.completions.isEmpty());
+
+    // Without an output port there is nothing to send through: one failure.
+    worker->setContext(fakeContext());
+    worker->go(drevon, nullptr);
+    EXPECT_EQ(record.completions, QList<HxXferCompleteReason>{XferFailed});
+    EXPECT_FALSE(worker->isRunning());
 }
 
 } // namespace

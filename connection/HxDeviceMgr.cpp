@@ -1,0 +1,199 @@
+#include "connection/HxDeviceMgr.h"
+
+#include "connection/HxDeviceMgrWorker.h"
+#include "midilib/HxLogCategories.h"
+
+#include <QDebug>
+#include <QMetaObject>
+#include <QMutexLocker>
+#include <QThread>
+
+HxDeviceMgr::HxDeviceMgr(QObject* parent) : QObject(parent)
+{
+    start(HxWorkerTiming(), HxScanTiming());
+}
+
+HxDeviceMgr::HxDeviceMgr(const HxWorkerTiming& timing, const HxScanTiming& scanTiming,
+                         QObject* parent)
+    : QObject(parent)
+{
+    start(timing, scanTiming);
+}
+
+void HxDeviceMgr::start(const HxWorkerTiming& timing, const HxScanTiming& scanTiming)
+{
+    HxMidiData::registerMetaTypes();
+    registerDeviceConnectionMetaTypes();
+
+    m_worker = new HxDeviceMgrWorker;
+    m_worker->timing() = timing;
+    m_worker->setScanTiming(scanTiming);
+    m_thread = new QThread;
+    connect(m_thread, &QThread::started, m_worker, &HxDeviceMgrWorker::initialize);
+    m_worker->moveToThread(m_thread);
+    connect(m_thread, &QThread::finished, this, &HxDeviceMgr::deleteWorker, Qt::DirectConnection);
+    m_thread->start();
+
+    connect(m_worker, &HxDeviceMgrWorker::deviceAvailable, this, &HxDeviceMgr::deviceAvailable);
+    connect(m_worker, &HxDeviceMgrWorker::deviceUnavailable, this, &HxDeviceMgr::deviceUnavailable);
+    connect(m_worker, &HxDeviceMgrWorker::scanComplete, this, &HxDeviceMgr::scanComplete);
+    connect(m_worker, &HxDeviceMgrWorker::dataIn, this, &HxDeviceMgr::routeMidiIn);
+    connect(m_worker, &HxDeviceMgrWorker::batchResponce, this, &HxDeviceMgr::routeBatchResponce);
+}
+
+HxDeviceMgr::~HxDeviceMgr()
+{
+    {
+        QMutexLocker locker(&m_mutex);
+        if (m_worker)
+            qCDebug(hxlib_dbg).noquote() << QStringLiteral("Worker is not null");
+    }
+    if (m_thread) {
+        if (!m_thread->isFinished()) {
+            m_thread->quit();
+            m_thread->wait();
+        }
+        m_thread->deleteLater();
+    }
+}
+
+void HxDeviceMgr::deleteWorker()
+{
+    QMutexLocker locker(&m_mutex);
+    if (!m_worker)
+        return;
+    if (m_hasReceivers.load())
+        qCDebug(hxlib_dbg).noquote()
+            << QStringLiteral("deleteWorker but _reciverObjects is not empty, this class sucks!");
+    m_worker->deleteLater();
+    m_worker = nullptr;
+}
+
+HxDeviceMgrWorker* HxDeviceMgr::currentWorker()
+{
+    QMutexLocker locker(&m_mutex);
+    return m_worker;
+}
+
+bool HxDeviceMgr::getConnection(uint conId, HxDeviceConnection& out)
+{
+    QMutexLocker locker(&m_mutex);
+    if (!m_worker) {
+        qCDebug(hxlib_chkpt).noquote() << QStringLiteral("CHECKPOINT(") +
+                                              QStringLiteral("HxDeviceMgr::getConnection") +
+                                              QStringLiteral(")");
+        return false;
+    }
+    out = m_worker->connectionById(conId);
+    return true;
+}
+
+void HxDeviceMgr::openPorts()
+{
+    HxDeviceMgrWorker* worker = currentWorker();
+    if (worker)
+        QMetaObject::invokeMethod(
+            worker, [worker] { worker->openPorts(); }, Qt::QueuedConnection);
+}
+
+void HxDeviceMgr::closePorts()
+{
+    HxDeviceMgrWorker* worker = currentWorker();
+    if (worker)
+        QMetaObject::invokeMethod(
+            worker, [worker] { worker->closePorts(); }, Qt::BlockingQueuedConnection);
+}
+
+void HxDeviceMgr::scanPorts(QSet<int> excludeIn, QSet<int> excludeOut)
+{
+    HxDeviceMgrWorker* worker = currentWorker();
+    if (!worker)
+        return;
+    // Queued ahead of the scan, so the worker owns the sets on its own thread.
+    QMetaObject::invokeMethod(
+        worker, [worker, excludeIn, excludeOut] { worker->setExclusions(excludeIn, excludeOut); },
+        Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        worker, [worker] { worker->scanPorts(); }, Qt::QueuedConnection);
+}
+
+void HxDeviceMgr::scanPortsWithNamedExclustion(QSet<QString> excludeIn, QSet<QString> excludeOut)
+{
+    HxDeviceMgrWorker* worker = currentWorker();
+    if (!worker)
+        return;
+    QMetaObject::invokeMethod(
+        worker,
+        [worker, excludeIn, excludeOut] { worker->setNameExclusions(excludeIn, excludeOut); },
+        Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        worker, [worker] { worker->scanPorts(); }, Qt::QueuedConnection);
+}
+
+void HxDeviceMgr::dataOut(int conid, HxMidiData md)
+{
+    HxDeviceMgrWorker* worker = currentWorker();
+    if (worker)
+        QMetaObject::invokeMethod(
+            worker, [worker, conid, md] { worker->dataOut(conid, md); }, Qt::QueuedConnection);
+}
+
+bool HxDeviceMgr::queueBatchCmds(HxMidiDataList_t mdlst, quint32 conid)
+{
+    if (mdlst.isEmpty()) {
+        qCDebug(hxlib_dbg).noquote() << QStringLiteral("BatchCmds list too small");
+        return false;
+    }
+    HxDeviceMgrWorker* worker = currentWorker();
+    if (!worker)
+        return false;
+    return QMetaObject::invokeMethod(
+        worker, [worker, mdlst, conid] { worker->queueBatchCmds(mdlst, conid); },
+        Qt::BlockingQueuedConnection);
+}
+
+void HxDeviceMgr::addDataReciver(uint conId, QObject* obj)
+{
+    _reciverObjects.insert(conId, QPointer<QObject>(obj));
+    noteReceivers();
+}
+
+void HxDeviceMgr::removeDataInReciver(uint conId, QObject* obj)
+{
+    for (auto it = _reciverObjects.find(conId); it != _reciverObjects.end() && it.key() == conId;) {
+        if (it.value().data() == obj)
+            it = _reciverObjects.erase(it);
+        else
+            ++it;
+    }
+    noteReceivers();
+}
+
+void HxDeviceMgr::removeAllDataInRecivers()
+{
+    _reciverObjects.clear();
+    noteReceivers();
+}
+
+void HxDeviceMgr::noteReceivers()
+{
+    m_hasReceivers.store(!_reciverObjects.isEmpty());
+}
+
+void HxDeviceMgr::routeMidiIn(quint32 conId, const HxMidiData& md)
+{
+    const QList<QPointer<QObject>> receivers = _reciverObjects.values(conId);
+    for (const QPointer<QObject>& obj : receivers)
+        if (obj)
+            QMetaObject::invokeMethod(obj.data(), "midiIn", Qt::QueuedConnection,
+                                      Q_ARG(HxMidiData, md));
+}
+
+void HxDeviceMgr::routeBatchResponce(const HxMidiDataList_t& mdlst, quint32 conid)
+{
+    const QList<QPointer<QObject>> receivers = _reciverObjects.values(conid);
+    for (const QPointer<QObject>& obj : receivers)
+        if (obj)
+            QMetaObject::invokeMethod(obj.data(), "batchResponce", Qt::QueuedConnection,
+                                      Q_ARG(HxMidiDataList_t, mdlst));
+}

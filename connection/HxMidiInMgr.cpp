@@ -1,0 +1,116 @@
+#include "connection/HxMidiInMgr.h"
+
+#include "midilib/HxLogCategories.h"
+#include "midilib/HxMidiIn.h"
+
+#include <QDebug>
+
+HxMidiInMgr::HxMidiInMgr(QObject* parent) : QObject(parent) {}
+
+HxMidiInMgr::~HxMidiInMgr()
+{
+    close();
+}
+
+int HxMidiInMgr::portOfMessage(const HxMidiData& md)
+{
+    return md.tag() == 0 ? -1 : static_cast<int>(md.tag() - 1);
+}
+
+bool HxMidiInMgr::open()
+{
+    if (!m_inputs.isEmpty()) {
+        qCDebug(hxlib_dbg).noquote() << QStringLiteral("ERROR: Don't call open more than once");
+        return false;
+    }
+    HxMidiIn enumerator;
+    if (!enumerator.init())
+        return true;
+    const int count = enumerator.portCount();
+    for (int i = 0; i < count; ++i) {
+        if (m_excludedNumbers.contains(i)) {
+            qCDebug(hxlib_dbg).noquote()
+                << QStringLiteral("MIDI IN Port: ") << i << QStringLiteral(" was excluded");
+            continue;
+        }
+        const QString name = enumerator.portNameAt(i);
+        qCDebug(hxlib_dbg).noquote() << QStringLiteral("Check portNameExclustions for ") + name;
+        if (m_excludedNames.contains(name)) {
+            qCDebug(hxlib_dbg).noquote()
+                << QStringLiteral("MIDI IN Port: ") + name + QStringLiteral(" was excluded");
+            continue;
+        }
+        auto* input = new HxMidiIn(this);
+        input->setTag(static_cast<quint32>(i) + 1);
+        if (input->init() && input->open(i)) {
+            connect(input, &HxMidiIn::dataIn, this, &HxMidiInMgr::midiDataIn, Qt::QueuedConnection);
+            m_inputs.append(input);
+            m_portNumbers.append(i);
+        } else {
+            qCDebug(hxlib_dbg).noquote()
+                << QStringLiteral("Port ") << i
+                << QStringLiteral(" was not opened: ") + input->errorText();
+            delete input;
+        }
+    }
+    return true;
+}
+
+void HxMidiInMgr::close()
+{
+    for (HxMidiIn* input : qAsConst(m_inputs)) {
+        input->close();
+        input->shutdown();
+        delete input;
+    }
+    m_inputs.clear();
+    m_portNumbers.clear();
+}
+
+bool HxMidiInMgr::isOpen(int portNum) const
+{
+    return m_portNumbers.contains(portNum);
+}
+
+HxPortNames_t HxMidiInMgr::openedPorts() const
+{
+    HxPortNames_t ports;
+    for (int k = 0; k < m_inputs.size(); ++k)
+        ports.insert(m_portNumbers.at(k), m_inputs.at(k)->portName());
+    return ports;
+}
+
+void HxMidiInMgr::setExclusionList(QSet<int> el)
+{
+    m_excludedNumbers = el;
+}
+
+void HxMidiInMgr::setNameExclusionList(QSet<QString> el)
+{
+    m_excludedNames = el;
+}
+
+void HxMidiInMgr::addExclustion(int portNumber)
+{
+    m_excludedNumbers.insert(portNumber);
+}
+
+void HxMidiInMgr::addExclustion(QString pattern)
+{
+    m_excludedNames.insert(pattern);
+}
+
+void HxMidiInMgr::removeExclustion(int portNumber)
+{
+    m_excludedNumbers.remove(portNumber);
+}
+
+void HxMidiInMgr::removeExclustion(QString portnamepat)
+{
+    m_excludedNames.remove(portnamepat);
+}
+
+void HxMidiInMgr::midiDataIn(HxMidiData md)
+{
+    emit dataIn(md);
+}

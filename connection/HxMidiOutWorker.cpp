@@ -1,0 +1,36 @@
+#include "connection/HxMidiOutWorker.h"
+
+#include "midilib/HxLogCategories.h"
+#include "midilib/HxMidiOut.h"
+
+#include <QDebug>
+
+HxMidiOutWorker::HxMidiOutWorker(QObject* parent) : QObject(parent), m_out(new HxMidiOut(this)) {}
+
+HxMidiOutWorker::~HxMidiOutWorker()
+{
+    m_out->close();
+    m_out->shutdown();
+    delete m_out;
+}
+
+bool HxMidiOutWorker::open(int portNumber)
+{
+    if (!m_out->init()) {
+        qCWarning(hxlib_errors).noquote()
+            << QStringLiteral("Unable to open midi port #") + QString::number(portNumber);
+        return false;
+    }
+    return m_out->open(portNumber);
+}
+
+void HxMidiOutWorker::close()
+{
+    m_out->close();
+}
+
+void HxMidiOutWorker::dataOut(const HxMidiData& md)
+{
+    if (m_out->isOpen())
+        m_out->dataOutThrottled(md);
+}

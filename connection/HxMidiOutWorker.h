@@ -1,0 +1,26 @@
+#pragma once
+
+#include "midilib/HxMidiData.h"
+
+#include <QObject>
+
+class HxMidiOut;
+
+/// The one output a port scan is testing, driven on a thread of its own.
+class HxMidiOutWorker : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit HxMidiOutWorker(QObject* parent = nullptr);
+    ~HxMidiOutWorker() override;
+
+public slots:
+    bool open(int portNumber);
+    void close();
+    /// Nothing when no port is open.
+    void dataOut(const HxMidiData& md);
+
+private:
+    HxMidiOut* m_out;
+};

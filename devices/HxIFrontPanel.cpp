@@ -1,0 +1,5 @@
+#include "devices/HxIFrontPanel.h"
+
+HxIFrontPanel::HxIFrontPanel(QObject* parent) : QObject(parent) {}
+
+HxIFrontPanel::~HxIFrontPanel() = default;

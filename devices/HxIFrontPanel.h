@@ -1,0 +1,62 @@
+#pragma once
+
+#include "devices/HxCtrlValue.h"
+#include "devices/HxPresetDescription.h"
+#include "midilib/HxMidiData.h"
+
+#include <QMetaType>
+#include <QObject>
+#include <QPair>
+#include <QString>
+
+class HxDevItem;
+// The front panel's item travels only as a pointer the model never follows.
+Q_DECLARE_OPAQUE_POINTER(HxDevItem*)
+
+/// What a device model needs of its pedal's graphical front panel. The front
+/// panel lives in a higher layer and implements this; the model never owns it.
+class HxIFrontPanel : public QObject
+{
+    Q_OBJECT
+
+public:
+    /// (effect type, parameter slot) of a deep-edit control.
+    using Slot = QPair<int, int>;
+
+    explicit HxIFrontPanel(QObject* parent = nullptr);
+    ~HxIFrontPanel() override;
+
+    /// family << 16 | product of the pedal the panel shows.
+    virtual HxFidPid_t fidPid() const = 0;
+    virtual bool isExpanded() const = 0;
+
+    /// The assignable pot (0 or 1) that takes the parameter when an assign
+    /// button is armed; -1 otherwise.
+    virtual int takeKnobAssignment(int type, int slot, int value) = 0;
+    /// Whether a heel or toe assignment took the knob's value.
+    virtual bool applyKnobToExpAssignment(int knob, int value) = 0;
+    virtual void resetKnobAssigner(bool keep) = 0;
+    virtual void finishAssignments() = 0;
+    virtual HxMidiData expAssignmentData() const = 0;
+    virtual void setExpAssignmentValue(int param, int value, bool toe) = 0;
+    virtual void loadExpAssignment(const HxMidiData& preset) = 0;
+
+    /// Sets a control from a 7-bit value; false when no control has the name.
+    virtual bool setCtrlValueByName(const QString& name, quint32 value) = 0;
+    virtual void setEffectType(int type, bool fromGui) = 0;
+    /// Sets a deep-edit control without reporting a change.
+    virtual void setControlValue(Slot slot, double value, bool p1, bool p2) = 0;
+    virtual void setPanelDisplay(Slot slot, const QString& text) = 0;
+    virtual void setDisp(const QString& text) = 0;
+    virtual void setLed(int lamp, int colour, double level) = 0;
+    virtual void setLedsOff() = 0;
+    virtual void updateHeelToeButtons(int previousMode, int newMode) = 0;
+    virtual void toggelExpandedGUI() = 0;
+    virtual int deviceTypeToGuiType(int type) const = 0;
+    virtual bool isSlotSkipped(int panel, int slot) const = 0;
+
+signals:
+    void newControlValue(HxCtrlValue& value);
+    void midiDataListDropped(HxMidiDataList_t list, HxDevItem* item);
+    void expAssignmentComplete(HxMidiData expUpdate);
+};

@@ -1,0 +1,578 @@
+// Batch jobs of the device worker against stand-in pedals over real MIDI
+// ports, the worker on its own thread and reached the way the device manager
+// reaches it: batches blocking-queued, replies through its signals.
+
+#include "connection/HxBatch.h"
+#include "connection/HxConStatus.h"
+#include "connection/HxDeviceMgrWorker.h"
+#include "connection/HxEditBuffer.h"
+#include "devices/HxPresetDescription.h"
+#include "tests/connection/WorkerTestSupport.h"
+#include "tests/support/JackTestServer.h"
+#include "tools/pedalsim/HxPedalSim.h"
+#include "tools/pedalsim/HxPedalSimPorts.h"
+
+#include <QElapsedTimer>
+#include <QLoggingCategory>
+#include <QPointer>
+#include <QThread>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <ctime>
+#include <memory>
+
+namespace {
+
+[[maybe_unused]] const bool jackEnvironment = registerJackTestEnvironment();
+
+QString hex(const HxMidiData& md)
+{
+    return md.toHexString(' ');
+}
+
+QStringList hexOf(const HxMidiDataList_t& list)
+{
+    QStringList out;
+    for (const HxMidiData& md : list)
+        out << hex(md);
+    return out;
+}
+
+HxMidiDataList_t batch(HxBatchOps op, std::initializer_list<quint32> values = {})
+{
+    HxMidiDataList_t list{makeBatchMsg(op)};
+    for (quint32 v : values)
+        list << makeBatchValueMsg(v);
+    return list;
+}
+
+// A valid preset for slot number that the pedal does not hold yet.
+HxMidiData freshPreset(int product, int number)
+{
+    const HxPresetDescription desc(product, 0x12);
+    return desc.withPresetNumber(HxPedalSim::generatedPreset(product, 1000 + number), number);
+}
+
+int presetWrites(const HxMidiDataList_t& received)
+{
+    int n = 0;
+    for (const HxMidiData& md : received)
+        n += md.size() > 6 && md.at(0) == 0xF0 && (md.at(6) == 0x62 || md.at(6) == 0x65) ? 1 : 0;
+    return n;
+}
+
+// CPU time of the calling thread.
+qint64 threadCpuNs()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return qint64(ts.tv_sec) * 1000000000 + ts.tv_nsec;
+}
+
+class WorkerBatches : public JackPortTest
+{
+protected:
+    void SetUp() override
+    {
+        JackPortTest::SetUp();
+        QLoggingCategory::setFilterRules(
+            QStringLiteral("hxlib_dbg.debug=false\nhxlib_verbose.debug=false"));
+    }
+
+    void TearDown() override
+    {
+        if (thread) {
+            if (worker)
+                QMetaObject::invokeMethod(worker, "closePorts", Qt::BlockingQueuedConnection);
+            thread->quit();
+            thread->wait();
+            delete thread;
+        }
+    }
+
+    // Opens the pedals (all on one pair), starts the worker and waits until
+    // every pedal is announced.
+    bool start(const QList<HxPedalSimConfig>& configs,
+               const std::function<void(HxWorkerTiming&)>& adjust = nullptr)
+    {
+        QString error;
+        ports = openPedalPorts(configs, &error);
+        if (!ports) {
+            ADD_FAILURE() << error.toStdString();
+            return false;
+        }
+        for (const std::shared_ptr<HxPedalSim>& pedal : ports->pedals()) {
+            pedal->generatePresets();
+            records << recordFor(*ports, *pedal);
+        }
+        thread = new QThread;
+        worker = new HxDeviceMgrWorker;
+        // Writes and reads run long; a ping in between only adds traffic.
+        worker->timing().pingQuietMs = 60000;
+        if (adjust)
+            adjust(worker->timing());
+        events = std::make_unique<WorkerSignals>(worker);
+        QObject::connect(worker, &HxDeviceMgrWorker::batchResponce, &events->context,
+                         [this](const HxMidiDataList_t& list, quint32 id) {
+                             replies.append({id, list});
+                         });
+        QObject::connect(thread, &QThread::started, worker, &HxDeviceMgrWorker::initialize);
+        QObject::connect(thread, &QThread::finished, worker, &QObject::deleteLater);
+        worker->moveToThread(thread);
+        thread->start();
+        QMetaObject::invokeMethod(
+            worker,
+            [this] {
+                worker->setConnectionList(records);
+                worker->openPorts();
+            },
+            Qt::BlockingQueuedConnection);
+        const bool up = pumpUntil([this] { return events->available.size() >= records.size(); });
+        EXPECT_TRUE(up) << "pedals announced: " << events->available.size();
+        // The announcement's global-settings request is answered; let it pass.
+        ports->waitUntilIdle(jackTestTimeoutMs());
+        QCoreApplication::processEvents();
+        events->dataIn.clear();
+        for (const std::shared_ptr<HxPedalSim>& pedal : ports->pedals())
+            pedal->clearTraffic();
+        return up;
+    }
+
+    std::shared_ptr<HxPedalSim> pedal(int i = 0) const { return ports->pedals().at(i); }
+    quint32 id(int i = 0) const { return records.at(i).id(); }
+
+    void queue(const HxMidiDataList_t& list, quint32 conid)
+    {
+        QMetaObject::invokeMethod(worker, "queueBatchCmds", Qt::BlockingQueuedConnection,
+                                  Q_ARG(HxMidiDataList_t, list), Q_ARG(quint32, conid));
+    }
+
+    // Runs on the worker's thread and returns what it returned.
+    template <typename F> auto onWorker(F f)
+    {
+        decltype(f()) result{};
+        QMetaObject::invokeMethod(
+            worker, [&] { result = f(); }, Qt::BlockingQueuedConnection);
+        return result;
+    }
+
+    int stateOf(quint32 conid)
+    {
+        return onWorker([this, conid] {
+            const HxConStatus* stat = worker->status(conid);
+            return stat ? stat->state() : -1;
+        });
+    }
+
+    // Waits for a reply list whose first message has op and a status other
+    // than in progress; returns its index in replies, -1 on time-out.
+    int waitForFinal(HxBatchOps op, int timeoutMs = jackTestTimeoutMs())
+    {
+        int found = -1;
+        pumpUntil(
+            [&] {
+                for (int i = 0; i < replies.size(); ++i) {
+                    const HxMidiData& first = replies[i].second.value(0);
+                    if (batchOp(first) == op &&
+                        (first.size() < 8 || first.at(7) != quint8(HxBatchStatus::InProgress))) {
+                        found = i;
+                        return true;
+                    }
+                }
+                return false;
+            },
+            timeoutMs);
+        return found;
+    }
+
+    std::unique_ptr<HxPedalSimPorts> ports;
+    HxDeviceConnectionList_t records;
+    QThread* thread = nullptr;
+    QPointer<HxDeviceMgrWorker> worker;
+    std::unique_ptr<WorkerSignals> events;
+    QList<QPair<quint32, HxMidiDataList_t>> replies;
+};
+
+// A forced read of all presets: one progress reply per preset carrying it
+// byte for byte as the pedal stores it, then the completion.
+TEST_F(WorkerBatches, ForcedReadOfAllPresets)
+{
+    ASSERT_TRUE(start({pedalConfig(1, 0)}));
+    const HxMidiDataList_t stored = pedal()->presets();
+    ASSERT_EQ(stored.size(), 200);
+
+    queue(batch(HxBatchOps::FetchPresets, {0, 200, 0}), id());
+    const int done = waitForFinal(HxBatchOps::FetchDone);
+    ASSERT_EQ(done, 200) << "replies: " << replies.size();
+    for (int i = 0; i < 200; ++i) {
+        EXPECT_EQ(replies[i].first, id());
+        const HxMidiDataList_t& r = replies[i].second;
+        ASSERT_EQ(r.size(), 4) << i;
+        EXPECT_EQ(hex(r[0]), QStringLiteral("F0 00 01 55 14 01 12 00 F7"));
+        EXPECT_EQ(r[1], stored[i]) << "preset " << i;
+        EXPECT_EQ(r[2], makeBatchValueMsg(quint32(i + 1)));
+        EXPECT_EQ(r[3], makeBatchValueMsg(200));
+    }
+    EXPECT_EQ(hexOf(replies[done].second),
+              QStringList{QStringLiteral("F0 00 01 55 14 01 17 01 00 00 00 00 01 F7")});
+    EXPECT_EQ(stateOf(id()), int(HxConStatus::Ready));
+    EXPECT_EQ(pedal()->receivedCount(), 200);
+}
+
+// The second read gets one reporter pair, not two: the first read's end
+// took its own away.
+TEST_F(WorkerBatches, ReadsOneAfterTheOtherReportOncePerPreset)
+{
+    ASSERT_TRUE(start({pedalConfig(3, 2)}));
+    const HxMidiDataList_t stored = pedal()->presets();
+    for (int round = 0; round < 2; ++round) {
+        replies.clear();
+        queue(batch(HxBatchOps::FetchPresets, {290, 10, 0}), id());
+        ASSERT_EQ(waitForFinal(HxBatchOps::FetchDone), 10) << "round " << round;
+        // Anything doubled would arrive right behind.
+        ports->waitUntilIdle(jackTestTimeoutMs());
+        QCoreApplication::processEvents();
+        ASSERT_EQ(replies.size(), 11) << "round " << round;
+        for (int i = 0; i < 10; ++i)
+            EXPECT_EQ(replies[i].second.value(1), stored[290 + i]);
+    }
+}
+
+TEST_F(WorkerBatches, OnePresetAndTheEditBuffer)
+{
+    ASSERT_TRUE(start({pedalConfig(2, 1)}));
+    const HxPresetDescription desc(2, 0x12);
+
+    queue(batch(HxBatchOps::FetchOnePreset, {17, 1}), id());
+    ASSERT_EQ(waitForFinal(HxBatchOps::FetchOneDone), 1);
+    ASSERT_EQ(replies[0].second.size(), 4);
+    EXPECT_EQ(hex(replies[0].second[0]), QStringLiteral("F0 00 01 55 14 01 16 00 F7"));
+    EXPECT_EQ(replies[0].second[1], pedal()->preset(17));
+    EXPECT_EQ(replies[0].second[2], makeBatchValueMsg(1));
+    EXPECT_EQ(replies[0].second[3], makeBatchValueMsg(1));
+    EXPECT_EQ(hexOf(replies[1].second),
+              QStringList{QStringLiteral("F0 00 01 55 14 01 15 01 00 00 00 00 01 F7")});
+
+    // Number 200 on a 200-preset pedal is its edit buffer.
+    replies.clear();
+    queue(batch(HxBatchOps::FetchOnePreset, {200, 1}), id());
+    ASSERT_EQ(waitForFinal(HxBatchOps::FetchOneDone), 1);
+    EXPECT_EQ(replies[0].second.value(1), pedal()->editBuffer());
+    EXPECT_EQ(replies[0].second.value(1).get14(7), 200);
+}
+
+TEST_F(WorkerBatches, OnePresetThatTimesOutEndsReady)
+{
+    ASSERT_TRUE(start({pedalConfig(1, 0)}));
+    HxPedalSimFaults faults;
+    faults.drop = HxPedalFaultPick::all();
+    pedal()->setFaults(faults);
+    // Nine silent periods end the read; short ones keep the test short.
+    onWorker([this] {
+        worker->status(id())->readWorker()->setReplyTimeout(100);
+        worker->status(id())->readWorker()->setResendPause(5);
+        return true;
+    });
+    queue(batch(HxBatchOps::FetchOnePreset, {3, 1}), id());
+    ASSERT_EQ(waitForFinal(HxBatchOps::FetchOneDone, 20000), 0);
+    EXPECT_EQ(hexOf(replies[0].second), QStringList{QStringLiteral("F0 00 01 55 14 01 15 05 F7")});
+    EXPECT_EQ(stateOf(id()), int(HxConStatus::Ready));
+}
+
+// A write of three presets: progress per acknowledged preset with its number,
+// then done; the pedal holds exactly what was written.
+TEST_F(WorkerBatches, WriteOfThreePresets)
+{
+    ASSERT_TRUE(start({pedalConfig(3, 0)}));
+    const HxMidiDataList_t before = pedal()->presets();
+    const HxMidiDataList_t presets{freshPreset(3, 5), freshPreset(3, 150), freshPreset(3, 299)};
+
+    HxMidiDataList_t cmd{makeBatchMsg(HxBatchOps::WritePresets)};
+    cmd << presets;
+    queue(cmd, id());
+    const int done = waitForFinal(HxBatchOps::WriteResult);
+    ASSERT_EQ(done, 3);
+    const int numbers[] = {5, 150, 299};
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(hexOf(replies[i].second),
+                  hexOf({makeBatchStatusValuesMsg(HxBatchOps::WriteResult,
+                                                  HxBatchStatus::InProgress, numbers[i], 1),
+                         makeBatchValueMsg(quint32(i + 1)), makeBatchValueMsg(3)}))
+            << i;
+    EXPECT_EQ(hexOf(replies[done].second),
+              QStringList{QStringLiteral("F0 00 01 55 14 01 19 01 F7")});
+    EXPECT_EQ(stateOf(id()), int(HxConStatus::Ready));
+
+    const HxMidiDataList_t after = pedal()->presets();
+    for (int n = 0; n < after.size(); ++n) {
+        const int written = n == 5 ? 0 : n == 150 ? 1 : n == 299 ? 2 : -1;
+        EXPECT_EQ(after[n], written >= 0 ? presets[written] : before[n]) << n;
+    }
+}
+
+TEST_F(WorkerBatches, WriteWithoutPresetsIsDoneAtOnce)
+{
+    ASSERT_TRUE(start({pedalConfig(1, 0)}));
+    queue(batch(HxBatchOps::WritePresets), id());
+    // Emitted before the blocking call returned.
+    QCoreApplication::processEvents();
+    ASSERT_EQ(replies.size(), 1);
+    EXPECT_EQ(hexOf(replies[0].second), QStringList{QStringLiteral("F0 00 01 55 14 01 19 01 F7")});
+    EXPECT_EQ(pedal()->receivedCount(), 0);
+}
+
+// Anything in a write list that is not a whole, intact preset of the
+// connection's own product refuses the whole list: nothing reaches the pedal.
+TEST_F(WorkerBatches, WriteListWithAnInvalidPresetIsRefused)
+{
+    ASSERT_TRUE(start({pedalConfig(1, 0)}));
+    const HxMidiDataList_t before = pedal()->presets();
+    const HxMidiData good = freshPreset(1, 10);
+    HxMidiData badChecksum = freshPreset(1, 11);
+    badChecksum[badChecksum.size() - 2] =
+        quint8((badChecksum.at(badChecksum.size() - 2) + 1) & 0x7F);
+    HxMidiData wrongSize(freshPreset(1, 12).bytes().left(649) + QByteArray(1, '\xF7'));
+    HxMidiData readRequest;
+    readRequest.format(QStringLiteral("F0 00 01 55 12 01 67 p14 F7"), 4);
+    struct Case
+    {
+        const char* what;
+        HxMidiData entry;
+    };
+    const Case cases[] = {
+        {"wrong checksum", badChecksum},
+        {"Kelvane preset", freshPreset(2, 13)},
+        {"one byte short", wrongSize},
+        {"read request", readRequest},
+        {"control change", HxMidiData("B0 0E 40")},
+        {"batch message", makeBatchValueMsg(1)},
+        {"empty", HxMidiData()},
+    };
+    for (const Case& c : cases) {
+        replies.clear();
+        queue({makeBatchMsg(HxBatchOps::WritePresets), good, c.entry}, id());
+        QCoreApplication::processEvents();
+        ASSERT_EQ(replies.size(), 1) << c.what;
+        EXPECT_EQ(hexOf(replies[0].second),
+                  QStringList{QStringLiteral("F0 00 01 55 14 01 19 09 F7")})
+            << c.what;
+        EXPECT_EQ(stateOf(id()), int(HxConStatus::Ready)) << c.what;
+    }
+    ports->waitUntilIdle(jackTestTimeoutMs());
+    EXPECT_EQ(presetWrites(pedal()->received()), 0);
+    EXPECT_EQ(pedal()->presets(), before);
+
+    // A factory dump of the product is a preset like any other.
+    HxMidiData factory = freshPreset(1, 14);
+    factory[6] = 0x65;
+    replies.clear();
+    queue({makeBatchMsg(HxBatchOps::WritePresets), factory}, id());
+    ASSERT_EQ(waitForFinal(HxBatchOps::WriteResult), 1);
+    EXPECT_EQ(hex(replies[1].second.value(0)), QStringLiteral("F0 00 01 55 14 01 19 01 F7"));
+}
+
+// The dispatcher's switches and the replies that go back as single messages.
+TEST_F(WorkerBatches, SwitchesAndSingleMessageReplies)
+{
+    ASSERT_TRUE(start({pedalConfig(1, 0)}));
+
+    queue(batch(HxBatchOps::SetBatchBusy), id());
+    EXPECT_EQ(stateOf(id()), int(HxConStatus::BatchProcessingBusy));
+    // A fetch in a batch state is refused and changes nothing.
+    queue(batch(HxBatchOps::FetchPresets, {0, 200, 0}), id());
+    queue(batch(HxBatchOps::LogState), id());
+    queue(batch(HxBatchOps::SetReady), id());
+    EXPECT_EQ(stateOf(id()), int(HxConStatus::Ready));
+    // Reply codes and the firmware command.
+    queue(batch(HxBatchOps::FetchProgress), id());
+    queue(batch(HxBatchOps::DownloadFirmware), id());
+    queue({makeBatchMsg(HxBatchOps::DownloadFirmware), HxMidiData("F0 00 01 55 42 01 F7")}, id());
+    // Nothing answers these.
+    queue({HxMidiData("F0 00 01 55 12 01 0C 00 F7")}, id());
+    queue({HxMidiData("F0 00 01 55 14 01 F7")}, id());
+    queue({}, id());
+    queue(batch(HxBatchOps::SetReady), id() + 1);
+    QCoreApplication::processEvents();
+
+    QStringList single;
+    for (const auto& in : events->dataIn) {
+        EXPECT_EQ(in.first, id());
+        single << hex(in.second);
+    }
+    EXPECT_EQ(
+        single,
+        QStringList({hex(makeBatchTextMsg(QStringLiteral("State set to BatchProcessingBusy"))),
+                     hex(makeBatchTextMsg(QStringLiteral("State set to Ready"))),
+                     QStringLiteral("F0 00 01 55 14 01 02 F7")}));
+    QStringList lists;
+    for (const auto& r : replies)
+        lists << hexOf(r.second).join(QLatin1Char('|'));
+    EXPECT_EQ(lists, QStringList({QStringLiteral("F0 00 01 55 14 01 08 00 F7"),
+                                  QStringLiteral("F0 00 01 55 14 01 18 02 F7")}));
+    EXPECT_EQ(pedal()->receivedCount(), 0);
+}
+
+// A write waits for a busy connection with its thread's events running (the
+// job that makes it Ready gets through) and without spinning.
+TEST_F(WorkerBatches, WriteWaitsForReadyWithoutSpinning)
+{
+    ASSERT_TRUE(start({pedalConfig(1, 0)}));
+    const HxMidiData preset = freshPreset(1, 42);
+
+    queue(batch(HxBatchOps::SetBatchBusy), id());
+    const qint64 cpuBefore = onWorker([] { return threadCpuNs(); });
+    QElapsedTimer wall;
+    wall.start();
+    queue({makeBatchMsg(HxBatchOps::WritePresets), preset}, id());
+    const qint64 waited = wall.elapsed();
+    const qint64 cpu = onWorker([] { return threadCpuNs(); }) - cpuBefore;
+    QCoreApplication::processEvents();
+    EXPECT_GE(waited, 1000);
+    EXPECT_LT(cpu, waited * 1000000 / 2) << "worker thread busy for " << cpu / 1000000 << " ms";
+    ASSERT_EQ(replies.size(), 1);
+    EXPECT_EQ(hexOf(replies[0].second), QStringList{QStringLiteral("F0 00 01 55 14 01 19 06 F7")});
+    EXPECT_EQ(presetWrites(pedal()->received()), 0);
+
+    // Ready again 200 ms into the wait: the write goes ahead.
+    replies.clear();
+    QMetaObject::invokeMethod(
+        worker,
+        [this] {
+            QTimer::singleShot(200, worker,
+                               [this] { worker->status(id())->setState(HxConStatus::Ready); });
+        },
+        Qt::BlockingQueuedConnection);
+    wall.restart();
+    queue({makeBatchMsg(HxBatchOps::WritePresets), preset}, id());
+    EXPECT_LT(wall.elapsed(), 1000);
+    ASSERT_EQ(waitForFinal(HxBatchOps::WriteResult), 1);
+    EXPECT_EQ(hex(replies[1].second.value(0)), QStringLiteral("F0 00 01 55 14 01 19 01 F7"));
+    EXPECT_EQ(pedal()->preset(42), preset);
+}
+
+TEST_F(WorkerBatches, WrapModeNeedsItsValue)
+{
+    ASSERT_TRUE(start({pedalConfig(1, 5)}));
+    auto wrapping = [this] {
+        return onWorker([this] { return worker->status(id())->wrapChannelMessages(); });
+    };
+    EXPECT_FALSE(wrapping());
+    queue(batch(HxBatchOps::SetWrapMode, {7}), id());
+    EXPECT_TRUE(wrapping());
+    // Refused, not read as "off".
+    queue(batch(HxBatchOps::SetWrapMode), id());
+    EXPECT_TRUE(wrapping());
+    queue({makeBatchMsg(HxBatchOps::SetWrapMode), HxMidiData("F0 00 01 55 14 01 1B 00 F7")}, id());
+    EXPECT_TRUE(wrapping());
+
+    // What goes out while wrapping is on.
+    QMetaObject::invokeMethod(worker, "dataOut", Qt::BlockingQueuedConnection,
+                              Q_ARG(int, int(id())), Q_ARG(HxMidiData, HxMidiData("B5 0E 40")));
+    ASSERT_TRUE(pedal()->waitForReceived(1, jackTestTimeoutMs()));
+    EXPECT_EQ(hex(pedal()->received().value(0)), QStringLiteral("F0 00 01 55 12 01 30 0E 40 F7"));
+
+    queue(batch(HxBatchOps::SetWrapMode, {0}), id());
+    EXPECT_FALSE(wrapping());
+    QMetaObject::invokeMethod(worker, "dataOut", Qt::BlockingQueuedConnection,
+                              Q_ARG(int, int(id())), Q_ARG(HxMidiData, HxMidiData("B5 0E 41")));
+    ASSERT_TRUE(pedal()->waitForReceived(2, jackTestTimeoutMs()));
+    EXPECT_EQ(hex(pedal()->received().value(1)), QStringLiteral("B5 0E 41"));
+}
+
+TEST_F(WorkerBatches, ThrottleSwitchesTheOutputToPieces)
+{
+    ASSERT_TRUE(start({pedalConfig(1, 0)}));
+    auto pieces = [this] {
+        return onWorker([this] {
+            const HxMidiOut* out = worker->status(id())->pair()->output;
+            return out->splitSize() == HxMidiOut::throttleSize() &&
+                   out->splitDelay() == HxMidiOut::throttleDelay();
+        });
+    };
+    EXPECT_FALSE(pieces());
+    queue(batch(HxBatchOps::SetThrottle, {0}), id());
+    EXPECT_TRUE(pieces());
+}
+
+// Two pedals of one product on one pair both answer preset requests and both
+// store a write: their replies cannot be told apart, so the jobs fail at once.
+TEST_F(WorkerBatches, JobsOnAPairWithTwoPedalsOfOneProductFail)
+{
+    ASSERT_TRUE(start({pedalConfig(1, 0), pedalConfig(1, 1), pedalConfig(3, 2)}));
+    const HxMidiDataList_t before0 = pedal(0)->presets();
+    const HxMidiDataList_t before1 = pedal(1)->presets();
+
+    queue(batch(HxBatchOps::FetchPresets, {0, 200, 0}), id(0));
+    queue(batch(HxBatchOps::FetchOnePreset, {3, 1}), id(1));
+    queue({makeBatchMsg(HxBatchOps::WritePresets), freshPreset(1, 3)}, id(0));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(hexOf({replies.value(0).second.value(0), replies.value(1).second.value(0),
+                     replies.value(2).second.value(0)}),
+              QStringList({QStringLiteral("F0 00 01 55 14 01 17 09 F7"),
+                           QStringLiteral("F0 00 01 55 14 01 15 09 F7"),
+                           QStringLiteral("F0 00 01 55 14 01 19 09 F7")}));
+    EXPECT_EQ(stateOf(id(0)), int(HxConStatus::Ready));
+    ports->waitUntilIdle(jackTestTimeoutMs());
+    EXPECT_EQ(pedal(0)->receivedCount(), 0);
+    EXPECT_EQ(pedal(1)->receivedCount(), 0);
+    EXPECT_EQ(pedal(0)->presets(), before0);
+    EXPECT_EQ(pedal(1)->presets(), before1);
+
+    // The Ostrel on the same pair is the only one of its kind.
+    replies.clear();
+    queue(batch(HxBatchOps::FetchOnePreset, {7, 1}), id(2));
+    ASSERT_EQ(waitForFinal(HxBatchOps::FetchOneDone), 1);
+    EXPECT_EQ(replies[0].second.value(1), pedal(2)->preset(7));
+}
+
+// The worker's own side of edit-buffer tracking, on a connection the test
+// puts into each state.
+TEST(WorkerEditBuffer, DumpWhileWaitingForThePingBecomesItsChanges)
+{
+    HxDeviceMgrWorker worker;
+    WorkerSignals events(&worker);
+    HxConStatus stat;
+    HxDeviceConnection rec;
+    rec.setIdentityFromReply(HxMidiData("F0 7E 02 06 02 00 01 55 12 00 01 00 30 31 38 34 F7"));
+    stat.setDeviceIdentity(rec.identity());
+    const HxPresetDescription& desc = stat.description();
+    const HxMidiData first = HxPedalSim::compactReply(
+        desc.withPresetNumber(HxPedalSim::generatedPreset(1, 4), desc.presetCount));
+    ASSERT_TRUE(HxDeviceMgrWorker::isEditBufferDump(desc, first));
+
+    // Not yet available: logged, passed on, nothing kept.
+    stat.setState(HxConStatus::WaitingForWatchdogIdent);
+    EXPECT_FALSE(worker.trackEditBuffer(&stat, first));
+    EXPECT_TRUE(stat.lastEditBuffer().isEmpty());
+    EXPECT_EQ(stat.state(), int(HxConStatus::WaitingForWatchdogIdent));
+
+    // The first dump only becomes the reference, and answers the ping.
+    stat.setAvailable(true);
+    EXPECT_TRUE(worker.trackEditBuffer(&stat, first));
+    EXPECT_EQ(stat.state(), int(HxConStatus::Ready));
+    EXPECT_EQ(stat.lastEditBuffer(), first);
+    EXPECT_TRUE(events.dataIn.isEmpty());
+
+    // Ready: not tracked, the editors get the whole dump.
+    HxMidiData second = first;
+    second[20] = 0x40;
+    second[58] = 0x22;
+    EXPECT_FALSE(worker.trackEditBuffer(&stat, second));
+    EXPECT_EQ(stat.lastEditBuffer(), first);
+
+    // Two changed parameters: exactly two changes, assignment first.
+    stat.setState(HxConStatus::WaitingForWatchdogIdent);
+    EXPECT_TRUE(worker.trackEditBuffer(&stat, second));
+    QCoreApplication::processEvents();
+    QStringList got;
+    for (const auto& in : events.dataIn)
+        got << hex(in.second);
+    EXPECT_EQ(got, QStringList({QStringLiteral("F0 00 01 55 14 02 01 00 02 22 01 F7"),
+                                QStringLiteral("B2 10 40")}));
+    EXPECT_EQ(stat.lastEditBuffer(), second);
+    EXPECT_EQ(stat.state(), int(HxConStatus::Ready));
+}
+
+} // namespace
