@@ -178,7 +178,7 @@ HxDeviceConnectionList_t HxMidiPortScanner::scanPortsForDevice()
 
         const HxMidiDataList_t replies = askOutput();
         // Asked again, only what was there for this port answers again.
-        HxMidiDataList_t again = replies;
+        HxMidiDataList_t again = replies.isEmpty() ? HxMidiDataList_t() : askOutput();
         closeOutput();
 
         if (replies.isEmpty()) {

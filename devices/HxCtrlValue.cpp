@@ -97,8 +97,8 @@ QString HxCtrlValue::toDebugString() const
     QTextStream out(&text);
     out.setFieldWidth(2);
     out.setRealNumberPrecision(4);
-    out << prefix << " slot " << index << " panel " << panel << "| max " << max << "|"
-        << rawValue() << "| " << value << " | SubControl: " << subControl;
+    out << prefix << " slot " << index << " panel " << panel << "| max " << max << "|" << rawValue()
+        << "| " << value << " | SubControl: " << subControl;
     out.flush();
     return text;
 }

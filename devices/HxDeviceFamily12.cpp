@@ -320,10 +320,10 @@ float HxDeviceFamily12::timeValue()
     const HxMidiData preset = m_preset->presetSysex();
     float value = 0.0f;
     if (desc.productId == 3) {
-        value = static_cast<float>(preset.size() > 77 ? ((preset.at(75) & 0x7Fu) << 14 |
-                                                         (preset.at(76) & 0x7Fu) << 7 |
-                                                         (preset.at(77) & 0x7Fu))
-                                                      : 0u);
+        value = static_cast<float>(preset.size() > 77
+                                       ? ((preset.at(75) & 0x7Fu) << 14 |
+                                          (preset.at(76) & 0x7Fu) << 7 | (preset.at(77) & 0x7Fu))
+                                       : 0u);
     } else {
         value = m_preset->timeValue();
     }
@@ -342,8 +342,8 @@ void HxDeviceFamily12::setGlobalParam(int index, int value)
     }
     const HxFidPid_t key = panelKey();
     HxMidiData md;
-    md.format(QStringLiteral("F0 00 01 55 vv vv vv 01 vv vv vv F7"), (key >> 16) & 0xFF,
-              key & 0xFF, setGlobalOpcode, index, value, value);
+    md.format(QStringLiteral("F0 00 01 55 vv vv vv 01 vv vv vv F7"), (key >> 16) & 0xFF, key & 0xFF,
+              setGlobalOpcode, index, value, value);
     emitMidi(md);
     requestGlobals();
 }
@@ -354,14 +354,12 @@ void HxDeviceFamily12::setDisplayMode(int nameModeArg, int tempo)
         m_timeAsTempo = tempo == 1;
     }
     if ((nameModeArg == 1 && m_pedalDisplayMode == 0) || m_pedalDisplayMode == 255) {
-        m_previousPedalDisplayMode = m_pedalDisplayMode;
         m_pedalDisplayMode = 1;
         m_nameDisplay = true;
         emit setNameDisplayMode(true);
         sendButton(encoderButtonCc);
     } else if (nameModeArg != 1 && m_pedalDisplayMode == 1) {
         m_pedalDisplayMode = 0;
-        m_previousPedalDisplayMode = 1;
         m_nameDisplay = false;
         emit setNameDisplayMode(false);
         sendButton(encoderButtonCc);
@@ -534,8 +532,8 @@ void HxDeviceFamily12::onExpAssignmentData(const HxMidiData& data)
     // The preset holds sixteen assignment bytes.
     constexpr int assignmentCount = 16;
     if (data.size() > assignmentCount) {
-        qCWarning(hxlib_errors) << "Expression assignment data of" << data.size()
-                                << "bytes, only" << assignmentCount << "taken";
+        qCWarning(hxlib_errors) << "Expression assignment data of" << data.size() << "bytes, only"
+                                << assignmentCount << "taken";
     }
     for (int i = 0; i < std::min(data.size(), assignmentCount); ++i) {
         m_preset->setExpAssignment(i, data.at(i));
@@ -665,7 +663,9 @@ void HxDeviceFamily12::onGuiControlChanged(HxCtrlValue& change)
         if (m_suppressFeedback) {
             return;
         }
-        const int pot = sendAltParam(typeIndex(), change.index, change.potIndex);
+        // Without a preset there is no type to assign from; the change waits in the ring.
+        const int pot =
+            isEffectTypeValid() ? sendAltParam(typeIndex(), change.index, change.potIndex) : -1;
         if (pot != -1) {
             change.potIndex = pot;
             if (pot == 0) {
@@ -682,7 +682,7 @@ void HxDeviceFamily12::onGuiControlChanged(HxCtrlValue& change)
                                           : -1;
         int cc = change.cc;
         int value = change.rawValue();
-        if (potKnob >= 0 && potKnob != 255 && mapAltCc(cc, value)) {
+        if (isEffectTypeValid() && potKnob >= 0 && potKnob != 255 && mapAltCc(cc, value)) {
             change.setFromParam(QStringLiteral("pot"), potKnob, value, 0, 127, change.panel);
             change.cc = static_cast<quint8>(cc);
             if (HxIFrontPanel* panel = frontPanel()) {
@@ -694,8 +694,7 @@ void HxDeviceFamily12::onGuiControlChanged(HxCtrlValue& change)
         if (m_preset) {
             remembered = m_preset->potParam(change.potIndex);
         }
-    } else if (change.prefix == QLatin1String("enc") &&
-               change.subControl == QLatin1String("btn")) {
+    } else if (change.prefix == QLatin1String("enc") && change.subControl == QLatin1String("btn")) {
         sendButton(encoderButtonCc);
         stopDisplayTimer(HxDisplayTimers::PotParamDisp);
         stopDisplayTimer(HxDisplayTimers::PotParamValDisp);
@@ -811,8 +810,8 @@ bool HxDeviceFamily12::eventForControl(const HxCtrlValue& change, quint32& event
         return code(map.switches, raw);
     }
     if (prefix == QLatin1String("enc")) {
-        return code(map.encoders, ((raw + 7) % HxEffectTypeCount + HxEffectTypeCount) %
-                                      HxEffectTypeCount);
+        return code(map.encoders,
+                    ((raw + 7) % HxEffectTypeCount + HxEffectTypeCount) % HxEffectTypeCount);
     }
     if (prefix == QLatin1String("alt") || prefix == QLatin1String("cmn")) {
         return code(map.altParams, raw);
@@ -1198,7 +1197,6 @@ void HxDeviceFamily12::programChangeIn(int program)
 void HxDeviceFamily12::displayModeNotice(int mode)
 {
     const int previous = m_pedalDisplayMode;
-    m_previousPedalDisplayMode = previous;
     m_pedalDisplayMode = mode;
     if (mode == 1) {
         m_nameDisplay = true;
@@ -1355,8 +1353,7 @@ void HxDeviceFamily12::handleTimeMessage(const QByteArray& bytes)
 void HxDeviceFamily12::remapParamPot(const QByteArray& bytes)
 {
     const HxMidiData md(bytes);
-    if (!md.matches("F0 00 01 55 12 .. 6D .. .. F7") || md.size() < 10 || !m_preset ||
-        !m_effects) {
+    if (!md.matches("F0 00 01 55 12 .. 6D .. .. F7") || md.size() < 10 || !m_preset || !m_effects) {
         return;
     }
     const int param = md.at(7);
@@ -1369,7 +1366,8 @@ void HxDeviceFamily12::remapParamPot(const QByteArray& bytes)
     const int old = m_preset->potParam(pot);
     m_preset->setPotParam(pot, param);
     m_effects->updateKnobs(*m_preset, false);
-    qCDebug(hxlib_dbg).noquote() << QStringLiteral("Remapping param pot: %1 %2").arg(pot).arg(param);
+    qCDebug(hxlib_dbg).noquote()
+        << QStringLiteral("Remapping param pot: %1 %2").arg(pot).arg(param);
     if (old == m_currentParam) {
         m_currentParam = param;
     }
@@ -1569,8 +1567,8 @@ void HxDeviceFamily12::displayMessageEvent(int kind)
         break;
     default:
         qCDebug(hxlib_dbg).noquote()
-            << QStringLiteral("UNKNOWN %1").arg(static_cast<quint32>(kind) << 24, 8, 16,
-                                                 QLatin1Char('0'));
+            << QStringLiteral("UNKNOWN %1")
+                   .arg(static_cast<quint32>(kind) << 24, 8, 16, QLatin1Char('0'));
         break;
     }
 }

@@ -204,7 +204,6 @@ private:
     bool m_suppressFeedback = false;
     float m_lastTime = 0.0f;
     int m_pedalDisplayMode = 255;
-    int m_previousPedalDisplayMode = 255;
     bool m_timeAsTempo = false;
     QTimer m_encoderHoldoff;
     QTimer m_fetchHoldoff;

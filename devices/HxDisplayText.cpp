@@ -49,8 +49,10 @@ QString rateText(float ms)
     QString text;
     if (hz < 1.0f) {
         const int n = static_cast<int>(std::trunc(hz * 100.0f + 0.5f)) % 1000;
-        qCDebug(hxlib_dbg).noquote()
-            << QStringLiteral(" CHK TIME: tmp1 %1 %2 %3").arg(n / 100).arg((n % 100) / 10).arg(n % 10);
+        qCDebug(hxlib_dbg).noquote() << QStringLiteral(" CHK TIME: tmp1 %1 %2 %3")
+                                            .arg(n / 100)
+                                            .arg((n % 100) / 10)
+                                            .arg(n % 10);
         text = QStringLiteral("%1.%2%3Hz").arg(n / 100).arg((n % 100) / 10).arg(n % 10);
     } else if (hz < 99.5f) {
         const int n = static_cast<int>(std::trunc(hz * 1000.0f + 0.5f));

@@ -5,8 +5,8 @@
 bool HxEventRing::push(quint32 event)
 {
     if (count() >= capacity) {
-        qCWarning(hxlib_errors).noquote()
-            << QStringLiteral("Event ring full, event %1 dropped").arg(event, 8, 16, QLatin1Char('0'));
+        qCWarning(hxlib_errors).noquote() << QStringLiteral("Event ring full, event %1 dropped")
+                                                 .arg(event, 8, 16, QLatin1Char('0'));
         return false;
     }
     m_events[m_write % capacity] = event;

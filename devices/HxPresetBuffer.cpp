@@ -67,14 +67,15 @@ template <typename P, typename C> bool HxPresetBuffer<P, C>::loadPreset(const Hx
         m_stored.clear();
         return false;
     }
-    std::memcpy(m_body.data(), message.constData() + messageBodyStart, bodySize);
+    // Checked before copying, so a refused preset leaves the buffer as it was.
     for (int i = knobsAt; i < paramsAt + fieldLength; ++i) {
-        if (m_body[i] & 0x80) {
+        if (message.at(messageBodyStart + i) & 0x80) {
             qCDebug(hxlib_dbg) << "Preset contains data out-of-range";
             m_stored.clear();
             return false;
         }
     }
+    std::memcpy(m_body.data(), message.constData() + messageBodyStart, bodySize);
     m_stored = message;
     return true;
 }

@@ -35,3 +35,24 @@ bool isValidPresetSysex(const HxPresetDescription& desc, const HxMidiData& md)
     return md.checksum(static_cast<int>(desc.checksumStart), desc.checksumLength) ==
            md.at(desc.checksumPosition);
 }
+
+bool validateBackupPresetList(const HxPresetDescription& desc, const HxMidiDataList_t& list)
+{
+    // A description without presets holds no store a backup could match.
+    if (desc.presetCount <= 0 || list.size() != desc.presetCount) {
+        return false;
+    }
+    for (int i = 0; i < list.size(); ++i) {
+        const HxMidiData& preset = list.at(i);
+        if (!isValidPresetSysex(desc, preset)) {
+            qCWarning(hxlib_errors).noquote() << QStringLiteral("Backup: preset invalid") << i;
+            return false;
+        }
+        if (preset.get14(static_cast<int>(desc.numberOffset), -1) != i) {
+            qCWarning(hxlib_errors).noquote()
+                << QStringLiteral("Backup: preset number sequence error") << i;
+            return false;
+        }
+    }
+    return true;
+}

@@ -32,9 +32,9 @@ QString displayName(RtMidi::Api api)
     return QString::fromStdString(RtMidi::getApiDisplayName(api));
 }
 
-// The setting's API first, then the platform's, then the other compiled ones
-// in RtMidi's order.
-std::vector<RtMidi::Api> candidateApis()
+// The setting's API first (also returned in named), then the platform's, then
+// the other compiled ones in RtMidi's order.
+std::vector<RtMidi::Api> candidateApis(RtMidi::Api& named)
 {
     std::vector<RtMidi::Api> compiled;
     RtMidi::getCompiledApi(compiled);
@@ -43,14 +43,15 @@ std::vector<RtMidi::Api> candidateApis()
     };
 
     std::vector<RtMidi::Api> order;
-    const QString named = QSettings().value(QLatin1String(HxMidi::apiSettingsKey)).toString();
-    if (!named.isEmpty()) {
-        const RtMidi::Api api = RtMidi::getCompiledApiByName(named.trimmed().toStdString());
-        if (api == RtMidi::UNSPECIFIED)
+    named = RtMidi::UNSPECIFIED;
+    const QString setting = QSettings().value(QLatin1String(HxMidi::apiSettingsKey)).toString();
+    if (!setting.isEmpty()) {
+        named = RtMidi::getCompiledApiByName(setting.trimmed().toStdString());
+        if (named == RtMidi::UNSPECIFIED)
             qWarning().noquote() << QStringLiteral("MIDI back end \"%1\" of %2 is not available")
-                                        .arg(named, QLatin1String(HxMidi::apiSettingsKey));
+                                        .arg(setting, QLatin1String(HxMidi::apiSettingsKey));
         else
-            order.push_back(api);
+            order.push_back(named);
     }
     if (isCompiled(platformApi()))
         order.push_back(platformApi());
@@ -264,7 +265,8 @@ QString HxMidi::apiName() const
 bool HxMidi::createBackend(const char* className, const std::function<void(int api)>& create)
 {
     QString failure = QStringLiteral("no MIDI back end is compiled in");
-    for (RtMidi::Api api : candidateApis()) {
+    RtMidi::Api named = RtMidi::UNSPECIFIED;
+    for (RtMidi::Api api : candidateApis(named)) {
         try {
             create(api);
             m_api = api;
@@ -273,8 +275,13 @@ bool HxMidi::createBackend(const char* className, const std::function<void(int a
             return true;
         } catch (const RtMidiError& e) {
             failure = QString::fromStdString(e.getMessage());
-            qCDebug(hxlib_dbg).noquote() << QStringLiteral("MIDI back end %1 unavailable: %2")
-                                                .arg(displayName(api), failure);
+            const QString line =
+                QStringLiteral("MIDI back end %1 unavailable: %2").arg(displayName(api), failure);
+            // The platform's own failing is expected where its service is missing.
+            if (api == named)
+                qWarning().noquote() << line;
+            else
+                qCDebug(hxlib_dbg).noquote() << line;
         }
     }
     addError(QStringLiteral("create ") + QLatin1String(className), failure);

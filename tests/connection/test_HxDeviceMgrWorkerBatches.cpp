@@ -55,12 +55,18 @@ HxMidiData freshPreset(int product, int number)
     return desc.withPresetNumber(HxPedalSim::generatedPreset(product, 1000 + number), number);
 }
 
-int presetWrites(const HxMidiDataList_t& received)
+// Family-0x12 messages with this opcode.
+int countOf(const HxMidiDataList_t& received, quint8 opcode)
 {
     int n = 0;
     for (const HxMidiData& md : received)
-        n += md.size() > 6 && md.at(0) == 0xF0 && (md.at(6) == 0x62 || md.at(6) == 0x65) ? 1 : 0;
+        n += md.size() > 6 && md.matchesAnchored("F0 00 01 55 12") && md.at(6) == opcode ? 1 : 0;
     return n;
+}
+
+int presetWrites(const HxMidiDataList_t& received)
+{
+    return countOf(received, 0x62) + countOf(received, 0x65);
 }
 
 // CPU time of the calling thread.
@@ -131,9 +137,31 @@ protected:
             Qt::BlockingQueuedConnection);
         const bool up = pumpUntil([this] { return events->available.size() >= records.size(); });
         EXPECT_TRUE(up) << "pedals announced: " << events->available.size();
-        // The announcement's global-settings request is answered; let it pass.
+        // The announcement ends with the global-settings request; let it and
+        // its answer pass before the test looks at the traffic.
+        const bool settled = pumpUntil([this] {
+            for (const std::shared_ptr<HxPedalSim>& pedal : ports->pedals())
+                if (countOf(pedal->received(), 0x6B) == 0)
+                    return false;
+            return true;
+        });
+        EXPECT_TRUE(settled);
         ports->waitUntilIdle(jackTestTimeoutMs());
-        QCoreApplication::processEvents();
+        // Each answer the worker can attribute reaches this thread too (one of
+        // two pedals of a product on the pair cannot be told from the other).
+        int attributable = 0;
+        for (const std::shared_ptr<HxPedalSim>& pedal : ports->pedals()) {
+            int same = 0;
+            for (const std::shared_ptr<HxPedalSim>& other : ports->pedals())
+                same += other->product() == pedal->product() ? 1 : 0;
+            attributable += same == 1 ? 1 : 0;
+        }
+        EXPECT_TRUE(pumpUntil([&] {
+            int answers = 0;
+            for (const auto& in : events->dataIn)
+                answers += in.second.matchesAnchored("F0 00 01 55 12 .. 6B") ? 1 : 0;
+            return answers >= attributable;
+        }));
         events->dataIn.clear();
         for (const std::shared_ptr<HxPedalSim>& pedal : ports->pedals())
             pedal->clearTraffic();
@@ -218,7 +246,7 @@ TEST_F(WorkerBatches, ForcedReadOfAllPresets)
     EXPECT_EQ(hexOf(replies[done].second),
               QStringList{QStringLiteral("F0 00 01 55 14 01 17 01 00 00 00 00 01 F7")});
     EXPECT_EQ(stateOf(id()), int(HxConStatus::Ready));
-    EXPECT_EQ(pedal()->receivedCount(), 200);
+    EXPECT_EQ(countOf(pedal()->received(), 0x67), 200);
 }
 
 // The second read gets one reporter pair, not two: the first read's end
@@ -333,7 +361,7 @@ TEST_F(WorkerBatches, WriteListWithAnInvalidPresetIsRefused)
     HxMidiData badChecksum = freshPreset(1, 11);
     badChecksum[badChecksum.size() - 2] =
         quint8((badChecksum.at(badChecksum.size() - 2) + 1) & 0x7F);
-    HxMidiData wrongSize(freshPreset(1, 12).bytes().left(649) + QByteArray(1, '\xF7'));
+    HxMidiData wrongSize(freshPreset(1, 12).bytes().left(648) + QByteArray(1, '\xF7'));
     HxMidiData readRequest;
     readRequest.format(QStringLiteral("F0 00 01 55 12 01 67 p14 F7"), 4);
     struct Case
@@ -525,6 +553,52 @@ TEST_F(WorkerBatches, JobsOnAPairWithTwoPedalsOfOneProductFail)
     queue(batch(HxBatchOps::FetchOnePreset, {7, 1}), id(2));
     ASSERT_EQ(waitForFinal(HxBatchOps::FetchOneDone), 1);
     EXPECT_EQ(replies[0].second.value(1), pedal(2)->preset(7));
+}
+
+// The pedal's edit buffer, sent while the watchdog waits for its ping reply,
+// reaches the editors as the changes it holds against the dump before.
+TEST_F(WorkerBatches, EditBufferDumpWhileWaitingForThePing)
+{
+    ASSERT_TRUE(start({pedalConfig(1, 2)}, [](HxWorkerTiming& timing) {
+        // Nothing but the dumps may answer the ping.
+        timing.pingRepeatMs = 60000;
+        timing.missingTimeoutMs = 60000;
+    }));
+    auto awaitPing = [this] {
+        return onWorker([this] {
+            worker->status(id())->setState(HxConStatus::WaitingForWatchdogIdent);
+            return true;
+        });
+    };
+    const HxMidiData first = HxPedalSim::compactReply(pedal()->editBuffer());
+    HxMidiData second = first;
+    second[20] = 0x40;
+    second[58] = 0x22;
+
+    awaitPing();
+    ports->sendUnasked(pedal(), first);
+    ASSERT_TRUE(pumpUntil([&] { return stateOf(id()) == HxConStatus::Ready; }));
+    EXPECT_TRUE(events->dataIn.isEmpty());
+
+    awaitPing();
+    ports->sendUnasked(pedal(), second);
+    ASSERT_TRUE(pumpUntil([&] { return events->dataIn.size() >= 2; }));
+    ports->waitUntilIdle(jackTestTimeoutMs());
+    QCoreApplication::processEvents();
+    QStringList got;
+    for (const auto& in : events->dataIn) {
+        EXPECT_EQ(in.first, id());
+        got << hex(in.second);
+    }
+    EXPECT_EQ(got, QStringList({QStringLiteral("F0 00 01 55 14 02 01 00 02 22 01 F7"),
+                                QStringLiteral("B2 10 40")}));
+    EXPECT_EQ(stateOf(id()), int(HxConStatus::Ready));
+
+    // Ready: the dump goes to the editors whole.
+    events->dataIn.clear();
+    ports->sendUnasked(pedal(), second);
+    ASSERT_TRUE(pumpUntil([&] { return !events->dataIn.isEmpty(); }));
+    EXPECT_EQ(events->dataIn.value(0).second, second);
 }
 
 // The worker's own side of edit-buffer tracking, on a connection the test

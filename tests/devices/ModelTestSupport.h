@@ -59,8 +59,9 @@ struct ModelRig
         model->attachGlobalParams(globals.get());
         QObject::connect(model.get(), &HxDeviceBase::midiOut,
                          [this](const HxMidiData& md) { sent << md.toHexString(' '); });
-        QObject::connect(model.get(), &HxDeviceBase::editBufferChanged,
-                         [this](bool changed) { events << QStringLiteral("editBufferChanged %1").arg(changed); });
+        QObject::connect(model.get(), &HxDeviceBase::editBufferChanged, [this](bool changed) {
+            events << QStringLiteral("editBufferChanged %1").arg(changed);
+        });
         QObject::connect(model.get(), &HxDeviceBase::uiMsg, [this](int idx, int val) {
             events << QStringLiteral("uiMsg %1 %2").arg(idx).arg(val);
         });

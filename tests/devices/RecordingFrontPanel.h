@@ -67,8 +67,8 @@ public:
         if (echoDeepEdit) {
             // Some panels report a control the model moved as if the user had.
             HxCtrlValue echo;
-            echo.setFromName(QStringLiteral("alt_%1_%2").arg(slot.second).arg(slot.first), value,
-                             0, 100);
+            echo.setFromName(QStringLiteral("alt_%1_%2").arg(slot.second).arg(slot.first), value, 0,
+                             100);
             emit newControlValue(echo);
         }
     }
@@ -108,7 +108,9 @@ public:
         HxCtrlValue value;
         value.setFromName(name, fraction, min, max);
         if (m_key != makeFidPid(0x12, 1)) {
-            value.potIndex = name == QLatin1String("pot_4") ? 0 : name == QLatin1String("pot_6") ? 1 : -1;
+            value.potIndex = name == QLatin1String("pot_4")   ? 0
+                             : name == QLatin1String("pot_6") ? 1
+                                                              : -1;
             value.isP1 = value.potIndex == 0;
             value.isP2 = value.potIndex == 1;
         }

@@ -102,7 +102,8 @@ TEST(HxCtrlValue, DebugTextAndKinds)
     HxCtrlValue v;
     v.setFromName(QStringLiteral("enc_0.btn"), 1.0, 0, 11);
     const QString text = v.toDebugString();
-    EXPECT_TRUE(text.startsWith(QStringLiteral("enc slot  0 panel -1| max 11|11|  1 | SubControl: btn")))
+    EXPECT_TRUE(
+        text.startsWith(QStringLiteral("enc slot  0 panel -1| max 11 |11|  1 | SubControl: btn")))
         << text.toStdString();
     EXPECT_FALSE(v.isDeepEdit());
 

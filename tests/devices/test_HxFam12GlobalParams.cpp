@@ -43,7 +43,9 @@ struct Emitted
         QObject::connect(&globals, &HxFam12GlobalParams::sendMsg,
                          [this](const HxMidiData& md) { sent << md.toHexString(' '); });
         QObject::connect(&globals, &HxFam12GlobalParams::timeModeChanged,
-                         [this](uint32_t key, int mode) { modes.append({key, mode}); });
+                         [this](uint32_t key, int mode) {
+                             modes.append({key, mode});
+                         });
     }
     QStringList sent;
     QVector<std::pair<uint32_t, int>> modes;
@@ -141,8 +143,8 @@ TEST(HxFam12GlobalParams, SingleSettingsStayInsideTheData)
         int index;
     };
     // Values of 128 on, negative indexes, and indexes on the checksum or F7.
-    for (const Case c : {Case{128, 3}, Case{-1, 3}, Case{1, -1}, Case{1, 20}, Case{1, 21},
-                         Case{1, 255}}) {
+    for (const Case c :
+         {Case{128, 3}, Case{-1, 3}, Case{1, -1}, Case{1, 20}, Case{1, 21}, Case{1, 255}}) {
         SCOPED_TRACE(c.index);
         EXPECT_FALSE(globals.setGlobal(c.value, c.index));
     }

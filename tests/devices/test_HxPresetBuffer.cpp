@@ -7,6 +7,7 @@
 #include <cstring>
 #include <functional>
 #include <limits>
+#include <vector>
 
 namespace {
 
@@ -129,10 +130,20 @@ TEST(HxPresetBuffer, OutOfRangeKnobOrParameterRefusesThePreset)
         ASSERT_TRUE(checksumHolds(preset));
         auto buffer = makePresetBuffer(ostrel);
         ASSERT_TRUE(buffer->loadPreset(factoryPreset(ostrel)));
+        const auto snapshot = [&buffer] {
+            std::vector<int> values{buffer->effectType()};
+            for (int i = 0; i < 16; ++i) {
+                values.push_back(buffer->getPresetKnobValue(i));
+                values.push_back(buffer->effectParam(i));
+            }
+            return values;
+        };
+        const std::vector<int> before = snapshot();
         LogCapture log;
         EXPECT_FALSE(buffer->loadPreset(preset));
         EXPECT_TRUE(log.has("hxlib_dbg", QStringLiteral("Preset contains data out-of-range")));
         EXPECT_TRUE(buffer->presetSysex().isEmpty());
+        EXPECT_EQ(snapshot(), before) << "a refused preset leaves the buffer as it was";
     }
 }
 

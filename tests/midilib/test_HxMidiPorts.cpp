@@ -154,21 +154,36 @@ TEST_F(HxMidiPorts, BackEndIsChosenExplicitlyAndLogged)
 
 // Without a named back end the platform's comes first; where that cannot be
 // created (no ALSA sequencer here) its error stays inside and the next one
-// is taken.
+// is taken. Only a back end the setting names is worth a warning.
 TEST_F(HxMidiPorts, FallsBackWhenTheNamedOrDefaultBackEndFails)
 {
     const bool alsaHere = QFileInfo::exists(QStringLiteral("/dev/snd/seq"));
-    for (const char* setting : {"", "nonsense", "alsa"}) {
-        QSettings().setValue(QLatin1String(HxMidi::apiSettingsKey), QLatin1String(setting));
+    struct Case
+    {
+        const char* setting;
+        const char* warning;
+    };
+    const Case cases[] = {
+        {"", nullptr},
+        {"nonsense", "MIDI back end \"nonsense\" of Midi/api is not available"},
+        {"alsa", alsaHere ? nullptr : "MIDI back end ALSA unavailable: "},
+    };
+    for (const Case& c : cases) {
+        QSettings().setValue(QLatin1String(HxMidi::apiSettingsKey), QLatin1String(c.setting));
         LogCapture log;
         HxMidiIn in;
-        ASSERT_TRUE(in.init()) << setting << ": " << in.errorText().toStdString();
+        ASSERT_TRUE(in.init()) << c.setting << ": " << in.errorText().toStdString();
         if (!alsaHere) {
-            EXPECT_EQ(in.apiName(), QStringLiteral("Jack")) << setting;
+            EXPECT_EQ(in.apiName(), QStringLiteral("Jack")) << c.setting;
         }
-        if (QLatin1String(setting) == QLatin1String("nonsense")) {
-            EXPECT_TRUE(log.texts().contains(
-                QStringLiteral("MIDI back end \"nonsense\" of Midi/api is not available")));
+        QStringList warnings;
+        for (const LogCapture::Line& line : log.lines())
+            if (line.type == QtWarningMsg)
+                warnings << line.text;
+        ASSERT_EQ(warnings.size(), c.warning ? 1 : 0) << c.setting;
+        if (c.warning) {
+            EXPECT_TRUE(warnings.first().startsWith(QLatin1String(c.warning)))
+                << warnings.first().toStdString();
         }
     }
 }

@@ -5,7 +5,6 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
-#include <QProcess>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -14,10 +13,16 @@
 #include <jack/jack.h>
 
 #include <atomic>
+#include <cerrno>
 #include <cstdio>
+#include <vector>
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/file.h>
+#include <sys/prctl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -38,6 +43,29 @@ QString g_whyNot = QStringLiteral("the JACK test environment is not registered")
 QString jackdPath()
 {
     return QStandardPaths::findExecutable(QStringLiteral("jackd"));
+}
+
+QStringList serverArguments(const QString& name)
+{
+    // Synchronous mode: a cycle waits for every client, so a client that a
+    // loaded machine holds up delays MIDI instead of losing it.
+    return {QStringLiteral("--no-realtime"),
+            QStringLiteral("--sync"),
+            QStringLiteral("--temporary"),
+            QStringLiteral("--timeout"),
+            QStringLiteral("5000"),
+            QStringLiteral("--name"),
+            name,
+            QStringLiteral("-d"),
+            QStringLiteral("dummy"),
+            QStringLiteral("-C"),
+            QStringLiteral("0"),
+            QStringLiteral("-P"),
+            QStringLiteral("0"),
+            QStringLiteral("-r"),
+            QStringLiteral("48000"),
+            QStringLiteral("-p"),
+            QStringLiteral("256")};
 }
 
 } // namespace
@@ -76,8 +104,48 @@ void JackTestServer::releaseTurn()
     m_lockFd = -1;
 }
 
+// A jackd of our name still running now that we have the turn outlived the
+// test program that started it (one built before servers were bound to their
+// program). It would keep the name, so it is ended.
+void JackTestServer::endStrayServer() const
+{
+    const QStringList wanted = {QStringLiteral("--name"), m_name};
+    const QStringList pids = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs);
+    for (const QString& entry : pids) {
+        bool isPid = false;
+        const pid_t pid = entry.toInt(&isPid);
+        if (!isPid || pid == getpid())
+            continue;
+        struct stat info;
+        const QByteArray dir = QByteArray("/proc/") + entry.toLatin1();
+        if (::stat(dir.constData(), &info) != 0 || info.st_uid != getuid())
+            continue;
+        // /proc files report no size, so they are read until they end.
+        QByteArray raw;
+        const int fd = ::open((dir + "/cmdline").constData(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0)
+            continue;
+        char buffer[4096];
+        ssize_t got;
+        while ((got = ::read(fd, buffer, sizeof buffer)) > 0)
+            raw.append(buffer, static_cast<int>(got));
+        ::close(fd);
+        const QStringList args = QString::fromLocal8Bit(raw).split(QChar(0));
+        const int at = args.indexOf(wanted.first());
+        if (args.isEmpty() || !args.first().endsWith(QLatin1String("jackd")) || at < 0 ||
+            args.value(at + 1) != m_name)
+            continue;
+        ::kill(pid, SIGTERM);
+        QDeadlineTimer deadline(5000);
+        while (QFile::exists(QString::fromLatin1(dir)) && !deadline.hasExpired())
+            QThread::msleep(20);
+        if (QFile::exists(QString::fromLatin1(dir)))
+            ::kill(pid, SIGKILL);
+    }
+}
+
 // Sockets and semaphores a server of this name left behind when it was killed.
-// Only called while this process has its turn.
+// Only called while this process has its turn and no server of the name runs.
 void JackTestServer::removeLeftovers() const
 {
     QDir shm(QStringLiteral("/dev/shm"));
@@ -86,6 +154,67 @@ void JackTestServer::removeLeftovers() const
         QDir::System | QDir::Files);
     for (const QString& file : leftovers)
         shm.remove(file);
+}
+
+bool JackTestServer::spawn(const QString& jackd)
+{
+    const QByteArray program = jackd.toLocal8Bit();
+    std::vector<QByteArray> args = {program};
+    for (const QString& arg : serverArguments(m_name))
+        args.push_back(arg.toLocal8Bit());
+    std::vector<char*> argv;
+    for (QByteArray& arg : args)
+        argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    const QByteArray logPath = m_dir->filePath(QStringLiteral("jackd.log")).toLocal8Bit();
+    const pid_t parent = getpid();
+
+    // Only async-signal-safe calls between fork and exec.
+    const pid_t pid = ::fork();
+    if (pid < 0)
+        return false;
+    if (pid == 0) {
+        // The server goes when this program goes, however it ends.
+        ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+        if (::getppid() != parent)
+            ::_exit(127);
+        const int log = ::open(logPath.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        if (log >= 0) {
+            ::dup2(log, STDOUT_FILENO);
+            ::dup2(log, STDERR_FILENO);
+            ::close(log);
+        }
+        ::execv(program.constData(), argv.data());
+        ::_exit(127);
+    }
+    m_pid = pid;
+    return true;
+}
+
+bool JackTestServer::waitForExit(int ms)
+{
+    if (m_pid < 0)
+        return true;
+    QDeadlineTimer deadline(ms);
+    do {
+        int status = 0;
+        const pid_t done = ::waitpid(m_pid, &status, WNOHANG);
+        if (done == m_pid || (done < 0 && errno == ECHILD)) {
+            m_pid = -1;
+            return true;
+        }
+        QThread::msleep(10);
+    } while (!deadline.hasExpired());
+    return false;
+}
+
+QString JackTestServer::log() const
+{
+    if (!m_dir)
+        return QString();
+    QFile file(m_dir->filePath(QStringLiteral("jackd.log")));
+    return file.open(QIODevice::ReadOnly) ? QString::fromLocal8Bit(file.readAll()).trimmed()
+                                          : QString();
 }
 
 bool JackTestServer::start(int timeoutMs, int turnWaitMs)
@@ -107,51 +236,29 @@ bool JackTestServer::start(int timeoutMs, int turnWaitMs)
     }
     qputenv("JACK_DEFAULT_SERVER", m_name.toLocal8Bit());
     qputenv("JACK_NO_START_SERVER", "1");
+    qputenv("JACK_NO_AUDIO_RESERVATION", "1");
     jack_set_error_function(jackErrorToStderr);
 
+    endStrayServer();
+    removeLeftovers();
+    m_dir = std::make_unique<QTemporaryDir>();
+    if (!spawn(jackd)) {
+        m_errorText = QStringLiteral("jackd could not be started");
+        stop();
+        return false;
+    }
+    QDeadlineTimer deadline(timeoutMs);
     g_quietJack = true;
-    // A server of this name that outlived its test program ends with our
-    // keeper client, as it runs with --temporary too.
-    if (!openKeeper()) {
-        removeLeftovers();
-        m_dir = std::make_unique<QTemporaryDir>();
-        m_process = std::make_unique<QProcess>();
-        // Into a file: a full pipe would stall the server mid-test.
-        m_process->setProcessChannelMode(QProcess::MergedChannels);
-        m_process->setStandardOutputFile(m_dir->filePath(QStringLiteral("jackd.log")));
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("JACK_NO_AUDIO_RESERVATION"), QStringLiteral("1"));
-        m_process->setProcessEnvironment(env);
-        // Synchronous mode: a cycle waits for every client, so a client that a
-        // loaded machine holds up delays MIDI instead of losing it.
-        m_process->start(jackd, {QStringLiteral("--no-realtime"), QStringLiteral("--sync"),
-                                 QStringLiteral("--temporary"), QStringLiteral("--timeout"),
-                                 QStringLiteral("5000"), QStringLiteral("--name"), m_name,
-                                 QStringLiteral("-d"), QStringLiteral("dummy"),
-                                 QStringLiteral("-C"), QStringLiteral("0"), QStringLiteral("-P"),
-                                 QStringLiteral("0"), QStringLiteral("-r"), QStringLiteral("48000"),
-                                 QStringLiteral("-p"), QStringLiteral("256")});
-        QDeadlineTimer deadline(timeoutMs);
-        if (m_process->waitForStarted(timeoutMs)) {
-            while (!openKeeper() && !deadline.hasExpired() &&
-                   m_process->state() == QProcess::Running)
-                m_process->waitForFinished(20);
-        }
+    while (!openKeeper() && !deadline.hasExpired() && !waitForExit(20)) {
     }
     g_quietJack = false;
     if (m_keeper)
         return true;
 
-    QString log;
-    if (m_dir) {
-        QFile file(m_dir->filePath(QStringLiteral("jackd.log")));
-        if (file.open(QIODevice::ReadOnly))
-            log = QString::fromLocal8Bit(file.readAll()).trimmed();
-    }
-    m_errorText = QStringLiteral("jackd -n %1 did not take clients within %2 ms: %3 %4")
+    m_errorText = QStringLiteral("jackd -n %1 did not take clients within %2 ms: %3")
                       .arg(m_name)
                       .arg(timeoutMs)
-                      .arg(m_process ? m_process->errorString() : QString(), log);
+                      .arg(log());
     stop();
     return false;
 }
@@ -177,17 +284,16 @@ void JackTestServer::closeKeeper()
 void JackTestServer::stop()
 {
     closeKeeper();
-    if (m_process) {
+    if (m_pid >= 0) {
         // With its last client gone jackd leaves by itself; it is only pushed
         // when it does not.
-        if (!m_process->waitForFinished(3000)) {
-            m_process->terminate();
-            if (!m_process->waitForFinished(3000)) {
-                m_process->kill();
-                m_process->waitForFinished(3000);
+        if (!waitForExit(3000)) {
+            ::kill(m_pid, SIGTERM);
+            if (!waitForExit(3000)) {
+                ::kill(m_pid, SIGKILL);
+                waitForExit(3000);
             }
         }
-        m_process.reset();
         removeLeftovers();
     }
     m_dir.reset();
@@ -201,7 +307,12 @@ bool JackTestServer::isInstalled()
 
 bool JackTestServer::isRunning() const
 {
-    return m_keeper && (!m_process || m_process->state() == QProcess::Running);
+    if (!m_keeper || m_pid < 0)
+        return false;
+    // Looks without reaping, so stop() still finds the process.
+    siginfo_t info{};
+    return ::waitid(P_PID, static_cast<id_t>(m_pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+           info.si_pid == 0;
 }
 
 void JackTestEnvironment::SetUp()

@@ -6,7 +6,6 @@
 
 #include <memory>
 
-class QProcess;
 class QTemporaryDir;
 
 /// A private JACK server with the dummy driver, so tests get real MIDI ports
@@ -20,7 +19,9 @@ class QTemporaryDir;
 /// servers at once disturb each other. Test programs therefore take turns,
 /// holding a lock file while their server runs. The one server name also
 /// keeps JACK's table of servers, eight entries freed only when a server of
-/// the same name starts again, from filling up with killed runs.
+/// the same name starts again, from filling up with killed runs. jackd is
+/// bound to this process's life, so a test program that crashes or is
+/// killed takes its server with it.
 class JackTestServer
 {
 public:
@@ -32,7 +33,6 @@ public:
     bool start(int timeoutMs = 10000, int turnWaitMs = 600000);
     void stop();
     bool isRunning() const;
-    /// False when start() failed because jackd is not installed.
     static bool isInstalled();
 
     const QString& name() const { return m_name; }
@@ -41,17 +41,21 @@ public:
 private:
     bool takeTurn(int waitMs);
     void releaseTurn();
+    void endStrayServer() const;
     void removeLeftovers() const;
+    bool spawn(const QString& jackd);
+    bool waitForExit(int ms);
     bool openKeeper();
     void closeKeeper();
+    QString log() const;
 
     QString m_name;
     QString m_errorText;
     int m_lockFd = -1;
     std::unique_ptr<QTemporaryDir> m_dir;
-    std::unique_ptr<QProcess> m_process;
-    // A client held open for the server's life: jackd runs with --temporary,
-    // so it also goes away when this process dies without stopping it.
+    int m_pid = -1;
+    // A client held open for the server's life: jackd runs with --temporary
+    // and leaves by itself once this client closes.
     void* m_keeper = nullptr;
 };
 

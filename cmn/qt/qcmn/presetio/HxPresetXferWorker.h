@@ -65,7 +65,7 @@ public:
 
 signals:
     void xferComplete(HxConStatus* context, HxXferCompleteReason reason);
-    /// Part of the interface the connection layer connects to; never emitted.
+    /// Declared for receivers that look for it; never emitted.
     void deviceACK();
     /// current counts from 1. lastPreset is the preset read (650-byte form) or
     /// the pedal's acknowledgement of the preset written.

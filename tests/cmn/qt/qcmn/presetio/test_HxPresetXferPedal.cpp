@@ -385,7 +385,10 @@ TEST_P(XferPedalFaultTest, EndsWithTheExactDataOrTheStatedReason)
             rig.expectReadPrefix(c.first);
         }
         if (!rig.transportClean()) {
-            std::cerr << "attempt " << attempt << ": the MIDI transport lost messages\n";
+            std::cerr << "attempt " << attempt << ": the MIDI transport lost messages ("
+                      << rig.requests << " sent, " << rig.pedal->receivedCount()
+                      << " reached the pedal; " << rig.pedal->sentCount() << " answered, "
+                      << rig.arrived.load() << " arrived)\n";
             continue;
         }
         EXPECT_EQ(rig.record.completions, QList<HxXferCompleteReason>{c.reason});
