@@ -53,7 +53,7 @@ HxDeviceMgr::~HxDeviceMgr()
             m_thread->quit();
             m_thread->wait();
         }
-        m_thread->deleteLater();
+        delete m_thread;
     }
 }
 

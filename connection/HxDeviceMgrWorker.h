@@ -107,6 +107,20 @@ public:
     /// True when the dump was taken as the ping's answer and turned into changes.
     bool trackEditBuffer(HxConStatus* stat, const HxMidiData& md);
 
+    // Fetch through backup segments.
+    /// The wait for each segment checksum reply; 3000 ms.
+    void setChecksumReplyTimeout(int ms) { m_checksumReplyTimeoutMs = ms; }
+    /// The connection's segments from its newest valid backup.
+    bool loadBackupSegments(HxConStatus* stat);
+    /// Queues the checksum request of every segment and sends the first.
+    bool requestSegmentChecksums(HxConStatus* stat);
+    /// Every message of the connection while it waits for a checksum reply.
+    void handleRcvdPresetChecksum(HxConStatus* stat, HxMidiData md);
+    void reportChecksumProgress(HxConStatus* stat);
+    /// The completion of a re-read of changed segments: the merged presets,
+    /// or a failure when the read lacks any of them.
+    HxMidiDataList_t changedPresetsResult(HxConStatus* stat);
+
 public slots:
     /// Runs when the worker's thread starts: starts the watchdog.
     void initialize();
@@ -160,9 +174,12 @@ private:
     void watchAvailable(HxConStatus* stat, qint64 now);
     void deletePairs();
     void forgetConnection(HxConStatus* stat);
-    /// A pedal message on a pair with two pedals of its product.
+    /// Another open connection on stat's pair with stat's channel byte.
+    bool hasSameChannelSibling(const HxConStatus* stat) const;
+    /// A message that either of two pedals on stat's pair may have sent.
     void dropUnattributable(HxConStatus* stat, const HxMidiData& md);
-    // Batch jobs: the one pedal a job's replies can come from.
+    /// False, with the job answered as failed, when another pedal on the pair
+    /// would answer the job's preset messages too.
     bool isAttributable(HxConStatus* stat, HxBatchOps finishedMsg);
     void reportReadProgress(HxConStatus* stat, HxBatchOps progressMsg, int current, int total,
                             const HxMidiData& lastPreset);
@@ -170,6 +187,10 @@ private:
     void reportWriteProgress(HxConStatus* stat, int current, int total,
                              const HxMidiData& lastPreset);
     void reportWriteComplete(HxConStatus* stat, HxXferCompleteReason reason);
+    /// An unexpected message or a time-out in the checksum phase: the
+    /// request again while retries last, then a full read.
+    void checksumReplyMissed(HxConStatus* stat);
+    void watchChecksumReply(HxConStatus* stat);
 
     HxDeviceConnectionList_t m_conList;
     QMap<quint32, HxConStatus*> m_conMap;
@@ -193,4 +214,9 @@ private:
     HxScanTiming m_scanTiming;
     bool m_scanning = false;
     bool m_scanPending = false;
+    int m_checksumReplyTimeoutMs = 3000;
+    // The checksum request each connection (by handle) waits on; a time-out
+    // counts only while its request is still the one awaited.
+    QHash<quint32, quint64> m_checksumWaits;
+    quint64 m_checksumWaitCount = 0;
 };

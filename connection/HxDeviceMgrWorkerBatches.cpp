@@ -147,6 +147,9 @@ void HxDeviceMgrWorker::queueBatchCmds(HxMidiDataList_t mdlst, quint32 conid)
         emit dataIn(connectionId(stat), reply);
 }
 
+// ---------------------------------------------------------------------------
+// Which pedal answers
+
 bool HxDeviceMgrWorker::isAttributable(HxConStatus* stat, HxBatchOps finishedMsg)
 {
     // Preset requests and replies name the product but no device id: with two
@@ -163,29 +166,6 @@ bool HxDeviceMgrWorker::isAttributable(HxConStatus* stat, HxBatchOps finishedMsg
 
 // ---------------------------------------------------------------------------
 // Reads
-
-void HxDeviceMgrWorker::fetch(HxConStatus* stat, int offset, int count, HxBatchOps progressMsg,
-                              HxBatchOps finishedMsg, bool FUA)
-{
-    Q_UNUSED(FUA)
-    if (stat->isBatchBusy()) {
-        qCWarning(hxlib_errors) << "BATCH NACK";
-        emit batchResponce({makeBatchMsg(HxBatchOps::BatchBusy)}, connectionId(stat));
-        return;
-    }
-    // Nothing to read would start no transfer and leave the connection busy for good.
-    if (count <= 0) {
-        emit batchResponce({makeBatchStatusMsg(finishedMsg, HxBatchStatus::NothingToDo)},
-                           connectionId(stat));
-        return;
-    }
-    if (!isAttributable(stat, finishedMsg))
-        return;
-    stat->setState(HxConStatus::FetchBusy);
-    stat->readWorker()->reset(false);
-    appendReadPresetCommand(stat, offset, count);
-    programXferWorkerAndStart(stat, progressMsg, finishedMsg);
-}
 
 void HxDeviceMgrWorker::appendReadPresetCommand(HxConStatus* stat, int offset, int count)
 {
@@ -248,10 +228,12 @@ void HxDeviceMgrWorker::reportReadComplete(HxConStatus* stat, HxBatchOps finishe
     if (!stat)
         return;
     const HxBatchStatus status = completionStatus(reason);
-    if (status == HxBatchStatus::Failed && reason != XferFailed)
+    if (status == HxBatchStatus::Failed)
         qCDebug(hxlib_dbg) << "Unknown Transfer Complete: " << int(reason);
     HxMidiDataList_t list;
-    if (status == HxBatchStatus::Done)
+    if (status == HxBatchStatus::Done && finishedMsg == HxBatchOps::ChangedPresetsDone)
+        list = changedPresetsResult(stat);
+    else if (status == HxBatchStatus::Done)
         list << makeBatchStatusValueMsg(finishedMsg, HxBatchStatus::Done, 1);
     else
         list << makeBatchStatusMsg(finishedMsg, status);

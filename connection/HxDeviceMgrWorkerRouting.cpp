@@ -129,6 +129,19 @@ bool HxDeviceMgrWorker::hasSameProductSibling(const HxConStatus* stat) const
     return false;
 }
 
+bool HxDeviceMgrWorker::hasSameChannelSibling(const HxConStatus* stat) const
+{
+    const HxMidiPortPair* pair = stat->pair();
+    if (!pair)
+        return false;
+    const int channel = stat->identity().midiIdentity.channel();
+    for (const HxConStatus* other : pair->states())
+        if (other != stat && !other->isClosing() &&
+            other->identity().midiIdentity.channel() == channel)
+            return true;
+    return false;
+}
+
 HxConStatus* HxDeviceMgrWorker::statusForMessage(const HxMidiData& md) const
 {
     if (!md.source() || md.tag() == 0)
@@ -147,11 +160,19 @@ HxConStatus* HxDeviceMgrWorker::statusForMessage(const HxMidiData& md) const
     if (md.matchesAnchored("F0 00 01 55 12 .."))
         key = (quint32(md.at(4)) << 16) | md.at(5);
 
+    auto isCandidate = [&](const HxConStatus* stat) {
+        return stat == tagged ||
+               (stat->pair() == pair && pair->input && pair->input == md.source());
+    };
+    // Pedals that share a device id on a pair answer the same identity
+    // request; the reply itself tells them apart.
+    if (pair && md.matchesAnchored("F0 7E .. 06 02"))
+        for (HxConStatus* stat : m_conMap)
+            if (isCandidate(stat) && stat->identity().midiIdentity.reply() == md)
+                return stat;
     if (pair) {
         for (HxConStatus* stat : m_conMap) {
-            const bool candidate = stat == tagged || (stat->pair() == pair && pair->input &&
-                                                      pair->input == md.source());
-            if (!candidate)
+            if (!isCandidate(stat))
                 continue;
             const HxMidiIdentity& id = stat->identity().midiIdentity;
             if (channel != 0xFF && channel == id.channel())
@@ -221,7 +242,9 @@ void HxDeviceMgrWorker::midiDataIn(HxMidiData md)
     if (hxlib_io().isDebugEnabled() && !isQuietTraffic(md))
         qCDebug(hxlib_io).noquote() << prefix + md.toHexString();
 
-    if (md.matchesAnchored("F0 00 01 55 12 ..") && hasSameProductSibling(stat)) {
+    const bool channelMessage = md.at(0) >= 0x80 && md.at(0) <= 0xEF;
+    if ((channelMessage && hasSameChannelSibling(stat)) ||
+        (md.matchesAnchored("F0 00 01 55 12 ..") && hasSameProductSibling(stat))) {
         dropUnattributable(stat, md);
         return;
     }
@@ -271,9 +294,12 @@ void HxDeviceMgrWorker::dropUnattributable(HxConStatus* stat, const HxMidiData& 
         }
         return;
     }
+    const QString who = md.at(0) == 0xF0 ? QStringLiteral("two %1 pedals").arg(stat->productName())
+                                         : QStringLiteral("two pedals on channel %1")
+                                               .arg(stat->identity().midiIdentity.channel());
     qCWarning(hxlib_errors).noquote()
-        << QStringLiteral("Dropped, two %1 pedals share %2 and either may have sent it: ")
-                   .arg(stat->productName(), stat->pair()->label()) +
+        << QStringLiteral("Dropped, %1 share %2 and either may have sent it: ")
+                   .arg(who, stat->pair()->label()) +
                md.toHexString(' ', 16);
 }
 
@@ -282,6 +308,9 @@ void HxDeviceMgrWorker::routMIDIInput(HxConStatus* stat, HxMidiData md)
     switch (stat->state()) {
     case HxConStatus::FetchBusy:
         stat->readWorker()->replySlotForDataIn(md);
+        return;
+    case HxConStatus::Fetch_WaitingForPresetChecksum:
+        handleRcvdPresetChecksum(stat, md);
         return;
     case HxConStatus::WritePresetBusy:
         stat->writeWorker()->replySlotForDataOut(md);

@@ -89,8 +89,3 @@ bool HxOwnRequestTable::isOwnRequestEcho(const HxMidiData& md) const
     }
     return false;
 }
-
-HxMidiData appendHex(const HxMidiData& md, const char* hexText)
-{
-    return HxMidiData::concatMidiData(md, HxMidiData(hexText).bytes());
-}

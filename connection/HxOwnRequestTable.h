@@ -43,6 +43,3 @@ public:
 private:
     QList<RequestPattern> m_entries;
 };
-
-/// A copy of md followed by the bytes of the hex text (blanks allowed).
-HxMidiData appendHex(const HxMidiData& md, const char* hexText);

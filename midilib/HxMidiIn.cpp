@@ -6,6 +6,7 @@
 #include <QDateTime>
 #include <QDebug>
 #include <QReadLocker>
+#include <QThread>
 #include <QWriteLocker>
 
 #include <RtMidi.h>
@@ -24,6 +25,7 @@ void HxMidiIn::portOpened(void*)
         m_callbackSet = true;
     }
     m_rtMidiIn->ignoreTypes(false, false, false);
+    m_accepting = true;
 }
 
 RtMidi* HxMidiIn::rtMidi() const
@@ -43,12 +45,14 @@ void HxMidiIn::destroyRtMidi()
 {
     if (!m_rtMidiIn)
         return;
+    m_accepting = false;
+    while (m_inCallback.load() > 0)
+        QThread::yieldCurrentThread();
     close();
     {
         QWriteLocker locker(&m_triggerLock);
         m_triggerChannels.clear();
     }
-    // Deleting the RtMidi object waits for a callback still running.
     m_rtMidiIn.reset();
     m_callbackSet = false;
 }
@@ -68,8 +72,13 @@ void HxMidiIn::removeTriggerChannel(HxTriggerChannel* channel)
 
 void HxMidiIn::rtMidiCallback(double, std::vector<unsigned char>* message, void* userData)
 {
-    if (message && userData)
-        static_cast<HxMidiIn*>(userData)->handleInput(*message);
+    auto* self = static_cast<HxMidiIn*>(userData);
+    if (!message || !self)
+        return;
+    ++self->m_inCallback;
+    if (self->m_accepting.load())
+        self->handleInput(*message);
+    --self->m_inCallback;
 }
 
 void HxMidiIn::handleInput(const std::vector<unsigned char>& bytes)

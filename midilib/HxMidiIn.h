@@ -47,6 +47,10 @@ private:
     std::unique_ptr<RtMidiIn> m_rtMidiIn;
     // RtMidi keeps the callback across reopening and warns when it is set twice.
     bool m_callbackSet = false;
+    // Lets destroyRtMidi wait until no callback runs in our code: the back end
+    // may end its thread abruptly when the RtMidi object goes.
+    std::atomic<bool> m_accepting{false};
+    std::atomic<int> m_inCallback{0};
     QReadWriteLock m_triggerLock;
     QList<HxTriggerChannel*> m_triggerChannels;
     std::atomic<quint32> m_tag{0};

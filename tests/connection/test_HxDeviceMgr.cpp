@@ -1,3 +1,4 @@
+#include "connection/HxBatch.h"
 #include "connection/HxDeviceMgr.h"
 #include "tests/connection/WorkerTestSupport.h"
 #include "tests/support/JackMidiPeer.h"
@@ -9,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -121,7 +123,7 @@ protected:
     }
 
     HxWorkerTiming timing;
-    HxScanTiming scanTiming{300, 120};
+    HxScanTiming scanTiming{300, 200};
     std::unique_ptr<HxDeviceMgr> mgr;
     std::vector<std::unique_ptr<HxPedalSimPorts>> pairs;
     QObject context;
@@ -273,6 +275,19 @@ TEST_F(DeviceMgrEndToEnd, ExclusionsOfEachKindStayUntilReplaced)
     EXPECT_EQ(scans.last().size(), 2);
 }
 
+TEST_F(DeviceMgrEndToEnd, AScanAskedForDuringAScanRunsAfterIt)
+{
+    HxPedalSimPorts* a = addPair({pedalConfig(1, 0)});
+    HxPedalSimPorts* b = addPair({pedalConfig(3, 1)});
+    ASSERT_TRUE(a && b);
+    // The second request reaches the worker while the first one waits for answers.
+    mgr->scanPorts();
+    mgr->scanPorts();
+    ASSERT_TRUE(pumpUntil([&] { return scans.size() == 2; }, 2 * scanWaitMs()));
+    EXPECT_EQ(scans[0].size(), 2);
+    EXPECT_EQ(scans[1].size(), 2);
+}
+
 TEST_F(DeviceMgrEndToEnd, EmptyBatchIsNotSent)
 {
     HxPedalSimPorts* a = addPair({pedalConfig(1, 0)});
@@ -295,6 +310,79 @@ TEST_F(DeviceMgrEndToEnd, DestroyingTheManagerEndsItsThreadAndClosesThePorts)
     mgr.reset();
     // The worker's own input port is gone with it.
     EXPECT_LT(observer.midiPorts(false).size(), sinks.size());
+}
+
+TEST_F(DeviceMgrEndToEnd, ReadsAllPresetsOfAPedalThroughTheManager)
+{
+    HxPedalSimPorts* a = addPair({pedalConfig(3, 6)});
+    ASSERT_TRUE(a);
+    const auto ostrel = a->pedals()[0];
+    ostrel->generatePresets();
+    ASSERT_TRUE(scanNamed({}, {}));
+    ASSERT_TRUE(openAll(1));
+    const quint32 id = idOf(*ostrel);
+    TestReceiver editor;
+    mgr->addDataReciver(id, &editor);
+
+    // The editor's forced read of every preset.
+    const HxMidiDataList_t readAll = {makeBatchMsg(HxBatchOps::FetchPresets), makeBatchValueMsg(0),
+                                      makeBatchValueMsg(300), makeBatchValueMsg(0)};
+    ASSERT_TRUE(mgr->queueBatchCmds(readAll, id));
+    const HxMidiData done("F0 00 01 55 14 01 17 01 00 00 00 00 01 F7");
+    ASSERT_TRUE(pumpUntil(
+        [&] { return !editor.batches.isEmpty() && editor.batches.last().value(0) == done; },
+        jackTestTimeoutMs() + 300 * 50));
+    ASSERT_EQ(editor.batches.size(), 301);
+    for (int n = 0; n < 300; ++n) {
+        const HxMidiDataList_t& reply = editor.batches[n];
+        ASSERT_EQ(reply.size(), 4) << n;
+        EXPECT_EQ(reply[0], HxMidiData("F0 00 01 55 14 01 12 00 F7"));
+        EXPECT_EQ(reply[1], ostrel->preset(n)) << "preset " << n;
+        EXPECT_EQ(batchArgValue(reply[2], -1), n + 1);
+        EXPECT_EQ(reply[3], HxMidiData("F0 00 01 55 14 01 1B 00 00 00 02 2C F7")) << "300";
+    }
+    EXPECT_EQ(editor.batches.last().size(), 1);
+    EXPECT_TRUE(std::none_of(editor.messages.cbegin(), editor.messages.cend(),
+                             [](const HxMidiData& md) { return isBatchMessage(md); }));
+}
+
+TEST_F(DeviceMgrEndToEnd, TwoPedalsOfOneProductOnOnePairGetNoPresetJobs)
+{
+    HxPedalSimPorts* a = addPair({pedalConfig(1, 0), pedalConfig(1, 2)});
+    ASSERT_TRUE(a);
+    const auto first = a->pedals()[0];
+    const auto second = a->pedals()[1];
+    ASSERT_TRUE(scanNamed({}, {}));
+    ASSERT_EQ(scans.last().size(), 2);
+    ASSERT_TRUE(openAll(2));
+    const quint32 idFirst = idOf(*first), idSecond = idOf(*second);
+    TestReceiver toFirst, toSecond;
+    mgr->addDataReciver(idFirst, &toFirst);
+    mgr->addDataReciver(idSecond, &toSecond);
+
+    // What carries a channel is theirs alone.
+    a->sendUnasked(second, HxMidiData("B2 0E 40"));
+    a->sendUnasked(first, HxMidiData("B0 0E 41"));
+    ASSERT_TRUE(pumpUntil([&] {
+        return toSecond.got(HxMidiData("B2 0E 40")) && toFirst.got(HxMidiData("B0 0E 41"));
+    }));
+
+    auto reads = [&] {
+        int n = 0;
+        for (const auto& pedal : {first, second})
+            for (const HxMidiData& md : pedal->received())
+                n += md.matches("F0 00 01 55 12 01 67") ? 1 : 0;
+        return n;
+    };
+    ASSERT_TRUE(mgr->queueBatchCmds(
+        {makeBatchMsg(HxBatchOps::FetchPresets), makeBatchValueMsg(0), makeBatchValueMsg(200)},
+        idFirst));
+    ASSERT_TRUE(pumpUntil([&] { return !toFirst.batches.isEmpty(); }));
+    EXPECT_EQ(toFirst.batches.last(), HxMidiDataList_t{HxMidiData("F0 00 01 55 14 01 17 09 F7")})
+        << "the read fails at once";
+    a->waitUntilIdle(jackTestTimeoutMs());
+    EXPECT_EQ(reads(), 0) << "no read request went out";
+    EXPECT_TRUE(toSecond.batches.isEmpty());
 }
 
 } // namespace

@@ -2,10 +2,12 @@
 #include "connection/HxDeviceMgrWorker.h"
 #include "connection/HxMidiPortPair.h"
 #include "tests/connection/WorkerTestSupport.h"
-#include "tests/devices/LogCapture.h"
 #include "tests/support/JackTestServer.h"
 #include "tools/pedalsim/HxPedalSim.h"
 #include "tools/pedalsim/HxPedalSimPorts.h"
+
+#include <QLoggingCategory>
+#include <QStringList>
 
 #include <gtest/gtest.h>
 
@@ -14,6 +16,47 @@
 namespace {
 
 [[maybe_unused]] const bool jackEnvironment = registerJackTestEnvironment();
+
+// Every log line, as "category:text", while it lives, with the hxlib
+// categories switched on.
+class LogLines
+{
+public:
+    LogLines()
+    {
+        s_current = this;
+        m_previous = qInstallMessageHandler(&handler);
+        QLoggingCategory::setFilterRules(QStringLiteral("hxlib_*=true"));
+    }
+    ~LogLines()
+    {
+        QLoggingCategory::setFilterRules(QString());
+        qInstallMessageHandler(m_previous);
+        s_current = nullptr;
+    }
+    LogLines(const LogLines&) = delete;
+    LogLines& operator=(const LogLines&) = delete;
+
+    bool has(const char* category, const QString& text) const
+    {
+        const QString prefix = QString::fromLatin1(category) + QLatin1Char(':');
+        for (const QString& line : lines)
+            if (line.startsWith(prefix) && line.contains(text))
+                return true;
+        return false;
+    }
+
+    QStringList lines;
+
+private:
+    static void handler(QtMsgType, const QMessageLogContext& ctx, const QString& msg)
+    {
+        if (s_current)
+            s_current->lines << QString::fromLatin1(ctx.category) + QLatin1Char(':') + msg;
+    }
+    static inline LogLines* s_current = nullptr;
+    QtMessageHandler m_previous = nullptr;
+};
 
 // Three announced pedals, the first two sharing one pair of ports: a Drevon
 // on channel 0 and an Ostrel on channel 3, and a Kelvane on channel 2 alone.
@@ -137,7 +180,7 @@ TEST_F(WorkerRouting, EachMessageReachesTheConnectionItBelongsTo)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        LogCapture log;
+        LogLines log;
         const auto got = c.onShared ? inject(*shared, c.md.at(0) == 0xB0 ? drevon : ostrel, c.md)
                                     : inject(*alone, kelvane, c.md);
         if (c.to == None) {
@@ -158,12 +201,12 @@ TEST_F(WorkerRouting, EachMessageReachesTheConnectionItBelongsTo)
 
 TEST_F(WorkerRouting, EchoesOfFrequentRequestsLeaveNoLogLine)
 {
-    LogCapture log;
+    LogLines log;
     inject(*shared, drevon, HxMidiData("F0 7E 00 06 01 F7"));
     inject(*shared, drevon, HxMidiData("F0 00 01 55 12 01 67 00 05 F7"));
     EXPECT_TRUE(log.lines.filter(QStringLiteral("F07E000601F7")).isEmpty());
     EXPECT_TRUE(log.lines.filter(QStringLiteral("F00001551201670005F7")).isEmpty());
-    LogCapture lone;
+    LogLines lone;
     inject(*shared, drevon, HxMidiData("F7"));
     EXPECT_TRUE(lone.has("hxlib_dbg", QStringLiteral(" - no connection - ")));
 }
@@ -202,7 +245,7 @@ TEST_F(WorkerRouting, DataOutToOneConnectionOrToAll)
     EXPECT_EQ(toAlone.count(cc), 2);
     worker->status(idKelvane)->setClosing(false);
 
-    LogCapture log;
+    LogLines log;
     worker->dataOut(12345, HxMidiData(cc));
     EXPECT_TRUE(log.has("hxlib_errors", QStringLiteral("dataOut: invalid connection ID:")));
     EXPECT_EQ(toShared.count(cc), 4);
@@ -252,9 +295,9 @@ TEST_F(WorkerRouting, SendNextTakesTheQueueInOrder)
     EXPECT_EQ(sent.messages.size(), 2);
 }
 
-// Two pedals of one product on one pair: their own messages name the
-// product and no device id, so only their channel messages can be told apart.
-class SameProductOnOnePair : public JackPortTest
+// Two pedals on one pair that share what a message names: a product (their
+// own messages carry no device id) or a channel.
+class AmbiguousPair : public JackPortTest
 {
 protected:
     void TearDown() override
@@ -266,7 +309,7 @@ protected:
     std::unique_ptr<HxDeviceMgrWorker> worker;
 };
 
-TEST_F(SameProductOnOnePair, OnlyWhatCarriesAChannelIsRouted)
+TEST_F(AmbiguousPair, SameProductOnlyWhatCarriesAChannelIsRouted)
 {
     worker = std::make_unique<HxDeviceMgrWorker>();
     worker->timing().closeWaitMs = 50;
@@ -279,7 +322,7 @@ TEST_F(SameProductOnOnePair, OnlyWhatCarriesAChannelIsRouted)
     const auto second = ports->pedals()[1];
     const HxDeviceConnectionList_t list = {recordFor(*ports, *first), recordFor(*ports, *second)};
     worker->setConnectionList(list);
-    LogCapture log;
+    LogLines log;
     worker->openPorts();
 
     ASSERT_TRUE(pumpUntil([&] { return events.available.size() == 2; }));
@@ -302,6 +345,41 @@ TEST_F(SameProductOnOnePair, OnlyWhatCarriesAChannelIsRouted)
     EXPECT_EQ(events.dataIn[0].second, HxMidiData("B2 0E 40"));
     EXPECT_EQ(events.dataIn[1].first, list[0].id());
     EXPECT_TRUE(log.has("hxlib_errors", QStringLiteral("either may have sent it")));
+}
+
+TEST_F(AmbiguousPair, SameChannelOnlyWhatNamesTheProductIsRouted)
+{
+    worker = std::make_unique<HxDeviceMgrWorker>();
+    worker->timing().closeWaitMs = 50;
+    WorkerSignals events(worker.get());
+    QString error;
+    std::unique_ptr<HxPedalSimPorts> ports =
+        openPedalPorts({pedalConfig(1, 1), pedalConfig(2, 1)}, &error);
+    ASSERT_TRUE(ports) << error.toStdString();
+    const auto drevon = ports->pedals()[0];
+    const auto kelvane = ports->pedals()[1];
+    const HxDeviceConnectionList_t list = {recordFor(*ports, *drevon), recordFor(*ports, *kelvane)};
+    worker->setConnectionList(list);
+    LogLines log;
+    worker->openPorts();
+
+    // Both answer each identity request; each reply finds its own pedal.
+    ASSERT_TRUE(pumpUntil([&] { return events.available.size() == 2; }));
+    EXPECT_EQ(worker->connectionById(list[0].id()).esn(), drevon->serialNumber());
+    EXPECT_EQ(worker->connectionById(list[1].id()).esn(), kelvane->serialNumber());
+    ports->waitUntilIdle(jackTestTimeoutMs());
+    pumpUntil([] { return false; }, 100);
+    events.dataIn.clear();
+
+    ports->sendUnasked(kelvane, HxMidiData("B1 0E 40"));
+    ports->sendUnasked(kelvane, HxMidiData("F0 00 01 55 12 02 61 01 F7"));
+    ports->sendUnasked(drevon, HxMidiData("F0 00 01 55 12 01 61 01 F7"));
+    ASSERT_TRUE(pumpUntil([&] { return events.dataIn.size() >= 2; }));
+    pumpUntil([] { return false; }, 100);
+    ASSERT_EQ(events.dataIn.size(), 2);
+    EXPECT_EQ(events.dataIn[0].first, list[1].id());
+    EXPECT_EQ(events.dataIn[1].first, list[0].id());
+    EXPECT_TRUE(log.has("hxlib_errors", QStringLiteral("two pedals on channel 1")));
 }
 
 } // namespace

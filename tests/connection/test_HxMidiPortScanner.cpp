@@ -60,7 +60,7 @@ protected:
         return n;
     }
 
-    HxScanTiming timing{300, 150};
+    HxScanTiming timing{300, 200};
     std::vector<std::unique_ptr<HxPedalSimPorts>> pairs;
 };
 

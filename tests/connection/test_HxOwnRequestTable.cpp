@@ -1,3 +1,4 @@
+#include "connection/HxAppendHex.h"
 #include "connection/HxOwnRequestTable.h"
 
 #include <gtest/gtest.h>

@@ -8,6 +8,7 @@
 #include <QDateTime>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QSettings>
 
 #include <gtest/gtest.h>
@@ -416,6 +417,36 @@ TEST_F(HxMidiPorts, SplitSizesAndWholeMessages)
     }
     EXPECT_TRUE(peer->waitForEvents(sink, events, jackTestTimeoutMs()));
     EXPECT_EQ(peer->events(sink).size(), events);
+}
+
+TEST_F(HxMidiPorts, DebugLevelsLogWhatIsSent)
+{
+    HxMidiOut out;
+    openOutput(out, sink);
+    const HxMidiData message = sysex(40);
+    const HxMidiDataList_t pieces = message.split(32);
+    ASSERT_EQ(pieces.size(), 2);
+    const QStringList sentLines = {QStringLiteral("tx:") + hexOf(pieces[0]),
+                                   QStringLiteral("tx:") + hexOf(pieces[1])};
+    const QRegularExpression timing(QStringLiteral("^Sent 40 bytes in \\d+us$"));
+    struct Case
+    {
+        int level;
+        bool txLines;
+        bool timingLine;
+    };
+    const Case cases[] = {{0, false, false}, {1, true, false}, {2, true, true}};
+    for (const Case& c : cases) {
+        out.setDebugLevel(c.level);
+        EXPECT_EQ(out.debugLevel(), c.level);
+        LogCapture log;
+        out.dataOutSplit(message, 32, 0);
+        const QStringList texts = log.texts();
+        EXPECT_EQ(texts.contains(sentLines[0]) && texts.contains(sentLines[1]), c.txLines)
+            << c.level;
+        EXPECT_EQ(!texts.filter(timing).isEmpty(), c.timingLine) << c.level;
+    }
+    EXPECT_EQ(out.setDebugLevel(0), 2);
 }
 
 TEST_F(HxMidiPorts, SplitSendingStopsAtTheFirstFailedPiece)

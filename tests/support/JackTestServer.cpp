@@ -18,8 +18,10 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <sched.h>
 #include <signal.h>
 #include <sys/file.h>
+#include <sys/mount.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -43,6 +45,22 @@ QString g_whyNot = QStringLiteral("the JACK test environment is not registered")
 QString jackdPath()
 {
     return QStandardPaths::findExecutable(QStringLiteral("jackd"));
+}
+
+// Until its parent reaps it, an ended process stays in /proc as a zombie.
+bool isAlive(const QByteArray& procDir)
+{
+    QByteArray stat;
+    const int fd = ::open((procDir + "/stat").constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    char buffer[512];
+    const ssize_t got = ::read(fd, buffer, sizeof buffer);
+    ::close(fd);
+    if (got > 0)
+        stat = QByteArray(buffer, static_cast<int>(got));
+    const int end = stat.lastIndexOf(')');
+    return end >= 0 && end + 2 < stat.size() && stat.at(end + 2) != 'Z';
 }
 
 QStringList serverArguments(const QString& name)
@@ -70,11 +88,28 @@ QStringList serverArguments(const QString& name)
 
 } // namespace
 
-JackTestServer::JackTestServer() : m_name(QStringLiteral("kavri-test-%1").arg(getuid())) {}
+JackTestServer::JackTestServer() = default;
 
 JackTestServer::~JackTestServer()
 {
     stop();
+}
+
+// A mount namespace whose /dev/shm is a fresh tmpfs; threads and processes
+// started from here on share it. Needs CAP_SYS_ADMIN, so mostly root. Once
+// done it holds for the rest of the process.
+bool JackTestServer::isolate()
+{
+    static const bool isolated = [] {
+        if (::unshare(CLONE_NEWNS) != 0)
+            return false;
+        // Our mounts must not reach the machine's own namespace.
+        if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+            return false;
+        return ::mount("kavri-test-shm", "/dev/shm", "tmpfs", MS_NOSUID | MS_NODEV, "mode=1777") ==
+               0;
+    }();
+    return isolated;
 }
 
 bool JackTestServer::takeTurn(int waitMs)
@@ -130,16 +165,18 @@ void JackTestServer::endStrayServer() const
         while ((got = ::read(fd, buffer, sizeof buffer)) > 0)
             raw.append(buffer, static_cast<int>(got));
         ::close(fd);
-        const QStringList args = QString::fromLocal8Bit(raw).split(QChar(0));
+        QStringList args;
+        for (const QByteArray& arg : raw.split('\0'))
+            args << QString::fromLocal8Bit(arg);
         const int at = args.indexOf(wanted.first());
         if (args.isEmpty() || !args.first().endsWith(QLatin1String("jackd")) || at < 0 ||
             args.value(at + 1) != m_name)
             continue;
         ::kill(pid, SIGTERM);
         QDeadlineTimer deadline(5000);
-        while (QFile::exists(QString::fromLatin1(dir)) && !deadline.hasExpired())
+        while (isAlive(dir) && !deadline.hasExpired())
             QThread::msleep(20);
-        if (QFile::exists(QString::fromLatin1(dir)))
+        if (isAlive(dir))
             ::kill(pid, SIGKILL);
     }
 }
@@ -227,7 +264,10 @@ bool JackTestServer::start(int timeoutMs, int turnWaitMs)
         m_errorText = QStringLiteral("jackd is not installed (Debian package jackd2)");
         return false;
     }
-    if (!takeTurn(turnWaitMs)) {
+    m_isolated = isolate();
+    m_name = m_isolated ? QStringLiteral("kavri-test-%1").arg(getpid())
+                        : QStringLiteral("kavri-test-%1").arg(getuid());
+    if (!m_isolated && !takeTurn(turnWaitMs)) {
         m_errorText = QStringLiteral("other test programs kept the private JACK server %1 for "
                                      "more than %2 ms")
                           .arg(m_name)
@@ -239,17 +279,20 @@ bool JackTestServer::start(int timeoutMs, int turnWaitMs)
     qputenv("JACK_NO_AUDIO_RESERVATION", "1");
     jack_set_error_function(jackErrorToStderr);
 
-    endStrayServer();
-    removeLeftovers();
-    m_dir = std::make_unique<QTemporaryDir>();
-    if (!spawn(jackd)) {
-        m_errorText = QStringLiteral("jackd could not be started");
-        stop();
-        return false;
+    if (!m_isolated) {
+        endStrayServer();
+        removeLeftovers();
     }
+    m_dir = std::make_unique<QTemporaryDir>();
     QDeadlineTimer deadline(timeoutMs);
     g_quietJack = true;
-    while (!openKeeper() && !deadline.hasExpired() && !waitForExit(20)) {
+    // jackd refuses the name while an ended server of it is not yet reaped,
+    // so it is started again until the time-out.
+    while (!m_keeper && !deadline.hasExpired()) {
+        if (m_pid < 0 && !spawn(jackd))
+            break;
+        if (!openKeeper() && waitForExit(20) && !deadline.hasExpired())
+            QThread::msleep(100);
     }
     g_quietJack = false;
     if (m_keeper)

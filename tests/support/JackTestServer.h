@@ -13,23 +13,26 @@ class QTemporaryDir;
 /// start() sets JACK_DEFAULT_SERVER for this process, so every JACK client
 /// opened afterwards (RtMidi's included) lands on this server.
 ///
-/// Only one of these servers runs on a machine at a time (per user): JACK
-/// names a client's socket after the client and the user alone, so equally
-/// named clients (every RtMidi input is "RtMidi Input Client") on two
-/// servers at once disturb each other. Test programs therefore take turns,
-/// holding a lock file while their server runs. The one server name also
-/// keeps JACK's table of servers, eight entries freed only when a server of
-/// the same name starts again, from filling up with killed runs. jackd is
-/// bound to this process's life, so a test program that crashes or is
-/// killed takes its server with it.
+/// JACK keeps its sockets, shared memory and its table of servers (eight
+/// entries, freed only when a server of the same name starts again) in
+/// /dev/shm, and names a client's socket after the client and the user
+/// alone: equally named clients (every RtMidi input is "RtMidi Input
+/// Client") on two servers at once disturb each other. So where it may
+/// (root), the test program gets a /dev/shm of its own in a mount namespace
+/// of its own, and its server, named after the process, sees no other.
+/// Elsewhere test programs take turns on one server name per user, holding
+/// a lock file while their server runs. Either way jackd is bound to this
+/// process's life, so a test program that crashes or is killed takes its
+/// server with it.
 class JackTestServer
 {
 public:
     JackTestServer();
     ~JackTestServer();
 
-    /// Waits up to turnWaitMs for the turn, starts jackd and waits up to
-    /// timeoutMs until it takes clients; false (see errorText) on failure.
+    /// Isolates this process or waits up to turnWaitMs for the turn, starts
+    /// jackd and waits up to timeoutMs until it takes clients; false (see
+    /// errorText) on failure.
     bool start(int timeoutMs = 10000, int turnWaitMs = 600000);
     void stop();
     bool isRunning() const;
@@ -39,6 +42,7 @@ public:
     const QString& errorText() const { return m_errorText; }
 
 private:
+    static bool isolate();
     bool takeTurn(int waitMs);
     void releaseTurn();
     void endStrayServer() const;
@@ -51,6 +55,7 @@ private:
 
     QString m_name;
     QString m_errorText;
+    bool m_isolated = false;
     int m_lockFd = -1;
     std::unique_ptr<QTemporaryDir> m_dir;
     int m_pid = -1;

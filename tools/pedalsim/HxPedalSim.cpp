@@ -542,6 +542,8 @@ void HxPedalSim::answerSysex(const HxMidiData& message, QList<HxMidiData>& out)
     } else if (op == kOpEditBuffer && sized(8)) {
         out.append(compactReply(m_editBuffer));
     } else if (op == kOpChecksum && sized(12)) {
+        if (m_faults.ignoreChecksum.picks(++m_counts.checksums))
+            return;
         const quint32 crc = chainedChecksum(m_presets, get14(b, 7), get14(b, 9));
         QByteArray reply = header(kOpChecksum).bytes();
         for (int shift = 28; shift >= 0; shift -= 7)

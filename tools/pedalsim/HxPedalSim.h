@@ -131,6 +131,7 @@ private:
         int readReplies = 0;
         int presetAnswers = 0;
         int serialWrites = 0;
+        int checksums = 0;
         int addressed = 0;
         int notices = 0;
     };

@@ -54,6 +54,8 @@ struct HxPedalSimFaults
     HxPedalFaultPick wrongNumber;
     /// Counted over serial-number writes.
     HxPedalFaultPick refuseSerialWrite;
+    /// Counted over segment checksum requests: the picked ones go unanswered.
+    HxPedalFaultPick ignoreChecksum;
 
     /// After this many messages addressed to it the pedal answers and applies
     /// nothing more; 0 never.

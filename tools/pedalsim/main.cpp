@@ -113,6 +113,7 @@ int main(int argc, char** argv)
         {"corrupt-checksum", "Corrupt the checksum of these read replies.", "pick"},
         {"wrong-number", "Answer these reads and writes for the preset before.", "pick"},
         {"refuse-serial-writes", "Refuse these serial-number writes.", "pick"},
+        {"ignore-checksums", "Leave these segment checksum requests unanswered.", "pick"},
         {"silent-after", "Fall silent after this many messages.", "count"},
         {"invalid-serial-sum", "Start with a serial number whose sum is wrong."},
         {"short-serial", "Send the serial number in the 15-byte form."},
@@ -164,6 +165,8 @@ int main(int argc, char** argv)
     if (parser.isSet("refuse-serial-writes"))
         faults.refuseSerialWrite =
             parsePick("refuse-serial-writes", parser.value("refuse-serial-writes"));
+    if (parser.isSet("ignore-checksums"))
+        faults.ignoreChecksum = parsePick("ignore-checksums", parser.value("ignore-checksums"));
     if (parser.isSet("silent-after"))
         faults.silentAfter = parseInt("silent-after", parser.value("silent-after"), 1, 1 << 30);
 

@@ -321,6 +321,13 @@ TEST_F(PedalSimPorts, EachFaultDoesWhatItSays)
     corrupt[116] = (corrupt.at(116) + 1) & 0x7F;
     const HxMidiData identity = hex("F0 7E 00 06 01 F7");
     const HxMidiData identityReply = HxPedalSim(HxPedalSimConfig()).identityReply();
+    const HxMidiData checksumRequest = hex("F0 00 01 55 12 01 34 00 00 00 14 F7");
+    HxMidiData checksumReply = hex("F0 00 01 55 12 01 34");
+    const quint32 crc = HxPedalSim(HxPedalSimConfig()).segmentChecksum(0, 20);
+    for (int shift = 28; shift >= 0; shift -= 7)
+        checksumReply =
+            HxMidiData::concatMidiData(checksumReply, QByteArray(1, (crc >> shift) & 0x7F));
+    checksumReply = HxMidiData::concatMidiData(checksumReply, QByteArray(1, '\xF7'));
 
     auto faults = [](std::function<void(HxPedalSimFaults&)> set) {
         HxPedalSimFaults f;
@@ -409,6 +416,11 @@ TEST_F(PedalSimPorts, EachFaultDoesWhatItSays)
          {readRequest(1, 0), readRequest(1, 1), write5, identity},
          {reply(1, 0), reply(1, 1)},
          [](const HxPedalSim& p) { return p.preset(5) == HxPedalSim::generatedPreset(1, 5); }},
+        {"leave the first two checksum requests unanswered",
+         faults([](HxPedalSimFaults& f) { f.ignoreChecksum = HxPedalFaultPick::range(1, 2); }),
+         {checksumRequest, readRequest(1, 0), checksumRequest, checksumRequest},
+         {reply(1, 0), checksumReply},
+         {}},
         {"unasked notices in between",
          faults([](HxPedalSimFaults& f) { f.noticeBefore = HxPedalFaultPick::from(2); }),
          {readRequest(1, 0), readRequest(1, 1), readRequest(1, 2)},

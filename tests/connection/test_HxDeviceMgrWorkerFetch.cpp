@@ -1,0 +1,606 @@
+// Preset fetches through backup segments against a stand-in Ostrel over real
+// MIDI ports: the worker on its own thread, reached blocking-queued as the
+// device manager reaches it, its backups in a temporary application data
+// folder.
+
+#include "connection/HxBackupSegments.h"
+#include "connection/HxBatch.h"
+#include "connection/HxConStatus.h"
+#include "connection/HxDeviceMgrWorker.h"
+#include "devices/HxPresetDescription.h"
+#include "tests/connection/FetchTestSupport.h"
+#include "tests/connection/WorkerTestSupport.h"
+#include "tests/support/JackTestServer.h"
+#include "tools/pedalsim/HxPedalSim.h"
+#include "tools/pedalsim/HxPedalSimPorts.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QLoggingCategory>
+#include <QPointer>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+
+namespace {
+
+[[maybe_unused]] const bool jackEnvironment = registerJackTestEnvironment();
+
+constexpr int ostrel = 3;
+// Short, so that a pedal that never answers costs the tests little time.
+constexpr int checksumTimeoutMs = 150;
+
+HxMidiDataList_t batch(HxBatchOps op, std::initializer_list<quint32> values = {})
+{
+    HxMidiDataList_t list{makeBatchMsg(op)};
+    for (quint32 v : values)
+        list << makeBatchValueMsg(v);
+    return list;
+}
+
+int countOf(const HxMidiDataList_t& received, quint8 opcode)
+{
+    int n = 0;
+    for (const HxMidiData& md : received)
+        n += md.size() > 6 && md.matchesAnchored("F0 00 01 55 12") && md.at(6) == opcode ? 1 : 0;
+    return n;
+}
+
+// The preset numbers the pedal was asked to read, in order.
+QList<int> readNumbers(const HxMidiDataList_t& received)
+{
+    QList<int> numbers;
+    for (const HxMidiData& md : received)
+        if (md.size() == 10 && md.at(6) == 0x67)
+            numbers << md.get14(7, -1);
+    return numbers;
+}
+
+QList<int> range(int first, int count)
+{
+    QList<int> numbers;
+    for (int n = first; n < first + count; ++n)
+        numbers << n;
+    return numbers;
+}
+
+class WorkerFetch : public JackPortTest
+{
+protected:
+    void SetUp() override
+    {
+        JackPortTest::SetUp();
+        QLoggingCategory::setFilterRules(
+            QStringLiteral("hxlib_dbg.debug=false\nhxlib_verbose.debug=false"));
+        ASSERT_TRUE(appData.isValid());
+        QSettings().setValue(QStringLiteral("appData/location"), appData.path());
+    }
+
+    void TearDown() override
+    {
+        if (thread) {
+            if (worker)
+                QMetaObject::invokeMethod(worker, "closePorts", Qt::BlockingQueuedConnection);
+            thread->quit();
+            thread->wait();
+            delete thread;
+        }
+        QSettings().remove(QStringLiteral("appData/location"));
+    }
+
+    bool start(int timeoutMs = checksumTimeoutMs)
+    {
+        QString error;
+        ports = openPedalPorts({pedalConfig(ostrel, 0)}, &error);
+        if (!ports) {
+            ADD_FAILURE() << error.toStdString();
+            return false;
+        }
+        pedal()->generatePresets();
+        record = recordFor(*ports, *pedal());
+        thread = new QThread;
+        worker = new HxDeviceMgrWorker;
+        worker->timing().pingQuietMs = 60000;
+        worker->setChecksumReplyTimeout(timeoutMs);
+        events = std::make_unique<WorkerSignals>(worker);
+        QObject::connect(worker, &HxDeviceMgrWorker::batchResponce, &events->context,
+                         [this](const HxMidiDataList_t& list, quint32 id) {
+                             replies.append({id, list});
+                         });
+        QObject::connect(thread, &QThread::started, worker, &HxDeviceMgrWorker::initialize);
+        QObject::connect(thread, &QThread::finished, worker, &QObject::deleteLater);
+        worker->moveToThread(thread);
+        thread->start();
+        const HxDeviceConnectionList_t list{record};
+        QMetaObject::invokeMethod(
+            worker,
+            [this, list] {
+                worker->setConnectionList(list);
+                worker->openPorts();
+            },
+            Qt::BlockingQueuedConnection);
+        const bool up = pumpUntil([this] { return !events->available.isEmpty(); });
+        EXPECT_TRUE(up) << "pedal not announced";
+        EXPECT_TRUE(pumpUntil([this] {
+            for (const auto& in : events->dataIn)
+                if (in.second.matchesAnchored("F0 00 01 55 12 .. 6B"))
+                    return true;
+            return false;
+        }));
+        events->dataIn.clear();
+        pedal()->clearTraffic();
+        return up;
+    }
+
+    std::shared_ptr<HxPedalSim> pedal() const { return ports->pedals().at(0); }
+    quint32 id() const { return record.id(); }
+
+    QString folder() const
+    {
+        return backupFolder(appData.path(), QStringLiteral("Ostrel"),
+                            QString::number(pedal()->serialNumber(), 16).toUpper());
+    }
+
+    // The pedal's store as the editor backs it up.
+    void backUp(const QString& name = QStringLiteral("Ostrel_20240102_100000.syx"))
+    {
+        ASSERT_TRUE(QDir().mkpath(folder()));
+        QString error;
+        ASSERT_TRUE(pedal()->saveSyx(folder() + QLatin1Char('/') + name, &error))
+            << error.toStdString();
+    }
+
+    void queue(const HxMidiDataList_t& list)
+    {
+        QMetaObject::invokeMethod(worker, "queueBatchCmds", Qt::BlockingQueuedConnection,
+                                  Q_ARG(HxMidiDataList_t, list), Q_ARG(quint32, id()));
+    }
+
+    int state()
+    {
+        int result = -1;
+        QMetaObject::invokeMethod(
+            worker,
+            [&] {
+                const HxConStatus* stat = worker->status(id());
+                result = stat ? stat->state() : -1;
+            },
+            Qt::BlockingQueuedConnection);
+        return result;
+    }
+
+    // The index of the first reply list led by op with a status other than
+    // in progress; -1 on time-out.
+    int waitForFinal(HxBatchOps op, int timeoutMs = jackTestTimeoutMs())
+    {
+        int found = -1;
+        pumpUntil(
+            [&] {
+                for (int i = 0; i < replies.size(); ++i) {
+                    const HxMidiData& first = replies[i].second.value(0);
+                    if (batchOp(first) == op &&
+                        (first.size() < 8 || first.at(7) != quint8(HxBatchStatus::InProgress))) {
+                        found = i;
+                        return true;
+                    }
+                }
+                return false;
+            },
+            timeoutMs);
+        return found;
+    }
+
+    // The presets a plain read delivered, from its progress replies.
+    HxMidiDataList_t readProgressPresets() const
+    {
+        HxMidiDataList_t presets;
+        for (const auto& r : replies)
+            if (batchOp(r.second.value(0)) == HxBatchOps::FetchProgress)
+                presets << r.second.value(1);
+        return presets;
+    }
+
+    int repliesLedBy(HxBatchOps op, int status = -1) const
+    {
+        int n = 0;
+        for (const auto& r : replies) {
+            const HxMidiData& first = r.second.value(0);
+            n += batchOp(first) == op && (status < 0 || first.at(7) == status) ? 1 : 0;
+        }
+        return n;
+    }
+
+    QTemporaryDir appData;
+    std::unique_ptr<HxPedalSimPorts> ports;
+    HxDeviceConnection record;
+    QThread* thread = nullptr;
+    QPointer<HxDeviceMgrWorker> worker;
+    std::unique_ptr<WorkerSignals> events;
+    QList<QPair<quint32, HxMidiDataList_t>> replies;
+};
+
+// An unchanged pedal costs fifteen checksum exchanges and no preset read; the
+// editor gets the backup whole.
+TEST_F(WorkerFetch, MatchingBackupReadsNoPreset)
+{
+    ASSERT_TRUE(start());
+    backUp();
+    const HxMidiDataList_t stored = pedal()->presets();
+
+    queue(batch(HxBatchOps::FetchPresets, {0, 300}));
+    const int done = waitForFinal(HxBatchOps::ChangedPresetsDone);
+    ASSERT_GE(done, 0);
+    const HxMidiDataList_t& result = replies[done].second;
+    ASSERT_EQ(result.size(), 301);
+    EXPECT_EQ(result[0].toHexString(' '),
+              QStringLiteral("F0 00 01 55 14 01 14 01 00 00 00 00 00 F7"));
+    EXPECT_EQ(result.mid(1), stored);
+    EXPECT_EQ(replies[done].first, id());
+    EXPECT_EQ(state(), int(HxConStatus::Ready));
+
+    const HxMidiDataList_t received = pedal()->received();
+    EXPECT_EQ(countOf(received, 0x34), 15);
+    EXPECT_EQ(countOf(received, 0x67), 0);
+    EXPECT_EQ(received.value(0).toHexString(' '),
+              QStringLiteral("F0 00 01 55 12 03 34 00 00 00 14 F7"));
+    EXPECT_EQ(received.value(14).toHexString(' '),
+              QStringLiteral("F0 00 01 55 12 03 34 02 18 00 14 F7"));
+
+    // "Looking for preset changes" after each request and once after the last reply.
+    QList<int> cursors;
+    for (const auto& r : replies) {
+        if (batchOp(r.second.value(0)) != HxBatchOps::ChangedPresetsProgress)
+            continue;
+        ASSERT_EQ(r.second.size(), 4);
+        EXPECT_EQ(r.second[1], makeBatchTextMsg(QStringLiteral("Looking for preset changes")));
+        EXPECT_EQ(r.second[3], makeBatchValueMsg(15));
+        cursors << batchArgValue(r.second[2], -1);
+    }
+    EXPECT_EQ(cursors, range(0, 15) << 15);
+}
+
+// One preset changed on the pedal since the backup: its segment alone is read
+// again, and the result is the pedal's store byte for byte.
+TEST_F(WorkerFetch, OneChangedPresetRereadsItsSegment)
+{
+    ASSERT_TRUE(start());
+    backUp();
+    const HxPresetDescription desc(ostrel, 0x12);
+    ASSERT_TRUE(pedal()->setPreset(
+        45, desc.withPresetNumber(HxPedalSim::generatedPreset(ostrel, 145), 45)));
+    const HxMidiDataList_t stored = pedal()->presets();
+
+    queue(batch(HxBatchOps::FetchPresets, {0, 300}));
+    const int done = waitForFinal(HxBatchOps::ChangedPresetsDone);
+    ASSERT_GE(done, 0);
+    const HxMidiDataList_t& result = replies[done].second;
+    ASSERT_EQ(result.size(), 301);
+    EXPECT_EQ(result[0],
+              makeBatchStatusValueMsg(HxBatchOps::ChangedPresetsDone, HxBatchStatus::Done, 1));
+    EXPECT_EQ(result.mid(1), stored);
+    EXPECT_EQ(state(), int(HxConStatus::Ready));
+
+    const HxMidiDataList_t received = pedal()->received();
+    EXPECT_EQ(countOf(received, 0x34), 15);
+    EXPECT_EQ(readNumbers(received), range(40, 20));
+    EXPECT_EQ(repliesLedBy(HxBatchOps::ChangedPresetsProgress, int(HxBatchStatus::InProgress)), 20);
+}
+
+// A pedal that never answers a checksum request: asked once more after the
+// time-out, then read one preset at a time with the fetch's own range.
+TEST_F(WorkerFetch, PedalIgnoringChecksumRequestsIsReadInFull)
+{
+    ASSERT_TRUE(start());
+    backUp();
+    HxPedalSimFaults faults;
+    faults.ignoreChecksum = HxPedalFaultPick::all();
+    pedal()->setFaults(faults);
+    pedal()->clearTraffic();
+    const HxMidiDataList_t stored = pedal()->presets();
+
+    LogCapture log;
+    QElapsedTimer clock;
+    clock.start();
+    queue(batch(HxBatchOps::FetchPresets, {0, 300}));
+    const int done = waitForFinal(HxBatchOps::FetchDone, jackTestTimeoutMs() * 4);
+    ASSERT_GE(done, 0);
+    EXPECT_GE(clock.elapsed(), 2 * checksumTimeoutMs);
+    EXPECT_EQ(replies[done].second.value(0),
+              makeBatchStatusValueMsg(HxBatchOps::FetchDone, HxBatchStatus::Done, 1));
+    EXPECT_EQ(readProgressPresets(), stored);
+    EXPECT_EQ(repliesLedBy(HxBatchOps::ChangedPresetsDone), 0);
+    EXPECT_EQ(state(), int(HxConStatus::Ready));
+
+    const HxMidiDataList_t received = pedal()->received();
+    EXPECT_EQ(countOf(received, 0x34), 2) << "the first request and its one retry";
+    EXPECT_EQ(received.value(0), received.value(1));
+    EXPECT_EQ(readNumbers(received), range(0, 300));
+    EXPECT_EQ(log.count(QStringLiteral("No segment checksum reply")), 2) << log.text();
+}
+
+// One lost checksum reply costs a retry, not the backup.
+TEST_F(WorkerFetch, OneLostChecksumReplyIsAskedAgain)
+{
+    ASSERT_TRUE(start());
+    backUp();
+    HxPedalSimFaults faults;
+    faults.ignoreChecksum = HxPedalFaultPick::only(4);
+    pedal()->setFaults(faults);
+    pedal()->clearTraffic();
+
+    queue(batch(HxBatchOps::FetchPresets, {0, 300}));
+    const int done = waitForFinal(HxBatchOps::ChangedPresetsDone);
+    ASSERT_GE(done, 0);
+    EXPECT_EQ(replies[done].second.value(0).toHexString(' '),
+              QStringLiteral("F0 00 01 55 14 01 14 01 00 00 00 00 00 F7"));
+    EXPECT_EQ(replies[done].second.mid(1), pedal()->presets());
+    const HxMidiDataList_t received = pedal()->received();
+    EXPECT_EQ(countOf(received, 0x34), 16);
+    EXPECT_EQ(received.value(3), received.value(4)) << "segment 3 asked twice";
+    EXPECT_EQ(countOf(received, 0x67), 0);
+}
+
+// Unusable backups, and none at all: no checksum request, a plain read of
+// what was asked.
+TEST_F(WorkerFetch, WithoutAUsableBackupThePresetsAreReadOneByOne)
+{
+    ASSERT_TRUE(start());
+    const HxPresetDescription desc(ostrel, 0x12);
+    struct Case
+    {
+        const char* name;
+        std::function<void(HxMidiDataList_t&)> damage; // null: no backup file
+        const char* logged;
+    };
+    const Case cases[] = {
+        {"no backup", nullptr, ""},
+        {"299 presets", [](HxMidiDataList_t& l) { l.removeLast(); }, "Trying to load backup "},
+        {"numbers 0, 1, 3, ...",
+         [&](HxMidiDataList_t& l) {
+             for (int i = 2; i < l.size(); ++i)
+                 l[i] = desc.withPresetNumber(l[i], i + 1);
+         },
+         "Backup: preset number sequence error"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(folder()).removeRecursively();
+        if (c.damage) {
+            ASSERT_TRUE(QDir().mkpath(folder()));
+            HxMidiDataList_t list = pedal()->presets();
+            c.damage(list);
+            QFile file(folder() + QStringLiteral("/Ostrel_20240102_100000.syx"));
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            for (const HxMidiData& p : list)
+                file.write(p.bytes());
+        }
+        replies.clear();
+        pedal()->clearTraffic();
+        LogCapture log;
+        queue(batch(HxBatchOps::FetchPresets, {100, 30}));
+        const int done = waitForFinal(HxBatchOps::FetchDone);
+        ASSERT_GE(done, 0);
+        EXPECT_EQ(replies[done].second.value(0),
+                  makeBatchStatusValueMsg(HxBatchOps::FetchDone, HxBatchStatus::Done, 1));
+        EXPECT_EQ(readProgressPresets(), pedal()->presets().mid(100, 30));
+        EXPECT_EQ(countOf(pedal()->received(), 0x34), 0);
+        EXPECT_EQ(readNumbers(pedal()->received()), range(100, 30));
+        if (*c.logged) {
+            EXPECT_TRUE(log.has(QString::fromLatin1(c.logged))) << log.text();
+        }
+        EXPECT_EQ(state(), int(HxConStatus::Ready));
+    }
+}
+
+// A forced read never looks at the backup.
+TEST_F(WorkerFetch, ForcedReadIgnoresTheBackup)
+{
+    ASSERT_TRUE(start());
+    backUp();
+    queue(batch(HxBatchOps::FetchPresets, {0, 20, 0}));
+    ASSERT_GE(waitForFinal(HxBatchOps::FetchDone), 0);
+    EXPECT_EQ(countOf(pedal()->received(), 0x34), 0);
+    EXPECT_EQ(readNumbers(pedal()->received()), range(0, 20));
+}
+
+// Stray messages while the checksums are asked for: the first sends the
+// request again, the second gives the phase up for a full read of the
+// fetch's own range.
+TEST_F(WorkerFetch, StrayMessagesDuringTheChecksumPhase)
+{
+    ASSERT_TRUE(start());
+    backUp();
+
+    // One notice ahead of the first answer: asked again, and the result is
+    // still the pedal's store.
+    HxPedalSimFaults faults;
+    faults.noticeBefore = HxPedalFaultPick::only(1);
+    pedal()->setFaults(faults);
+    pedal()->clearTraffic();
+    queue(batch(HxBatchOps::FetchPresets, {0, 300}));
+    int done = waitForFinal(HxBatchOps::ChangedPresetsDone, jackTestTimeoutMs() * 4);
+    ASSERT_GE(done, 0);
+    EXPECT_EQ(replies[done].second.value(0).at(7), quint8(HxBatchStatus::Done));
+    EXPECT_EQ(replies[done].second.mid(1), pedal()->presets());
+    EXPECT_EQ(pedal()->received().value(0), pedal()->received().value(1));
+    EXPECT_EQ(state(), int(HxConStatus::Ready));
+
+    // Notices ahead of the first two answers: a plain read of presets 0..29.
+    faults.noticeBefore = HxPedalFaultPick::range(1, 2);
+    pedal()->setFaults(faults);
+    pedal()->clearTraffic();
+    replies.clear();
+    queue(batch(HxBatchOps::FetchPresets, {0, 30}));
+    done = waitForFinal(HxBatchOps::FetchDone);
+    ASSERT_GE(done, 0);
+    EXPECT_EQ(replies[done].second.value(0),
+              makeBatchStatusValueMsg(HxBatchOps::FetchDone, HxBatchStatus::Done, 1));
+    EXPECT_EQ(readProgressPresets(), pedal()->presets().mid(0, 30));
+    EXPECT_EQ(repliesLedBy(HxBatchOps::ChangedPresetsDone), 0);
+    EXPECT_EQ(state(), int(HxConStatus::Ready));
+}
+
+// A fetch while the checksums are being asked for is refused and changes
+// nothing; a fetch of nothing ends at once.
+TEST_F(WorkerFetch, BusyAndEmptyFetchesEndClearly)
+{
+    ASSERT_TRUE(start(1000));
+    backUp();
+    HxPedalSimFaults faults;
+    faults.ignoreChecksum = HxPedalFaultPick::only(1);
+    pedal()->setFaults(faults);
+    pedal()->clearTraffic();
+
+    queue(batch(HxBatchOps::FetchPresets, {0, 300}));
+    EXPECT_EQ(state(), int(HxConStatus::Fetch_WaitingForPresetChecksum));
+    queue(batch(HxBatchOps::FetchPresets, {0, 300}));
+    queue(batch(HxBatchOps::FetchOnePreset, {7, 1}));
+    ASSERT_TRUE(pumpUntil([this] { return repliesLedBy(HxBatchOps::BatchBusy) == 2; }));
+    for (const auto& r : replies) {
+        if (batchOp(r.second.value(0)) == HxBatchOps::BatchBusy) {
+            EXPECT_EQ(r.second, HxMidiDataList_t{HxMidiData("F0 00 01 55 14 01 08 00 F7")});
+        }
+    }
+    EXPECT_EQ(state(), int(HxConStatus::Fetch_WaitingForPresetChecksum));
+    const int done = waitForFinal(HxBatchOps::ChangedPresetsDone);
+    ASSERT_GE(done, 0);
+    EXPECT_EQ(replies[done].second.mid(1), pedal()->presets());
+    EXPECT_EQ(repliesLedBy(HxBatchOps::ChangedPresetsDone), 1);
+
+    for (quint32 count : {0u, 0x80000000u}) {
+        SCOPED_TRACE(count);
+        replies.clear();
+        pedal()->clearTraffic();
+        queue(batch(HxBatchOps::FetchPresets, {0, count}));
+        const int empty = waitForFinal(HxBatchOps::FetchDone);
+        ASSERT_GE(empty, 0);
+        EXPECT_EQ(replies[empty].second.value(0),
+                  makeBatchStatusMsg(HxBatchOps::FetchDone, HxBatchStatus::NothingToDo));
+        EXPECT_EQ(state(), int(HxConStatus::Ready));
+        EXPECT_EQ(pedal()->receivedCount(), 0);
+    }
+}
+
+// Closing the ports while a checksum reply is awaited leaves nothing behind
+// that could act on the closed connection later.
+TEST_F(WorkerFetch, ClosingDuringTheChecksumPhase)
+{
+    ASSERT_TRUE(start());
+    backUp();
+    HxPedalSimFaults faults;
+    faults.ignoreChecksum = HxPedalFaultPick::all();
+    pedal()->setFaults(faults);
+    queue(batch(HxBatchOps::FetchPresets, {0, 300}));
+    QMetaObject::invokeMethod(worker, "closePorts", Qt::BlockingQueuedConnection);
+    pedal()->clearTraffic();
+    QElapsedTimer clock;
+    clock.start();
+    pumpUntil([&] { return clock.elapsed() > 3 * checksumTimeoutMs; });
+    EXPECT_EQ(pedal()->receivedCount(), 0);
+    EXPECT_EQ(repliesLedBy(HxBatchOps::FetchDone), 0);
+}
+
+// The checksum phase on a connection without ports: the handler alone,
+// replies fed by hand.
+class FetchHandler : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        HxDeviceConnection rec;
+        HxPedalSimConfig config;
+        config.product = ostrel;
+        pedal = std::make_unique<HxPedalSim>(config);
+        rec.setIdentityFromReply(pedal->identityReply());
+        stat.setDeviceIdentity(rec.identity());
+        stat.setBackupSegments(makeBackupSegments(pedal->presets(), stat.deviceLabel()));
+        QObject::connect(&worker, &HxDeviceMgrWorker::batchResponce, &context,
+                         [this](const HxMidiDataList_t& list, quint32) { replies << list; });
+    }
+
+    HxMidiData replyFor(int segment) const
+    {
+        HxMidiData md("F0 00 01 55 12 03 34");
+        const quint32 crc = pedal->segmentChecksum(segment * 20, 20);
+        for (int shift = 28; shift >= 0; shift -= 7)
+            md = HxMidiData::concatMidiData(md, QByteArray(1, char((crc >> shift) & 0x7F)));
+        return HxMidiData::concatMidiData(md, QByteArray(1, '\xF7'));
+    }
+
+    std::unique_ptr<HxPedalSim> pedal;
+    HxConStatus stat;
+    HxDeviceMgrWorker worker;
+    QObject context;
+    QList<HxMidiDataList_t> replies;
+};
+
+TEST_F(FetchHandler, RepliesWithoutASegmentAreIgnored)
+{
+    ASSERT_TRUE(worker.requestSegmentChecksums(&stat));
+    EXPECT_EQ(stat.state(), int(HxConStatus::Fetch_WaitingForPresetChecksum));
+    EXPECT_EQ(stat.commandCount(), 14);
+    for (int i = 0; i < 3; ++i)
+        worker.handleRcvdPresetChecksum(&stat, replyFor(i));
+    EXPECT_EQ(stat.segmentCursor(), 3);
+
+    // A cursor run past the list while a request is out compares nothing.
+    LogCapture log;
+    stat.setSegmentCursor(15);
+    const int before = replies.size();
+    worker.handleRcvdPresetChecksum(&stat, replyFor(3));
+    EXPECT_EQ(stat.segmentCursor(), 15);
+    EXPECT_EQ(replies.size(), before);
+    EXPECT_TRUE(log.has(QStringLiteral("Segment checksum reply without a request ignored")))
+        << log.text();
+
+    // Answered to the end: the backup whole, and a repeat of the last reply
+    // afterwards finds no request to belong to.
+    stat.setSegmentCursor(3);
+    for (int i = 3; i < 15; ++i)
+        worker.handleRcvdPresetChecksum(&stat, replyFor(i));
+    EXPECT_EQ(stat.state(), int(HxConStatus::Ready));
+    ASSERT_FALSE(replies.isEmpty());
+    EXPECT_EQ(replies.last().value(0).toHexString(' '),
+              QStringLiteral("F0 00 01 55 14 01 14 01 00 00 00 00 00 F7"));
+    EXPECT_EQ(replies.last().mid(1), pedal->presets());
+    stat.setState(HxConStatus::Fetch_WaitingForPresetChecksum);
+    const int after = replies.size();
+    worker.handleRcvdPresetChecksum(&stat, replyFor(14));
+    EXPECT_EQ(replies.size(), after);
+    EXPECT_EQ(stat.segmentCursor(), 15);
+}
+
+TEST_F(FetchHandler, NoSegmentsNoChecksumPhase)
+{
+    stat.setBackupSegments({});
+    EXPECT_FALSE(worker.requestSegmentChecksums(&stat));
+    EXPECT_NE(stat.state(), int(HxConStatus::Fetch_WaitingForPresetChecksum));
+    EXPECT_TRUE(replies.isEmpty());
+}
+
+// A re-read that did not deliver every preset of a changed segment fails;
+// default presets are never handed on as the pedal's.
+TEST_F(FetchHandler, ARereadThatLacksPresetsFails)
+{
+    HxPresetMidiDataList_t segments = stat.backupSegments();
+    stat.readWorker()->reset(false);
+    EXPECT_EQ(worker.changedPresetsResult(&stat),
+              HxMidiDataList_t{
+                  makeBatchStatusValueMsg(HxBatchOps::ChangedPresetsDone, HxBatchStatus::Done, 1)} +
+                  pedal->presets());
+
+    segments[2].checksum = 0;
+    stat.setBackupSegments(segments);
+    LogCapture log;
+    EXPECT_EQ(worker.changedPresetsResult(&stat),
+              HxMidiDataList_t{
+                  makeBatchStatusMsg(HxBatchOps::ChangedPresetsDone, HxBatchStatus::Failed)});
+    EXPECT_TRUE(log.has(QStringLiteral("lacks presets 40 41"))) << log.text();
+}
+
+} // namespace
