@@ -6,28 +6,18 @@
 //
 // Usage: kavri_bench_batches [rounds]   (default 5; each round reads all presets both ways)
 
+#include "bench/BenchSupport.h"
 #include "connection/HxBatch.h"
 #include "connection/HxDeviceMgr.h"
 #include "devices/HxPresetDescription.h"
-#include "midilib/HxMidi.h"
-#include "midilib/HxMidiIn.h"
-#include "midilib/HxMidiOut.h"
-#include "tests/support/JackTestServer.h"
+#include "tests/support/PumpUntil.h"
 #include "tools/pedalsim/HxPedalSim.h"
 #include "tools/pedalsim/HxPedalSimPorts.h"
 
 #include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QElapsedTimer>
-#include <QLoggingCategory>
-#include <QSettings>
-#include <QStandardPaths>
-#include <QTemporaryDir>
 
-#include <algorithm>
 #include <cstdio>
-#include <functional>
-#include <vector>
 
 // What an editor registers with the device manager.
 class BenchReceiver : public QObject
@@ -54,39 +44,6 @@ constexpr int kProduct = 3;
 constexpr int kRawTimeoutMs = 1000;
 constexpr int kStepLimitMs = 10000;
 
-bool pumpUntil(const std::function<bool()>& done, int timeoutMs)
-{
-    QDeadlineTimer deadline(timeoutMs);
-    while (!done()) {
-        if (deadline.hasExpired())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
-    }
-    return true;
-}
-
-int findPort(const HxMidi& port, const QString& part)
-{
-    for (int i = 0; i < port.portCount(); ++i) {
-        if (port.portNameAt(i).contains(part))
-            return i;
-    }
-    return -1;
-}
-
-HxMidiData readRequest(const HxPresetDescription& desc, int number)
-{
-    HxMidiData request;
-    request.format(QString::fromLatin1(desc.readRequestTemplate), number);
-    return request;
-}
-
-bool isReplyFor(const HxPresetDescription& desc, const HxMidiData& md, int number)
-{
-    return md.size() > desc.opcodePosition && md.at(desc.opcodePosition) == 0x67 &&
-           md.get14(desc.numberOffset, -1) == number && md.contains(desc.deviceHeader);
-}
-
 class Bench
 {
 public:
@@ -94,11 +51,8 @@ public:
 
     bool open(QString* error)
     {
-        HxPedalSimConfig config;
-        config.product = kProduct;
-        m_pedal = m_ports.addPedal(config);
-        m_pedal->generatePresets();
-        if (!m_ports.open(QStringLiteral("kavri-bench-ostrel"), error))
+        m_pedal = openStandInPedal(m_ports, kProduct, QStringLiteral("kavri-bench-ostrel"), error);
+        if (!m_pedal)
             return false;
 
         // The device manager finds the pedal by a scan, as at start-up.
@@ -124,18 +78,10 @@ public:
         m_mgr->addDataReciver(m_id, &m_receiver);
 
         // The program's own ports for the bare round trip.
-        if (!m_in.init() ||
-            !m_in.open(findPort(m_in, m_ports.outputClientName() + QLatin1Char(':')))) {
-            *error = QStringLiteral("input: ") + m_in.errorText();
+        if (!m_raw.open(m_ports, error))
             return false;
-        }
-        if (!m_out.init() ||
-            !m_out.open(findPort(m_out, m_ports.inputClientName() + QLatin1Char(':')))) {
-            *error = QStringLiteral("output: ") + m_out.errorText();
-            return false;
-        }
         QObject::connect(
-            &m_in, &HxMidiIn::dataIn, &m_receiver, [this](HxMidiData md) { m_lastReply = md; },
+            &m_raw.in(), &HxMidiIn::dataIn, &m_receiver, [this](HxMidiData md) { m_raw.take(md); },
             Qt::QueuedConnection);
         return true;
     }
@@ -149,26 +95,7 @@ public:
         }
     }
 
-    // Milliseconds per preset, or -1 when a reply never came.
-    double rawRound()
-    {
-        QElapsedTimer clock;
-        clock.start();
-        for (int n = 0; n < m_desc.presetCount; ++n) {
-            bool answered = false;
-            for (int attempt = 0; attempt < 3 && !answered; ++attempt) {
-                if (attempt > 0)
-                    ++m_rawResends;
-                m_lastReply = HxMidiData();
-                m_out.dataOutThrottled(readRequest(m_desc, n));
-                answered =
-                    pumpUntil([&] { return isReplyFor(m_desc, m_lastReply, n); }, kRawTimeoutMs);
-            }
-            if (!answered)
-                return -1;
-        }
-        return double(clock.nsecsElapsed()) / 1e6 / m_desc.presetCount;
-    }
+    double rawRound() { return m_raw.round(m_desc); }
 
     // The editor's forced read: milliseconds per preset until the completion
     // reply is in, or -1 when it failed or the presets differ from the pedal's.
@@ -194,7 +121,7 @@ public:
         return ms;
     }
 
-    int rawResends() const { return m_rawResends; }
+    const BenchRawRoundTrip& raw() const { return m_raw; }
     int presetCount() const { return m_desc.presetCount; }
 
 private:
@@ -204,41 +131,17 @@ private:
     std::unique_ptr<HxDeviceMgr> m_mgr;
     BenchReceiver m_receiver;
     quint32 m_id = 0;
-    HxMidiIn m_in;
-    HxMidiOut m_out;
-    HxMidiData m_lastReply;
-    int m_rawResends = 0;
+    BenchRawRoundTrip m_raw;
 };
-
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
 
 } // namespace
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
-    QCoreApplication::setOrganizationName(QStringLiteral("Velmari"));
-    QCoreApplication::setApplicationName(QStringLiteral("KavriBench"));
-    // The MIDI back end is chosen through the settings; keep the user's own out of it.
-    QStandardPaths::setTestModeEnabled(true);
-    QTemporaryDir settingsDir;
-    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settingsDir.path());
-    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, settingsDir.path());
-    QLoggingCategory::setFilterRules(QStringLiteral("*.debug=false"));
-    HxMidiData::registerMetaTypes();
-
-    const int rounds = argc > 1 ? qMax(1, QString::fromLocal8Bit(argv[1]).toInt()) : 5;
-
-    JackTestServer server;
-    if (!server.start()) {
-        std::fprintf(stderr, "no JACK server: %s\n", qPrintable(server.errorText()));
+    BenchEnvironment environment(argc, argv);
+    const int rounds = countArgument(argc, argv, 5);
+    if (!environment.startJack())
         return 1;
-    }
-    QSettings().setValue(QLatin1String(HxMidi::apiSettingsKey), QStringLiteral("jack"));
 
     Bench bench;
     QString error;
@@ -248,31 +151,19 @@ int main(int argc, char** argv)
         return 1;
     }
 
-    std::vector<double> raw;
-    std::vector<double> batch;
-    for (int r = 0; r < rounds; ++r) {
-        const double rawMs = bench.rawRound();
-        const double batchMs = bench.batchRound();
-        if (rawMs < 0 || batchMs < 0) {
-            std::fprintf(stderr, "round %d: the stand-in pedal's presets did not all come back\n",
-                         r + 1);
-            bench.close();
-            return 1;
-        }
-        raw.push_back(rawMs);
-        batch.push_back(batchMs);
-    }
+    BenchMedians medians;
+    const bool measured = medianOfRounds(
+        rounds, [&] { return bench.rawRound(); }, [&] { return bench.batchRound(); },
+        "the stand-in pedal's presets did not all come back", &medians);
     bench.close();
+    if (!measured)
+        return 1;
 
-    const double rawMedian = median(raw);
-    const double batchMedian = median(batch);
     std::printf("stand-in Ostrel, %d presets, median of %d rounds\n", bench.presetCount(), rounds);
-    std::printf("raw round trip:        %.3f ms per preset\n", rawMedian);
-    std::printf("device manager batch:  %.3f ms per preset (%.0f ms for all)\n", batchMedian,
-                batchMedian * bench.presetCount());
-    if (bench.rawResends() > 0)
-        std::printf("(raw round trips resent after %d lost replies)\n", bench.rawResends());
-    std::printf("overhead: %.2fx raw round trip\n", batchMedian / rawMedian);
+    std::printf("raw round trip:        %.3f ms per preset\n", medians.raw);
+    std::printf("device manager batch:  %.3f ms per preset (%.0f ms for all)\n", medians.measured,
+                medians.measured * bench.presetCount());
+    printOverhead(bench.raw(), medians);
     return 0;
 }
 

@@ -6,27 +6,21 @@
 //
 // Usage: kavri_bench_fetch [rounds]   (default 5)
 
+#include "bench/BenchSupport.h"
 #include "connection/HxBackupSegments.h"
 #include "connection/HxBatch.h"
 #include "connection/HxDeviceMgrWorker.h"
-#include "midilib/HxMidi.h"
-#include "midilib/HxMidiIn.h"
-#include "midilib/HxMidiOut.h"
-#include "tests/support/JackTestServer.h"
+#include "tests/connection/WorkerTestSupport.h"
 #include "tools/pedalsim/HxPedalSim.h"
 #include "tools/pedalsim/HxPedalSimPorts.h"
 
 #include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QElapsedTimer>
-#include <QLoggingCategory>
 #include <QSettings>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QThread>
 
-#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <vector>
@@ -35,14 +29,6 @@ namespace {
 
 constexpr int kProduct = 3;
 constexpr int kTimeoutMs = 60000;
-
-int findPort(const HxMidi& port, const QString& name)
-{
-    for (int i = 0; i < port.portCount(); ++i)
-        if (port.portNameAt(i) == name)
-            return i;
-    return -1;
-}
 
 struct Figure
 {
@@ -57,32 +43,20 @@ public:
     {
         if (!m_thread)
             return;
-        QMetaObject::invokeMethod(m_worker, "closePorts", Qt::BlockingQueuedConnection);
-        m_thread->quit();
-        m_thread->wait();
-        delete m_thread;
+        closePortsOnThread(m_worker);
+        endWorkerThread(m_thread);
     }
 
     bool open(const QString& appData, QString* error)
     {
-        HxPedalSimConfig config;
-        config.product = kProduct;
-        m_pedal = m_ports.addPedal(config);
-        m_pedal->generatePresets();
-        if (!m_ports.open(QStringLiteral("kavri-bench-fetch"), error))
+        m_pedal = openStandInPedal(m_ports, kProduct, QStringLiteral("kavri-bench-fetch"), error);
+        if (!m_pedal)
             return false;
-
-        HxMidiIn in;
-        HxMidiOut out;
-        if (!in.init() || !out.init()) {
+        m_record = recordFor(m_ports, *m_pedal);
+        if (m_record.inPortIndex() < 0 || m_record.outPortIndex() < 0) {
             *error = QStringLiteral("no MIDI ports");
             return false;
         }
-        const QString inName = m_ports.outputClientName() + QStringLiteral(":MIDI");
-        const QString outName = m_ports.inputClientName() + QStringLiteral(":MIDI");
-        m_record.setInPort(findPort(in, inName), inName);
-        m_record.setOutPort(findPort(out, outName), outName);
-        m_record.setIdentityFromReply(m_pedal->identityReply());
 
         const QString folder = backupFolder(appData, m_pedal->productName(),
                                             QString::number(m_pedal->serialNumber(), 16).toUpper());
@@ -90,7 +64,6 @@ public:
             !m_pedal->saveSyx(folder + QStringLiteral("/Ostrel_20240102_100000.syx"), error))
             return false;
 
-        m_thread = new QThread;
         m_worker = new HxDeviceMgrWorker;
         m_worker->timing().pingQuietMs = 600000;
         QObject::connect(m_worker, &HxDeviceMgrWorker::deviceAvailable, &m_context,
@@ -102,19 +75,8 @@ public:
                                  op == HxBatchOps::ChangedPresetsDone)
                                  m_final = list;
                          });
-        QObject::connect(m_thread, &QThread::started, m_worker, &HxDeviceMgrWorker::initialize);
-        QObject::connect(m_thread, &QThread::finished, m_worker, &QObject::deleteLater);
-        m_worker->moveToThread(m_thread);
-        m_thread->start();
-        const HxDeviceConnectionList_t list{m_record};
-        QMetaObject::invokeMethod(
-            m_worker,
-            [this, list] {
-                m_worker->setConnectionList(list);
-                m_worker->openPorts();
-            },
-            Qt::BlockingQueuedConnection);
-        if (!pumpUntil([this] { return m_available; })) {
+        m_thread = startOnOwnThread(m_worker, {m_record});
+        if (!pumpUntil([this] { return m_available; }, kTimeoutMs)) {
             *error = QStringLiteral("the stand-in pedal was not announced");
             return false;
         }
@@ -137,7 +99,7 @@ public:
         clock.start();
         QMetaObject::invokeMethod(m_worker, "queueBatchCmds", Qt::BlockingQueuedConnection,
                                   Q_ARG(HxMidiDataList_t, cmd), Q_ARG(quint32, m_record.id()));
-        if (!pumpUntil([this] { return !m_final.isEmpty(); }))
+        if (!pumpUntil([this] { return !m_final.isEmpty(); }, kTimeoutMs))
             return {};
         Figure f;
         f.ms = double(clock.nsecsElapsed()) / 1e6;
@@ -151,17 +113,6 @@ public:
     }
 
 private:
-    template <typename F> static bool pumpUntil(F done)
-    {
-        QDeadlineTimer deadline(kTimeoutMs);
-        while (!done()) {
-            if (deadline.hasExpired())
-                return false;
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
-        }
-        return true;
-    }
-
     HxPedalSimPorts m_ports;
     std::shared_ptr<HxPedalSim> m_pedal;
     HxDeviceConnection m_record;
@@ -172,39 +123,18 @@ private:
     HxMidiDataList_t m_final;
 };
 
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
-
 } // namespace
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
-    QCoreApplication::setOrganizationName(QStringLiteral("Velmari"));
-    QCoreApplication::setApplicationName(QStringLiteral("KavriBench"));
-    // The MIDI back end and the backup folder come from the settings; keep
-    // the user's own out of it.
-    QStandardPaths::setTestModeEnabled(true);
-    QTemporaryDir settingsDir;
+    BenchEnvironment environment(argc, argv);
+    // The backup folder comes from the settings too.
     QTemporaryDir appData;
-    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settingsDir.path());
-    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, settingsDir.path());
     QSettings().setValue(QStringLiteral("appData/location"), appData.path());
-    QLoggingCategory::setFilterRules(QStringLiteral("*.debug=false"));
-    HxMidiData::registerMetaTypes();
     registerDeviceConnectionMetaTypes();
-
-    const int rounds = argc > 1 ? qMax(1, QString::fromLocal8Bit(argv[1]).toInt()) : 5;
-
-    JackTestServer server;
-    if (!server.start()) {
-        std::fprintf(stderr, "no JACK server: %s\n", qPrintable(server.errorText()));
+    const int rounds = countArgument(argc, argv, 5);
+    if (!environment.startJack())
         return 1;
-    }
-    QSettings().setValue(QLatin1String(HxMidi::apiSettingsKey), QStringLiteral("jack"));
 
     Bench bench;
     QString error;

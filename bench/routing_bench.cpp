@@ -8,23 +8,15 @@
 //
 // Usage: kavri_bench_routing [messages]   (default 200000)
 
+#include "bench/BenchSupport.h"
 #include "connection/HxConStatus.h"
 #include "connection/HxDeviceMgrWorker.h"
 #include "connection/HxMidiPortPair.h"
-#include "midilib/HxMidi.h"
-#include "midilib/HxMidiIn.h"
-#include "midilib/HxMidiOut.h"
-#include "tests/support/JackTestServer.h"
+#include "tests/connection/WorkerTestSupport.h"
 #include "tools/pedalsim/HxPedalSim.h"
 #include "tools/pedalsim/HxPedalSimPorts.h"
 
-#include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QElapsedTimer>
-#include <QLoggingCategory>
-#include <QSettings>
-#include <QStandardPaths>
-#include <QTemporaryDir>
 
 #include <cstdio>
 #include <memory>
@@ -38,40 +30,6 @@ class BenchWorker : public HxDeviceMgrWorker
 public:
     using HxDeviceMgrWorker::midiDataIn;
 };
-
-int findPort(const HxMidi& port, const QString& name)
-{
-    for (int i = 0; i < port.portCount(); ++i)
-        if (port.portNameAt(i) == name)
-            return i;
-    return -1;
-}
-
-HxDeviceConnection recordFor(const HxPedalSimPorts& ports, const HxPedalSim& pedal)
-{
-    HxMidiIn in;
-    HxMidiOut out;
-    HxDeviceConnection rec;
-    if (!in.init() || !out.init())
-        return rec;
-    const QString inName = ports.outputClientName() + QStringLiteral(":MIDI");
-    const QString outName = ports.inputClientName() + QStringLiteral(":MIDI");
-    rec.setInPort(findPort(in, inName), inName);
-    rec.setOutPort(findPort(out, outName), outName);
-    rec.setIdentityFromReply(pedal.identityReply());
-    return rec;
-}
-
-bool pumpUntil(const std::function<bool()>& done, int ms)
-{
-    QDeadlineTimer deadline(ms);
-    while (!done()) {
-        if (deadline.hasExpired())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-    return true;
-}
 
 struct Kind
 {
@@ -92,25 +50,10 @@ HxMidiData received(HxMidiData md, const HxConStatus* stat)
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
-    QCoreApplication::setOrganizationName(QStringLiteral("Velmari"));
-    QCoreApplication::setApplicationName(QStringLiteral("KavriBench"));
-    QStandardPaths::setTestModeEnabled(true);
-    QTemporaryDir settingsDir;
-    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settingsDir.path());
-    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, settingsDir.path());
-    // The program's default: only warnings are logged.
-    QLoggingCategory::setFilterRules(QStringLiteral("*.debug=false"));
-    HxMidiData::registerMetaTypes();
-
-    const int count = argc > 1 ? qMax(1, QString::fromLocal8Bit(argv[1]).toInt()) : 200000;
-
-    JackTestServer server;
-    if (!server.start()) {
-        std::fprintf(stderr, "no JACK server: %s\n", qPrintable(server.errorText()));
+    BenchEnvironment environment(argc, argv);
+    const int count = countArgument(argc, argv, 200000);
+    if (!environment.startJack())
         return 1;
-    }
-    QSettings().setValue(QLatin1String(HxMidi::apiSettingsKey), QStringLiteral("jack"));
 
     HxPedalSimPorts shared, alone;
     const auto drevon = shared.addPedal({1, 0});

@@ -9,6 +9,11 @@
 #include <RtMidi.h>
 
 #include <algorithm>
+#include <memory>
+
+#if defined(KAVRI_MIDI_JACK) && defined(__UNIX_JACK__)
+#include "midilib/HxJackPortWatch.h"
+#endif
 
 const char* HxMidi::apiSettingsKey = "Midi/api";
 
@@ -186,9 +191,25 @@ bool HxMidi::open(int index, void* context)
         return false;
     }
     try {
+#if defined(KAVRI_MIDI_JACK) && defined(__UNIX_JACK__)
+        std::unique_ptr<HxJackPortWatch> watch;
+        int linked = 0;
+        if (m_api == RtMidi::UNIX_JACK) {
+            watch = std::make_unique<HxJackPortWatch>(
+                QString::fromStdString(backend->getPortName(static_cast<unsigned int>(index))));
+            linked = watch->connectionCount();
+        }
+#endif
         backend->openPort(static_cast<unsigned int>(index), "RtMidi");
         m_openIndex = index;
         portOpened(context);
+#if defined(KAVRI_MIDI_JACK) && defined(__UNIX_JACK__)
+        // What is sent before JACK puts the connection into effect is lost.
+        if (watch && watch->isValid() && !watch->waitForConnections(linked + 1, 2000))
+            qCDebug(hxlib_dbg).noquote()
+                << QStringLiteral("JACK connection to %1 not in effect after 2000 ms")
+                       .arg(m_portName);
+#endif
     } catch (const RtMidiError& e) {
         const QString what = QString::fromStdString(e.getMessage());
         close();

@@ -4,7 +4,7 @@
 
 #include "connection/HxBackupSegments.h"
 #include "devices/HxPresetDescription.h"
-#include "tests/connection/FetchTestSupport.h"
+#include "tests/support/LogCapture.h"
 #include "tools/pedalsim/HxPedalSim.h"
 
 #include <QDateTime>

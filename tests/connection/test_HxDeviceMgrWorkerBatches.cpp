@@ -4,6 +4,7 @@
 
 #include "connection/HxBatch.h"
 #include "connection/HxConStatus.h"
+#include "connection/HxDeviceMgr.h"
 #include "connection/HxDeviceMgrWorker.h"
 #include "connection/HxEditBuffer.h"
 #include "devices/HxPresetDescription.h"
@@ -13,9 +14,6 @@
 #include "tools/pedalsim/HxPedalSimPorts.h"
 
 #include <QElapsedTimer>
-#include <QLoggingCategory>
-#include <QPointer>
-#include <QThread>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -26,6 +24,19 @@
 namespace {
 
 [[maybe_unused]] const bool jackEnvironment = registerJackTestEnvironment();
+
+// What an editor registers with the device manager for batch replies.
+class BatchReceiver : public QObject
+{
+    Q_OBJECT
+
+public:
+    Q_INVOKABLE void midiIn(const HxMidiData& md) { messages << md; }
+    Q_INVOKABLE void batchResponce(const HxMidiDataList_t& list) { batches << list; }
+
+    HxMidiDataList_t messages;
+    QList<HxMidiDataList_t> batches;
+};
 
 QString hex(const HxMidiData& md)
 {
@@ -40,28 +51,11 @@ QStringList hexOf(const HxMidiDataList_t& list)
     return out;
 }
 
-HxMidiDataList_t batch(HxBatchOps op, std::initializer_list<quint32> values = {})
-{
-    HxMidiDataList_t list{makeBatchMsg(op)};
-    for (quint32 v : values)
-        list << makeBatchValueMsg(v);
-    return list;
-}
-
 // A valid preset for slot number that the pedal does not hold yet.
 HxMidiData freshPreset(int product, int number)
 {
     const HxPresetDescription desc(product, 0x12);
     return desc.withPresetNumber(HxPedalSim::generatedPreset(product, 1000 + number), number);
-}
-
-// Family-0x12 messages with this opcode.
-int countOf(const HxMidiDataList_t& received, quint8 opcode)
-{
-    int n = 0;
-    for (const HxMidiData& md : received)
-        n += md.size() > 6 && md.matchesAnchored("F0 00 01 55 12") && md.at(6) == opcode ? 1 : 0;
-    return n;
 }
 
 int presetWrites(const HxMidiDataList_t& received)
@@ -77,25 +71,15 @@ qint64 threadCpuNs()
     return qint64(ts.tv_sec) * 1000000000 + ts.tv_nsec;
 }
 
-class WorkerBatches : public JackPortTest
+class WorkerBatches : public WorkerBatchTest
 {
 protected:
-    void SetUp() override
-    {
-        JackPortTest::SetUp();
-        QLoggingCategory::setFilterRules(
-            QStringLiteral("hxlib_dbg.debug=false\nhxlib_verbose.debug=false"));
-    }
-
     void TearDown() override
     {
-        if (thread) {
-            if (worker)
-                QMetaObject::invokeMethod(worker, "closePorts", Qt::BlockingQueuedConnection);
-            thread->quit();
-            thread->wait();
-            delete thread;
-        }
+        if (mgr)
+            mgr->closePorts();
+        mgr.reset();
+        WorkerBatchTest::TearDown();
     }
 
     // Opens the pedals (all on one pair), starts the worker and waits until
@@ -103,38 +87,17 @@ protected:
     bool start(const QList<HxPedalSimConfig>& configs,
                const std::function<void(HxWorkerTiming&)>& adjust = nullptr)
     {
-        QString error;
-        ports = openPedalPorts(configs, &error);
-        if (!ports) {
-            ADD_FAILURE() << error.toStdString();
+        ports = openPedalPortsOrFail(configs);
+        if (!ports)
             return false;
-        }
         for (const std::shared_ptr<HxPedalSim>& pedal : ports->pedals()) {
             pedal->generatePresets();
             records << recordFor(*ports, *pedal);
         }
-        thread = new QThread;
-        worker = new HxDeviceMgrWorker;
-        // Writes and reads run long; a ping in between only adds traffic.
-        worker->timing().pingQuietMs = 60000;
-        if (adjust)
-            adjust(worker->timing());
-        events = std::make_unique<WorkerSignals>(worker);
-        QObject::connect(worker, &HxDeviceMgrWorker::batchResponce, &events->context,
-                         [this](const HxMidiDataList_t& list, quint32 id) {
-                             replies.append({id, list});
-                         });
-        QObject::connect(thread, &QThread::started, worker, &HxDeviceMgrWorker::initialize);
-        QObject::connect(thread, &QThread::finished, worker, &QObject::deleteLater);
-        worker->moveToThread(thread);
-        thread->start();
-        QMetaObject::invokeMethod(
-            worker,
-            [this] {
-                worker->setConnectionList(records);
-                worker->openPorts();
-            },
-            Qt::BlockingQueuedConnection);
+        startWorker([&](HxDeviceMgrWorker& w) {
+            if (adjust)
+                adjust(w.timing());
+        });
         const bool up = pumpUntil([this] { return events->available.size() >= records.size(); });
         EXPECT_TRUE(up) << "pedals announced: " << events->available.size();
         // The announcement ends with the global-settings request; let it and
@@ -168,59 +131,8 @@ protected:
         return up;
     }
 
-    std::shared_ptr<HxPedalSim> pedal(int i = 0) const { return ports->pedals().at(i); }
-    quint32 id(int i = 0) const { return records.at(i).id(); }
-
-    void queue(const HxMidiDataList_t& list, quint32 conid)
-    {
-        QMetaObject::invokeMethod(worker, "queueBatchCmds", Qt::BlockingQueuedConnection,
-                                  Q_ARG(HxMidiDataList_t, list), Q_ARG(quint32, conid));
-    }
-
-    // Runs on the worker's thread and returns what it returned.
-    template <typename F> auto onWorker(F f)
-    {
-        decltype(f()) result{};
-        QMetaObject::invokeMethod(
-            worker, [&] { result = f(); }, Qt::BlockingQueuedConnection);
-        return result;
-    }
-
-    int stateOf(quint32 conid)
-    {
-        return onWorker([this, conid] {
-            const HxConStatus* stat = worker->status(conid);
-            return stat ? stat->state() : -1;
-        });
-    }
-
-    // Waits for a reply list whose first message has op and a status other
-    // than in progress; returns its index in replies, -1 on time-out.
-    int waitForFinal(HxBatchOps op, int timeoutMs = jackTestTimeoutMs())
-    {
-        int found = -1;
-        pumpUntil(
-            [&] {
-                for (int i = 0; i < replies.size(); ++i) {
-                    const HxMidiData& first = replies[i].second.value(0);
-                    if (batchOp(first) == op &&
-                        (first.size() < 8 || first.at(7) != quint8(HxBatchStatus::InProgress))) {
-                        found = i;
-                        return true;
-                    }
-                }
-                return false;
-            },
-            timeoutMs);
-        return found;
-    }
-
-    std::unique_ptr<HxPedalSimPorts> ports;
-    HxDeviceConnectionList_t records;
-    QThread* thread = nullptr;
-    QPointer<HxDeviceMgrWorker> worker;
-    std::unique_ptr<WorkerSignals> events;
-    QList<QPair<quint32, HxMidiDataList_t>> replies;
+    // Only for the tests that go through the device manager instead.
+    std::unique_ptr<HxDeviceMgr> mgr;
 };
 
 // A forced read of all presets: one progress reply per preset carrying it
@@ -309,6 +221,78 @@ TEST_F(WorkerBatches, OnePresetThatTimesOutEndsReady)
     EXPECT_EQ(stateOf(id()), int(HxConStatus::Ready));
 }
 
+// A read reported with any progress op but the two plain ones (the re-read of
+// changed segments): each reply names the preset by number and by its place
+// on the pedal in a text, instead of carrying the preset.
+TEST_F(WorkerBatches, ReadProgressWithTextAndNumber)
+{
+    ASSERT_TRUE(start({pedalConfig(3, 0), pedalConfig(1, 1)}));
+    const QString value1 = QStringLiteral("F0 00 01 55 14 01 1B 00 00 00 00 01 F7");
+    const QString value2 = QStringLiteral("F0 00 01 55 14 01 1B 00 00 00 00 02 F7");
+    const QString value3 = QStringLiteral("F0 00 01 55 14 01 1B 00 00 00 00 03 F7");
+    struct Case
+    {
+        int pedal;
+        QList<int> numbers;
+        QList<QStringList> progress;
+    };
+    const Case cases[] = {
+        // Ostrel, three presets a bank: "Reading Ostrel preset 1-B", "50-B", "99-C".
+        {0,
+         {4, 151, 299},
+         {{QStringLiteral("F0 00 01 55 14 01 13 04 00 00 00 00 04 F7"),
+           QStringLiteral("F0 00 01 55 14 01 0A 52 65 61 64 69 6E 67 20 4F 73 74 72 65 6C 20 70 "
+                          "72 65 73 65 74 20 31 2D 42 F7"),
+           value1, value3},
+          {QStringLiteral("F0 00 01 55 14 01 13 04 00 00 00 01 17 F7"),
+           QStringLiteral("F0 00 01 55 14 01 0A 52 65 61 64 69 6E 67 20 4F 73 74 72 65 6C 20 70 "
+                          "72 65 73 65 74 20 35 30 2D 42 F7"),
+           value2, value3},
+          {QStringLiteral("F0 00 01 55 14 01 13 04 00 00 00 02 2B F7"),
+           QStringLiteral("F0 00 01 55 14 01 0A 52 65 61 64 69 6E 67 20 4F 73 74 72 65 6C 20 70 "
+                          "72 65 73 65 74 20 39 39 2D 43 F7"),
+           value3, value3}}},
+        // Drevon, two a bank: "Reading Drevon preset 0-A", "99-B".
+        {1,
+         {0, 199},
+         {{QStringLiteral("F0 00 01 55 14 01 13 04 00 00 00 00 00 F7"),
+           QStringLiteral("F0 00 01 55 14 01 0A 52 65 61 64 69 6E 67 20 44 72 65 76 6F 6E 20 70 "
+                          "72 65 73 65 74 20 30 2D 41 F7"),
+           value1, value2},
+          {QStringLiteral("F0 00 01 55 14 01 13 04 00 00 00 01 47 F7"),
+           QStringLiteral("F0 00 01 55 14 01 0A 52 65 61 64 69 6E 67 20 44 72 65 76 6F 6E 20 70 "
+                          "72 65 73 65 74 20 39 39 2D 42 F7"),
+           value2, value2}}},
+    };
+    for (const Case& c : cases) {
+        replies.clear();
+        const quint32 conid = id(c.pedal);
+        onWorker([&] {
+            HxConStatus* stat = worker->status(conid);
+            stat->readWorker()->reset(false);
+            for (int n : c.numbers)
+                worker->appendReadPresetCommand(stat, n, 1);
+            worker->programXferWorkerAndStart(stat, HxBatchOps::ChangedPresetsProgress,
+                                              HxBatchOps::FetchDone);
+            // Progress without a preset is logged, not reported.
+            emit stat->readWorker()->progressUpdate(stat, 0, c.numbers.size(), HxMidiData());
+            return true;
+        });
+        const int done = waitForFinal(HxBatchOps::FetchDone);
+        ASSERT_EQ(done, c.numbers.size()) << "pedal " << c.pedal;
+        for (int i = 0; i < done; ++i) {
+            EXPECT_EQ(replies[i].first, conid);
+            EXPECT_EQ(hexOf(replies[i].second), c.progress[i]) << "pedal " << c.pedal << " " << i;
+        }
+        EXPECT_EQ(hexOf(replies[done].second),
+                  QStringList{QStringLiteral("F0 00 01 55 14 01 17 01 00 00 00 00 01 F7")});
+        EXPECT_EQ(stateOf(conid), int(HxConStatus::Ready));
+        ports->waitUntilIdle(jackTestTimeoutMs());
+        QCoreApplication::processEvents();
+        EXPECT_EQ(replies.size(), done + 1);
+    }
+}
+
 // A write of three presets: progress per acknowledged preset with its number,
 // then done; the pedal holds exactly what was written.
 TEST_F(WorkerBatches, WriteOfThreePresets)
@@ -338,6 +322,70 @@ TEST_F(WorkerBatches, WriteOfThreePresets)
         const int written = n == 5 ? 0 : n == 150 ? 1 : n == 299 ? 2 : -1;
         EXPECT_EQ(after[n], written >= 0 ? presets[written] : before[n]) << n;
     }
+}
+
+// A write cancelled while it runs (the transfer worker's cancel, which closing
+// the ports also uses) ends at the step after the cancel with status 7 and the
+// connection Ready; what follows the cancel never reaches the pedal.
+TEST_F(WorkerBatches, CancelledWriteEndsReady)
+{
+    ASSERT_TRUE(start({pedalConfig(2, 3)}));
+    const HxMidiDataList_t before = pedal()->presets();
+    const int numbers[] = {3, 60, 61, 120, 199};
+    HxMidiDataList_t presets;
+    for (int n : numbers)
+        presets << freshPreset(2, n);
+
+    HxMidiDataList_t cmd{makeBatchMsg(HxBatchOps::WritePresets)};
+    cmd << presets;
+    // Cancelled on the worker's thread as the second acknowledgement is
+    // reported, so the cancel point is exact; hooked up in the same call that
+    // starts the write, before any acknowledgement can arrive.
+    onWorker([&] {
+        worker->queueBatchCmds(cmd, id());
+        HxPresetXferWorker* xfer = worker->status(id())->writeWorker();
+        QObject::connect(xfer, &HxPresetXferWorker::progressUpdate, xfer,
+                         [xfer](HxConStatus*, int current, int, const HxMidiData&) {
+                             if (current == 2)
+                                 xfer->cancel();
+                         });
+        return true;
+    });
+    const int done = waitForFinal(HxBatchOps::WriteResult);
+    ASSERT_EQ(done, 2);
+    for (int i = 0; i < 2; ++i)
+        EXPECT_EQ(hexOf(replies[i].second),
+                  hexOf({makeBatchStatusValuesMsg(HxBatchOps::WriteResult,
+                                                  HxBatchStatus::InProgress, numbers[i], 1),
+                         makeBatchValueMsg(quint32(i + 1)), makeBatchValueMsg(5)}))
+            << i;
+    EXPECT_EQ(hexOf(replies[done].second),
+              QStringList{QStringLiteral("F0 00 01 55 14 01 19 07 F7")});
+    EXPECT_EQ(stateOf(id()), int(HxConStatus::Ready));
+    ports->waitUntilIdle(jackTestTimeoutMs());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(replies.size(), 3) << "nothing after the cancelled write's end";
+    EXPECT_EQ(presetWrites(pedal()->received()), 2);
+    HxMidiDataList_t after = pedal()->presets();
+    for (int n = 0; n < after.size(); ++n) {
+        const int written = n == 3 ? 0 : n == 60 ? 1 : -1;
+        EXPECT_EQ(after[n], written >= 0 ? presets[written] : before[n]) << n;
+    }
+
+    // The connection takes the rest as a new write, reported once per preset.
+    replies.clear();
+    pedal()->clearTraffic();
+    queue(HxMidiDataList_t{makeBatchMsg(HxBatchOps::WritePresets)} << presets.mid(2), id());
+    ASSERT_EQ(waitForFinal(HxBatchOps::WriteResult), 3);
+    EXPECT_EQ(hex(replies[3].second.value(0)), QStringLiteral("F0 00 01 55 14 01 19 01 F7"));
+    ports->waitUntilIdle(jackTestTimeoutMs());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(replies.size(), 4);
+    EXPECT_EQ(presetWrites(pedal()->received()), 3);
+    after = pedal()->presets();
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(after[numbers[i]], presets[i]) << numbers[i];
+    EXPECT_EQ(stateOf(id()), int(HxConStatus::Ready));
 }
 
 TEST_F(WorkerBatches, WriteWithoutPresetsIsDoneAtOnce)
@@ -555,6 +603,59 @@ TEST_F(WorkerBatches, JobsOnAPairWithTwoPedalsOfOneProductFail)
     EXPECT_EQ(replies[0].second.value(1), pedal(2)->preset(7));
 }
 
+// From a scan on, the way an editor writes: the manager finds and opens the
+// pedal, the editor registers for its id and queues the write through the
+// manager, and the write's replies reach the editor.
+TEST_F(WorkerBatches, WriteThroughTheDeviceManager)
+{
+    QString error;
+    ports = openPedalPorts({pedalConfig(3, 4)}, &error);
+    ASSERT_TRUE(ports) << error.toStdString();
+    pedal()->generatePresets();
+    const HxMidiDataList_t before = pedal()->presets();
+
+    HxWorkerTiming timing;
+    timing.pingQuietMs = 60000;
+    mgr = std::make_unique<HxDeviceMgr>(timing, HxScanTiming{300, 200});
+    QObject context;
+    QList<HxDeviceConnectionList_t> scans;
+    QList<quint32> available;
+    QObject::connect(mgr.get(), &HxDeviceMgr::scanComplete, &context,
+                     [&](const HxDeviceConnectionList_t& list) { scans << list; });
+    QObject::connect(mgr.get(), &HxDeviceMgr::deviceAvailable, &context,
+                     [&](quint32 conid) { available << conid; });
+
+    mgr->scanPorts();
+    ASSERT_TRUE(pumpUntil([&] { return !scans.isEmpty(); }, jackTestTimeoutMs() + 5000));
+    quint32 conid = 0;
+    for (const HxDeviceConnection& con : scans.last())
+        if (con.midiIdentity().memberId() == 3 && con.midiIdentity().channel() == 4)
+            conid = con.id();
+    ASSERT_NE(conid, 0u) << "the scan did not find the Ostrel";
+    mgr->openPorts();
+    ASSERT_TRUE(pumpUntil([&] { return available.contains(conid); }));
+
+    BatchReceiver editor;
+    mgr->addDataReciver(conid, &editor);
+    const HxMidiData preset = freshPreset(3, 77);
+    ASSERT_TRUE(mgr->queueBatchCmds({makeBatchMsg(HxBatchOps::WritePresets), preset}, conid));
+    ASSERT_TRUE(pumpUntil([&] {
+        return !editor.batches.isEmpty() &&
+               editor.batches.last().value(0).at(7) != quint8(HxBatchStatus::InProgress);
+    }));
+    ASSERT_EQ(editor.batches.size(), 2);
+    EXPECT_EQ(
+        hexOf(editor.batches[0]),
+        hexOf({makeBatchStatusValuesMsg(HxBatchOps::WriteResult, HxBatchStatus::InProgress, 77, 1),
+               makeBatchValueMsg(1), makeBatchValueMsg(1)}));
+    EXPECT_EQ(hexOf(editor.batches[1]), QStringList{QStringLiteral("F0 00 01 55 14 01 19 01 F7")});
+
+    const HxMidiDataList_t after = pedal()->presets();
+    ASSERT_EQ(after.size(), 300);
+    for (int n = 0; n < after.size(); ++n)
+        EXPECT_EQ(after[n], n == 77 ? preset : before[n]) << n;
+}
+
 // The pedal's edit buffer, sent while the watchdog waits for its ping reply,
 // reaches the editors as the changes it holds against the dump before.
 TEST_F(WorkerBatches, EditBufferDumpWhileWaitingForThePing)
@@ -650,3 +751,5 @@ TEST(WorkerEditBuffer, DumpWhileWaitingForThePingBecomesItsChanges)
 }
 
 } // namespace
+
+#include "test_HxDeviceMgrWorkerBatches.moc"

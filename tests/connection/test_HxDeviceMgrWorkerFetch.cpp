@@ -8,19 +8,16 @@
 #include "connection/HxConStatus.h"
 #include "connection/HxDeviceMgrWorker.h"
 #include "devices/HxPresetDescription.h"
-#include "tests/connection/FetchTestSupport.h"
 #include "tests/connection/WorkerTestSupport.h"
 #include "tests/support/JackTestServer.h"
+#include "tests/support/LogCapture.h"
 #include "tools/pedalsim/HxPedalSim.h"
 #include "tools/pedalsim/HxPedalSimPorts.h"
 
 #include <QDir>
 #include <QElapsedTimer>
-#include <QLoggingCategory>
-#include <QPointer>
 #include <QSettings>
 #include <QTemporaryDir>
-#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -34,22 +31,6 @@ namespace {
 constexpr int ostrel = 3;
 // Short, so that a pedal that never answers costs the tests little time.
 constexpr int checksumTimeoutMs = 150;
-
-HxMidiDataList_t batch(HxBatchOps op, std::initializer_list<quint32> values = {})
-{
-    HxMidiDataList_t list{makeBatchMsg(op)};
-    for (quint32 v : values)
-        list << makeBatchValueMsg(v);
-    return list;
-}
-
-int countOf(const HxMidiDataList_t& received, quint8 opcode)
-{
-    int n = 0;
-    for (const HxMidiData& md : received)
-        n += md.size() > 6 && md.matchesAnchored("F0 00 01 55 12") && md.at(6) == opcode ? 1 : 0;
-    return n;
-}
 
 // The preset numbers the pedal was asked to read, in order.
 QList<int> readNumbers(const HxMidiDataList_t& received)
@@ -69,61 +50,30 @@ QList<int> range(int first, int count)
     return numbers;
 }
 
-class WorkerFetch : public JackPortTest
+class WorkerFetch : public WorkerBatchTest
 {
 protected:
     void SetUp() override
     {
-        JackPortTest::SetUp();
-        QLoggingCategory::setFilterRules(
-            QStringLiteral("hxlib_dbg.debug=false\nhxlib_verbose.debug=false"));
+        WorkerBatchTest::SetUp();
         ASSERT_TRUE(appData.isValid());
         QSettings().setValue(QStringLiteral("appData/location"), appData.path());
     }
 
     void TearDown() override
     {
-        if (thread) {
-            if (worker)
-                QMetaObject::invokeMethod(worker, "closePorts", Qt::BlockingQueuedConnection);
-            thread->quit();
-            thread->wait();
-            delete thread;
-        }
+        WorkerBatchTest::TearDown();
         QSettings().remove(QStringLiteral("appData/location"));
     }
 
     bool start(int timeoutMs = checksumTimeoutMs)
     {
-        QString error;
-        ports = openPedalPorts({pedalConfig(ostrel, 0)}, &error);
-        if (!ports) {
-            ADD_FAILURE() << error.toStdString();
+        ports = openPedalPortsOrFail({pedalConfig(ostrel, 0)});
+        if (!ports)
             return false;
-        }
         pedal()->generatePresets();
-        record = recordFor(*ports, *pedal());
-        thread = new QThread;
-        worker = new HxDeviceMgrWorker;
-        worker->timing().pingQuietMs = 60000;
-        worker->setChecksumReplyTimeout(timeoutMs);
-        events = std::make_unique<WorkerSignals>(worker);
-        QObject::connect(worker, &HxDeviceMgrWorker::batchResponce, &events->context,
-                         [this](const HxMidiDataList_t& list, quint32 id) {
-                             replies.append({id, list});
-                         });
-        QObject::connect(thread, &QThread::started, worker, &HxDeviceMgrWorker::initialize);
-        QObject::connect(thread, &QThread::finished, worker, &QObject::deleteLater);
-        worker->moveToThread(thread);
-        thread->start();
-        const HxDeviceConnectionList_t list{record};
-        QMetaObject::invokeMethod(
-            worker,
-            [this, list] {
-                worker->setConnectionList(list);
-                worker->openPorts();
-            },
-            Qt::BlockingQueuedConnection);
+        records = {recordFor(*ports, *pedal())};
+        startWorker([&](HxDeviceMgrWorker& w) { w.setChecksumReplyTimeout(timeoutMs); });
         const bool up = pumpUntil([this] { return !events->available.isEmpty(); });
         EXPECT_TRUE(up) << "pedal not announced";
         EXPECT_TRUE(pumpUntil([this] {
@@ -136,9 +86,6 @@ protected:
         pedal()->clearTraffic();
         return up;
     }
-
-    std::shared_ptr<HxPedalSim> pedal() const { return ports->pedals().at(0); }
-    quint32 id() const { return record.id(); }
 
     QString folder() const
     {
@@ -155,45 +102,7 @@ protected:
             << error.toStdString();
     }
 
-    void queue(const HxMidiDataList_t& list)
-    {
-        QMetaObject::invokeMethod(worker, "queueBatchCmds", Qt::BlockingQueuedConnection,
-                                  Q_ARG(HxMidiDataList_t, list), Q_ARG(quint32, id()));
-    }
-
-    int state()
-    {
-        int result = -1;
-        QMetaObject::invokeMethod(
-            worker,
-            [&] {
-                const HxConStatus* stat = worker->status(id());
-                result = stat ? stat->state() : -1;
-            },
-            Qt::BlockingQueuedConnection);
-        return result;
-    }
-
-    // The index of the first reply list led by op with a status other than
-    // in progress; -1 on time-out.
-    int waitForFinal(HxBatchOps op, int timeoutMs = jackTestTimeoutMs())
-    {
-        int found = -1;
-        pumpUntil(
-            [&] {
-                for (int i = 0; i < replies.size(); ++i) {
-                    const HxMidiData& first = replies[i].second.value(0);
-                    if (batchOp(first) == op &&
-                        (first.size() < 8 || first.at(7) != quint8(HxBatchStatus::InProgress))) {
-                        found = i;
-                        return true;
-                    }
-                }
-                return false;
-            },
-            timeoutMs);
-        return found;
-    }
+    int state() { return stateOf(id()); }
 
     // The presets a plain read delivered, from its progress replies.
     HxMidiDataList_t readProgressPresets() const
@@ -216,12 +125,6 @@ protected:
     }
 
     QTemporaryDir appData;
-    std::unique_ptr<HxPedalSimPorts> ports;
-    HxDeviceConnection record;
-    QThread* thread = nullptr;
-    QPointer<HxDeviceMgrWorker> worker;
-    std::unique_ptr<WorkerSignals> events;
-    QList<QPair<quint32, HxMidiDataList_t>> replies;
 };
 
 // An unchanged pedal costs fifteen checksum exchanges and no preset read; the
@@ -486,21 +389,29 @@ TEST_F(WorkerFetch, BusyAndEmptyFetchesEndClearly)
     }
 }
 
-// Closing the ports while a checksum reply is awaited leaves nothing behind
-// that could act on the closed connection later.
+// Closing the ports while a checksum reply is awaited: the close does not
+// wait for the reply, and the time-out that fires after the connection is
+// gone finds nothing to act on.
 TEST_F(WorkerFetch, ClosingDuringTheChecksumPhase)
 {
-    ASSERT_TRUE(start());
+    constexpr int timeoutMs = 400;
+    ASSERT_TRUE(start(timeoutMs));
     backUp();
     HxPedalSimFaults faults;
     faults.ignoreChecksum = HxPedalFaultPick::all();
     pedal()->setFaults(faults);
+    QMetaObject::invokeMethod(
+        worker, [this] { worker->timing().closeWaitMs = 100; }, Qt::BlockingQueuedConnection);
     queue(batch(HxBatchOps::FetchPresets, {0, 300}));
     QMetaObject::invokeMethod(worker, "closePorts", Qt::BlockingQueuedConnection);
+    int open = -1;
+    QMetaObject::invokeMethod(
+        worker, [&] { open = worker->connectionCount(); }, Qt::BlockingQueuedConnection);
+    EXPECT_EQ(open, 0);
     pedal()->clearTraffic();
     QElapsedTimer clock;
     clock.start();
-    pumpUntil([&] { return clock.elapsed() > 3 * checksumTimeoutMs; });
+    pumpUntil([&] { return clock.elapsed() > 2 * timeoutMs; });
     EXPECT_EQ(pedal()->receivedCount(), 0);
     EXPECT_EQ(repliesLedBy(HxBatchOps::FetchDone), 0);
 }

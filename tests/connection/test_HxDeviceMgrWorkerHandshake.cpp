@@ -21,26 +21,10 @@ const HxMidiData identityRequestTo0("F0 7E 00 06 01 F7");
 
 // A worker on the test thread with a hand-moved clock; nothing ticks
 // unless the test calls tick().
-class WorkerHandshake : public JackPortTest
+class WorkerHandshake : public WorkerOnTestThread
 {
 protected:
-    void SetUp() override
-    {
-        JackPortTest::SetUp();
-        if (IsSkipped())
-            return;
-        worker = std::make_unique<HxDeviceMgrWorker>();
-        clock.install(*worker);
-        // Nothing ticks here, so a busy connection would wait out the whole limit.
-        worker->timing().closeWaitMs = 50;
-        events = std::make_unique<WorkerSignals>(worker.get());
-    }
-
-    void TearDown() override
-    {
-        if (worker)
-            worker->closePorts();
-    }
+    WorkerHandshake() : WorkerOnTestThread(true) {}
 
     HxConStatus* onlyStatus() const
     {
@@ -60,18 +44,6 @@ protected:
         }
         return -1;
     }
-
-    std::unique_ptr<HxPedalSimPorts> pedalPorts(const HxPedalSimConfig& config)
-    {
-        QString error;
-        auto ports = openPedalPorts({config}, &error);
-        EXPECT_TRUE(ports) << error.toStdString();
-        return ports;
-    }
-
-    TestClock clock;
-    std::unique_ptr<HxDeviceMgrWorker> worker;
-    std::unique_ptr<WorkerSignals> events;
 };
 
 // The program's side of the wire, played by the test: every byte the worker
@@ -205,7 +177,7 @@ TEST_F(WorkerHandshake, BadSumIsRepairedOnceTheSecondReadConfirmsIt)
 {
     HxPedalSimConfig config = pedalConfig(3, 2);
     config.invalidSerialSum = true;
-    auto ports = pedalPorts(config);
+    auto ports = openPedalPortsOrFail({config});
     ASSERT_TRUE(ports);
     const std::shared_ptr<HxPedalSim> pedal = ports->pedals().first();
     const quint64 before = pedal->serialNumber();
@@ -231,7 +203,7 @@ TEST_F(WorkerHandshake, TwoRefusedWritesSwitchTheCheckOffForThatConnectionOnly)
     HxPedalSimConfig config = pedalConfig(1, 4);
     config.invalidSerialSum = true;
     config.serialAckWith21 = true;
-    auto ports = pedalPorts(config);
+    auto ports = openPedalPortsOrFail({config});
     ASSERT_TRUE(ports);
     const std::shared_ptr<HxPedalSim> pedal = ports->pedals().first();
     HxPedalSimFaults faults;
@@ -276,7 +248,7 @@ TEST_F(WorkerHandshake, LostRepliesAreAskedForAgain)
                           {"serial-number reply lost", 2, HxConStatus::WaitingForESNRead, 11}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        auto ports = pedalPorts(pedalConfig(2, 1));
+        auto ports = openPedalPortsOrFail({pedalConfig(2, 1)});
         ASSERT_TRUE(ports);
         const std::shared_ptr<HxPedalSim> pedal = ports->pedals().first();
         HxPedalSimFaults faults;
@@ -316,7 +288,7 @@ TEST_F(WorkerHandshake, SerialReplyForARemovedListEntryIsDropped)
     const Case cases[] = {{"list emptied", false}, {"other pedal at the same index", true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        auto ports = pedalPorts(pedalConfig(1, 0));
+        auto ports = openPedalPortsOrFail({pedalConfig(1, 0)});
         ASSERT_TRUE(ports);
         const std::shared_ptr<HxPedalSim> pedal = ports->pedals().first();
         HxPedalSimFaults faults;

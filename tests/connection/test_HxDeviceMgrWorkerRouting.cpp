@@ -3,10 +3,10 @@
 #include "connection/HxMidiPortPair.h"
 #include "tests/connection/WorkerTestSupport.h"
 #include "tests/support/JackTestServer.h"
+#include "tests/support/LogCapture.h"
 #include "tools/pedalsim/HxPedalSim.h"
 #include "tools/pedalsim/HxPedalSimPorts.h"
 
-#include <QLoggingCategory>
 #include <QStringList>
 
 #include <gtest/gtest.h>
@@ -17,62 +17,20 @@ namespace {
 
 [[maybe_unused]] const bool jackEnvironment = registerJackTestEnvironment();
 
-// Every log line, as "category:text", while it lives, with the hxlib
-// categories switched on.
-class LogLines
-{
-public:
-    LogLines()
-    {
-        s_current = this;
-        m_previous = qInstallMessageHandler(&handler);
-        QLoggingCategory::setFilterRules(QStringLiteral("hxlib_*=true"));
-    }
-    ~LogLines()
-    {
-        QLoggingCategory::setFilterRules(QString());
-        qInstallMessageHandler(m_previous);
-        s_current = nullptr;
-    }
-    LogLines(const LogLines&) = delete;
-    LogLines& operator=(const LogLines&) = delete;
-
-    bool has(const char* category, const QString& text) const
-    {
-        const QString prefix = QString::fromLatin1(category) + QLatin1Char(':');
-        for (const QString& line : lines)
-            if (line.startsWith(prefix) && line.contains(text))
-                return true;
-        return false;
-    }
-
-    QStringList lines;
-
-private:
-    static void handler(QtMsgType, const QMessageLogContext& ctx, const QString& msg)
-    {
-        if (s_current)
-            s_current->lines << QString::fromLatin1(ctx.category) + QLatin1Char(':') + msg;
-    }
-    static inline LogLines* s_current = nullptr;
-    QtMessageHandler m_previous = nullptr;
-};
-
 // Three announced pedals, the first two sharing one pair of ports: a Drevon
 // on channel 0 and an Ostrel on channel 3, and a Kelvane on channel 2 alone.
 // The worker runs on the test thread without its watchdog, so nothing but
 // the test moves traffic.
-class WorkerRouting : public JackPortTest
+class WorkerRouting : public WorkerOnTestThread
 {
 protected:
+    WorkerRouting() : WorkerOnTestThread(false) {}
+
     void SetUp() override
     {
-        JackPortTest::SetUp();
+        WorkerOnTestThread::SetUp();
         if (IsSkipped())
             return;
-        worker = std::make_unique<HxDeviceMgrWorker>();
-        worker->timing().closeWaitMs = 50;
-        events = std::make_unique<WorkerSignals>(worker.get());
         QString error;
         shared = openPedalPorts({pedalConfig(1, 0), pedalConfig(3, 3)}, &error);
         ASSERT_TRUE(shared) << error.toStdString();
@@ -95,12 +53,6 @@ protected:
         alone->waitUntilIdle(jackTestTimeoutMs());
         pumpUntil([] { return false; }, 50);
         events->dataIn.clear();
-    }
-
-    void TearDown() override
-    {
-        if (worker)
-            worker->closePorts();
     }
 
     // Sends md into the worker from a pedal's side of the wire, then a
@@ -127,8 +79,6 @@ protected:
         return got;
     }
 
-    std::unique_ptr<HxDeviceMgrWorker> worker;
-    std::unique_ptr<WorkerSignals> events;
     std::unique_ptr<HxPedalSimPorts> shared;
     std::unique_ptr<HxPedalSimPorts> alone;
     std::shared_ptr<HxPedalSim> drevon, ostrel, kelvane;
@@ -180,7 +130,7 @@ TEST_F(WorkerRouting, EachMessageReachesTheConnectionItBelongsTo)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        LogLines log;
+        LogCapture log(LogCapture::HxlibOn);
         const auto got = c.onShared ? inject(*shared, c.md.at(0) == 0xB0 ? drevon : ostrel, c.md)
                                     : inject(*alone, kelvane, c.md);
         if (c.to == None) {
@@ -194,19 +144,19 @@ TEST_F(WorkerRouting, EachMessageReachesTheConnectionItBelongsTo)
             EXPECT_EQ(got[0].second, c.md);
         }
         if (*c.log) {
-            EXPECT_FALSE(log.lines.filter(QString::fromLatin1(c.log)).isEmpty()) << c.log;
+            EXPECT_FALSE(log.lines().filter(QString::fromLatin1(c.log)).isEmpty()) << c.log;
         }
     }
 }
 
 TEST_F(WorkerRouting, EchoesOfFrequentRequestsLeaveNoLogLine)
 {
-    LogLines log;
+    LogCapture log(LogCapture::HxlibOn);
     inject(*shared, drevon, HxMidiData("F0 7E 00 06 01 F7"));
     inject(*shared, drevon, HxMidiData("F0 00 01 55 12 01 67 00 05 F7"));
-    EXPECT_TRUE(log.lines.filter(QStringLiteral("F07E000601F7")).isEmpty());
-    EXPECT_TRUE(log.lines.filter(QStringLiteral("F00001551201670005F7")).isEmpty());
-    LogLines lone;
+    EXPECT_TRUE(log.lines().filter(QStringLiteral("F07E000601F7")).isEmpty());
+    EXPECT_TRUE(log.lines().filter(QStringLiteral("F00001551201670005F7")).isEmpty());
+    LogCapture lone(LogCapture::HxlibOn);
     inject(*shared, drevon, HxMidiData("F7"));
     EXPECT_TRUE(lone.has("hxlib_dbg", QStringLiteral(" - no connection - ")));
 }
@@ -245,7 +195,7 @@ TEST_F(WorkerRouting, DataOutToOneConnectionOrToAll)
     EXPECT_EQ(toAlone.count(cc), 2);
     worker->status(idKelvane)->setClosing(false);
 
-    LogLines log;
+    LogCapture log(LogCapture::HxlibOn);
     worker->dataOut(12345, HxMidiData(cc));
     EXPECT_TRUE(log.has("hxlib_errors", QStringLiteral("dataOut: invalid connection ID:")));
     EXPECT_EQ(toShared.count(cc), 4);
@@ -297,23 +247,14 @@ TEST_F(WorkerRouting, SendNextTakesTheQueueInOrder)
 
 // Two pedals on one pair that share what a message names: a product (their
 // own messages carry no device id) or a channel.
-class AmbiguousPair : public JackPortTest
+class AmbiguousPair : public WorkerOnTestThread
 {
 protected:
-    void TearDown() override
-    {
-        if (worker)
-            worker->closePorts();
-    }
-
-    std::unique_ptr<HxDeviceMgrWorker> worker;
+    AmbiguousPair() : WorkerOnTestThread(false) {}
 };
 
 TEST_F(AmbiguousPair, SameProductOnlyWhatCarriesAChannelIsRouted)
 {
-    worker = std::make_unique<HxDeviceMgrWorker>();
-    worker->timing().closeWaitMs = 50;
-    WorkerSignals events(worker.get());
     QString error;
     std::unique_ptr<HxPedalSimPorts> ports =
         openPedalPorts({pedalConfig(1, 0), pedalConfig(1, 2)}, &error);
@@ -322,36 +263,33 @@ TEST_F(AmbiguousPair, SameProductOnlyWhatCarriesAChannelIsRouted)
     const auto second = ports->pedals()[1];
     const HxDeviceConnectionList_t list = {recordFor(*ports, *first), recordFor(*ports, *second)};
     worker->setConnectionList(list);
-    LogLines log;
+    LogCapture log(LogCapture::HxlibOn);
     worker->openPorts();
 
-    ASSERT_TRUE(pumpUntil([&] { return events.available.size() == 2; }));
+    ASSERT_TRUE(pumpUntil([&] { return events->available.size() == 2; }));
     for (const HxDeviceConnection& rec : list)
         EXPECT_FALSE(worker->connectionById(rec.id()).isEsnValid())
             << "either pedal's serial number could be the other's";
     EXPECT_TRUE(log.has("hxlib_errors", QStringLiteral("announced without one")));
     ports->waitUntilIdle(jackTestTimeoutMs());
     pumpUntil([] { return false; }, 100);
-    EXPECT_TRUE(events.dataIn.isEmpty()) << "both answered the global-settings requests";
+    EXPECT_TRUE(events->dataIn.isEmpty()) << "both answered the global-settings requests";
 
-    events.dataIn.clear();
+    events->dataIn.clear();
     ports->sendUnasked(first, HxMidiData("F0 00 01 55 12 01 61 01 F7"));
     ports->sendUnasked(second, HxMidiData("B2 0E 40"));
     ports->sendUnasked(first, HxMidiData("B0 0E 41"));
-    ASSERT_TRUE(pumpUntil([&] { return events.dataIn.size() >= 2; }));
+    ASSERT_TRUE(pumpUntil([&] { return events->dataIn.size() >= 2; }));
     pumpUntil([] { return false; }, 100);
-    ASSERT_EQ(events.dataIn.size(), 2);
-    EXPECT_EQ(events.dataIn[0].first, list[1].id());
-    EXPECT_EQ(events.dataIn[0].second, HxMidiData("B2 0E 40"));
-    EXPECT_EQ(events.dataIn[1].first, list[0].id());
+    ASSERT_EQ(events->dataIn.size(), 2);
+    EXPECT_EQ(events->dataIn[0].first, list[1].id());
+    EXPECT_EQ(events->dataIn[0].second, HxMidiData("B2 0E 40"));
+    EXPECT_EQ(events->dataIn[1].first, list[0].id());
     EXPECT_TRUE(log.has("hxlib_errors", QStringLiteral("either may have sent it")));
 }
 
 TEST_F(AmbiguousPair, SameChannelOnlyWhatNamesTheProductIsRouted)
 {
-    worker = std::make_unique<HxDeviceMgrWorker>();
-    worker->timing().closeWaitMs = 50;
-    WorkerSignals events(worker.get());
     QString error;
     std::unique_ptr<HxPedalSimPorts> ports =
         openPedalPorts({pedalConfig(1, 1), pedalConfig(2, 1)}, &error);
@@ -360,25 +298,25 @@ TEST_F(AmbiguousPair, SameChannelOnlyWhatNamesTheProductIsRouted)
     const auto kelvane = ports->pedals()[1];
     const HxDeviceConnectionList_t list = {recordFor(*ports, *drevon), recordFor(*ports, *kelvane)};
     worker->setConnectionList(list);
-    LogLines log;
+    LogCapture log(LogCapture::HxlibOn);
     worker->openPorts();
 
     // Both answer each identity request; each reply finds its own pedal.
-    ASSERT_TRUE(pumpUntil([&] { return events.available.size() == 2; }));
+    ASSERT_TRUE(pumpUntil([&] { return events->available.size() == 2; }));
     EXPECT_EQ(worker->connectionById(list[0].id()).esn(), drevon->serialNumber());
     EXPECT_EQ(worker->connectionById(list[1].id()).esn(), kelvane->serialNumber());
     ports->waitUntilIdle(jackTestTimeoutMs());
     pumpUntil([] { return false; }, 100);
-    events.dataIn.clear();
+    events->dataIn.clear();
 
     ports->sendUnasked(kelvane, HxMidiData("B1 0E 40"));
     ports->sendUnasked(kelvane, HxMidiData("F0 00 01 55 12 02 61 01 F7"));
     ports->sendUnasked(drevon, HxMidiData("F0 00 01 55 12 01 61 01 F7"));
-    ASSERT_TRUE(pumpUntil([&] { return events.dataIn.size() >= 2; }));
+    ASSERT_TRUE(pumpUntil([&] { return events->dataIn.size() >= 2; }));
     pumpUntil([] { return false; }, 100);
-    ASSERT_EQ(events.dataIn.size(), 2);
-    EXPECT_EQ(events.dataIn[0].first, list[1].id());
-    EXPECT_EQ(events.dataIn[1].first, list[0].id());
+    ASSERT_EQ(events->dataIn.size(), 2);
+    EXPECT_EQ(events->dataIn[0].first, list[1].id());
+    EXPECT_EQ(events->dataIn[1].first, list[0].id());
     EXPECT_TRUE(log.has("hxlib_errors", QStringLiteral("two pedals on channel 1")));
 }
 

@@ -36,7 +36,7 @@ protected:
     {
         if (thread) {
             if (worker)
-                QMetaObject::invokeMethod(worker, "closePorts", Qt::BlockingQueuedConnection);
+                closePorts();
             stopThread();
         }
     }
@@ -44,12 +44,9 @@ protected:
     bool openPedals(const QList<QList<HxPedalSimConfig>>& pairs)
     {
         for (const QList<HxPedalSimConfig>& configs : pairs) {
-            QString error;
-            std::unique_ptr<HxPedalSimPorts> ports = openPedalPorts(configs, &error);
-            if (!ports) {
-                ADD_FAILURE() << error.toStdString();
+            std::unique_ptr<HxPedalSimPorts> ports = openPedalPortsOrFail(configs);
+            if (!ports)
                 return false;
-            }
             for (const std::shared_ptr<HxPedalSim>& pedal : ports->pedals()) {
                 records << recordFor(*ports, *pedal);
                 pedals << pedal;
@@ -61,38 +58,17 @@ protected:
 
     void startWorker(const std::function<void(HxWorkerTiming&)>& adjust = nullptr)
     {
-        thread = new QThread;
         worker = new HxDeviceMgrWorker;
         if (adjust)
             adjust(worker->timing());
         tickTimer = nullptr;
         events = std::make_unique<WorkerSignals>(worker);
-        QObject::connect(thread, &QThread::started, worker, &HxDeviceMgrWorker::initialize);
-        QObject::connect(thread, &QThread::finished, worker, &QObject::deleteLater);
-        worker->moveToThread(thread);
-        thread->start();
-        QMetaObject::invokeMethod(
-            worker,
-            [this] {
-                tickTimer = worker->findChild<QTimer*>();
-                worker->setConnectionList(records);
-                worker->openPorts();
-            },
-            Qt::BlockingQueuedConnection);
+        thread =
+            startOnOwnThread(worker, records, [this] { tickTimer = worker->findChild<QTimer*>(); });
     }
 
-    void closePorts()
-    {
-        QMetaObject::invokeMethod(worker, "closePorts", Qt::BlockingQueuedConnection);
-    }
-
-    void stopThread()
-    {
-        thread->quit();
-        thread->wait();
-        delete thread;
-        thread = nullptr;
-    }
+    void closePorts() { closePortsOnThread(worker); }
+    void stopThread() { endWorkerThread(thread); }
 
     bool allAvailable(int times = 1) const
     {

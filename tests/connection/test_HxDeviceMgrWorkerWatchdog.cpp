@@ -19,37 +19,19 @@ namespace {
 
 // The watchdog on a hand-moved clock: the test ticks it once per 200 ms
 // period and sees exactly what each tick sends.
-class WorkerWatchdog : public JackPortTest
+class WorkerWatchdog : public WorkerOnTestThread
 {
 protected:
-    void SetUp() override
-    {
-        JackPortTest::SetUp();
-        if (IsSkipped())
-            return;
-        worker = std::make_unique<HxDeviceMgrWorker>();
-        clock.install(*worker);
-        worker->timing().closeWaitMs = 50;
-        events = std::make_unique<WorkerSignals>(worker.get());
-    }
-
-    void TearDown() override
-    {
-        if (worker)
-            worker->closePorts();
-    }
+    WorkerWatchdog() : WorkerOnTestThread(true) {}
 
     // Opens the pedals (one pair) and waits until every one is announced.
     // silentAfterHandshake: they answer nothing after the handshake, not even
     // the global-settings request, so no traffic moves the pings.
     bool openAndAnnounce(const QList<HxPedalSimConfig>& configs, bool silentAfterHandshake)
     {
-        QString error;
-        ports = openPedalPorts(configs, &error);
-        if (!ports) {
-            ADD_FAILURE() << error.toStdString();
+        ports = openPedalPortsOrFail(configs);
+        if (!ports)
             return false;
-        }
         HxDeviceConnectionList_t list;
         for (const std::shared_ptr<HxPedalSim>& pedal : ports->pedals()) {
             if (silentAfterHandshake) {
@@ -77,9 +59,6 @@ protected:
         worker->tick();
     }
 
-    TestClock clock;
-    std::unique_ptr<HxDeviceMgrWorker> worker;
-    std::unique_ptr<WorkerSignals> events;
     std::unique_ptr<HxPedalSimPorts> ports;
     QList<quint32> ids;
 };

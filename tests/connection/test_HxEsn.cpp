@@ -2,7 +2,7 @@
 
 #include "connection/HxEsn.h"
 #include "midilib/HxMidiData.h"
-#include "tests/devices/WarningCapture.h"
+#include "tests/support/LogCapture.h"
 
 #include <QSet>
 
@@ -35,10 +35,10 @@ TEST(HxEsn, FieldEncodingRoundTrips)
 TEST(HxEsn, EncodingStaysWithinSevenGroups)
 {
     for (const quint64 value : {maxValue + 1, quint64(1) << 56, invalid}) {
-        WarningCapture warnings;
+        LogCapture warnings;
         EXPECT_TRUE(encodeEsn(value, QString()).isEmpty());
         EXPECT_TRUE(encodeEsn(value, QStringLiteral("F0 00 01 55 12 01 20")).isEmpty());
-        EXPECT_EQ(warnings.lines.size(), 2);
+        EXPECT_EQ(warnings.lines(QtWarningMsg).size(), 2);
     }
 }
 

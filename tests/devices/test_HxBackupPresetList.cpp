@@ -3,7 +3,7 @@
 #include "devices/HxPresetChecks.h"
 #include "devices/HxPresetDescription.h"
 #include "midilib/HxMidiData.h"
-#include "tests/devices/WarningCapture.h"
+#include "tests/support/LogCapture.h"
 
 #include <functional>
 
@@ -33,9 +33,10 @@ TEST(HxBackupPresetList, WholeStoresOfEachProductPass)
     for (int product : {1, 2, 3}) {
         const HxPresetDescription desc(product, 0x12);
         SCOPED_TRACE(desc.productName.toStdString());
-        WarningCapture warnings;
+        LogCapture warnings;
         EXPECT_TRUE(validateBackupPresetList(desc, store(desc)));
-        EXPECT_TRUE(warnings.lines.isEmpty()) << warnings.lines.join('\n').toStdString();
+        EXPECT_TRUE(warnings.lines(QtWarningMsg).isEmpty())
+            << warnings.lines(QtWarningMsg).join('\n').toStdString();
     }
 }
 
@@ -81,13 +82,14 @@ TEST(HxBackupPresetList, DamagedStoresFailWithTheirReason)
         SCOPED_TRACE(c.name);
         HxMidiDataList_t list = store(ostrel);
         c.damage(list);
-        WarningCapture warnings;
+        LogCapture warnings;
         EXPECT_FALSE(validateBackupPresetList(ostrel, list));
         if (*c.warning) {
-            EXPECT_TRUE(anyLineHas(warnings.lines, QString::fromLatin1(c.warning)))
-                << warnings.lines.join('\n').toStdString();
+            EXPECT_TRUE(anyLineHas(warnings.lines(QtWarningMsg), QString::fromLatin1(c.warning)))
+                << warnings.lines(QtWarningMsg).join('\n').toStdString();
         } else {
-            EXPECT_TRUE(warnings.lines.isEmpty()) << warnings.lines.join('\n').toStdString();
+            EXPECT_TRUE(warnings.lines(QtWarningMsg).isEmpty())
+                << warnings.lines(QtWarningMsg).join('\n').toStdString();
         }
     }
 }

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "tests/devices/LogCapture.h"
 #include "tests/devices/ModelTestSupport.h"
+#include "tests/support/LogCapture.h"
 
 // Messages from the pedal and what they change on the front panel.
 
@@ -141,7 +141,7 @@ TEST(HxDeviceModelIncoming, ProgramChangesWithinThePresetTable)
     for (const Case& c : cases) {
         SCOPED_TRACE(
             QStringLiteral("%1 %2").arg(pedalName(c.product), c.messages.join(',')).toStdString());
-        LogCapture log;
+        LogCapture log(LogCapture::HxlibOn);
         ModelRig rig(c.product);
         rig.load();
         for (const QString& m : c.messages) {
@@ -287,7 +287,7 @@ TEST(HxDeviceModelIncoming, ParameterControllers)
     EXPECT_TRUE(rig.panel.called(QStringLiteral("control pot_4=127")));
     EXPECT_EQ(rig.model->presetBuffer()->effectParam(2), 17);
 
-    LogCapture log;
+    LogCapture log(LogCapture::HxlibOn);
     rig.in("B0 23 01");
     EXPECT_TRUE(log.has("hxlib_errors", QStringLiteral("Alt CC#35 was not found")));
 }
@@ -326,7 +326,7 @@ TEST(HxDeviceModelIncoming, PotRemapNotice)
     EXPECT_EQ(rig.model->effectData()->altParamInfo(1).paramIndex, 5);
     EXPECT_EQ(rig.model->currentParam(), 5);
 
-    LogCapture log;
+    LogCapture log(LogCapture::HxlibOn);
     rig.in("F0 00 01 55 12 03 6D 05 02 F7");
     rig.in("F0 00 01 55 12 03 6D 0C 00 F7");
     EXPECT_EQ(rig.model->presetBuffer()->potParam(0), rig.preset().at(71));
@@ -341,14 +341,14 @@ TEST(HxDeviceModelIncoming, PotRemapNotice)
 
 TEST(HxDeviceModelIncoming, NotesAndBankSelectsPerPedal)
 {
-    LogCapture log;
+    LogCapture log(LogCapture::HxlibOn);
     ModelRig rig(drevon);
     rig.load();
     rig.in("90 40 7F");
     rig.in("80 40 00");
     EXPECT_TRUE(rig.sent.isEmpty());
     EXPECT_TRUE(rig.panel.calls.isEmpty());
-    EXPECT_TRUE(log.lines.filter(QStringLiteral("hxlib_errors")).isEmpty());
+    EXPECT_TRUE(log.lines().filter(QStringLiteral("hxlib_errors")).isEmpty());
 
     for (int product : {drevon, kelvane, ostrel}) {
         ModelRig bank(product);

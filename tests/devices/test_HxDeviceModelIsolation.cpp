@@ -2,8 +2,8 @@
 
 #include "devices/HxDisplayTimers.h"
 #include "devices/HxEventRing.h"
-#include "tests/devices/LogCapture.h"
 #include "tests/devices/ModelTestSupport.h"
+#include "tests/support/LogCapture.h"
 
 #include <random>
 
@@ -62,7 +62,7 @@ TEST(HxDeviceModelIsolation, FullRingRefusesNewEventsAndKeepsTheOld)
     for (int i = 0; i < HxEventRing::capacity; ++i) {
         ASSERT_TRUE(ring.push(static_cast<quint32>(i)));
     }
-    LogCapture log;
+    LogCapture log(LogCapture::HxlibOn);
     EXPECT_FALSE(ring.push(0x12345678));
     EXPECT_TRUE(log.has("hxlib_errors", QStringLiteral("Event ring full")));
     for (int i = 0; i < HxEventRing::capacity; ++i) {
@@ -106,17 +106,17 @@ TEST(HxDeviceModelIsolation, EventKindsAndTheirBounds)
         SCOPED_TRACE(c.kind);
         ModelRig rig(ostrel);
         rig.load();
-        LogCapture log;
+        LogCapture log(LogCapture::HxlibOn);
         ASSERT_TRUE(rig.model->pushEvent(HxEventRing::make(c.kind, 1, false)));
         EXPECT_TRUE(rig.model->processEvents());
         EXPECT_TRUE(rig.sent.isEmpty());
         EXPECT_TRUE(rig.events.isEmpty());
         if (c.line) {
             EXPECT_TRUE(log.has(c.category, QString::fromLatin1(c.line)))
-                << log.lines.join('\n').toStdString();
+                << log.lines().join('\n').toStdString();
         } else {
-            EXPECT_TRUE(log.lines.filter(QStringLiteral("UNKNOWN")).isEmpty());
-            EXPECT_TRUE(log.lines.filter(QStringLiteral("hxlib_errors")).isEmpty());
+            EXPECT_TRUE(log.lines().filter(QStringLiteral("UNKNOWN")).isEmpty());
+            EXPECT_TRUE(log.lines().filter(QStringLiteral("hxlib_errors")).isEmpty());
         }
     }
 }
@@ -150,7 +150,7 @@ TEST(HxDeviceModelIsolation, ArbitraryPedalMessagesStayInsideTheTables)
     const QByteArray opcodes = hexBytes("36 61 69 6B 6C 6D 7C");
     for (int product : {drevon, kelvane, ostrel}) {
         SCOPED_TRACE(pedalName(product));
-        LogCapture quiet;
+        LogCapture quiet(LogCapture::HxlibOn);
         ModelRig rig(product);
         rig.load();
         std::mt19937 random(1234u + static_cast<unsigned>(product));

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "tests/devices/LogCapture.h"
 #include "tests/devices/ModelTestSupport.h"
+#include "tests/support/LogCapture.h"
 
 #include <QCoreApplication>
 
@@ -308,7 +308,7 @@ TEST(HxDeviceModelOutgoing, RepeatedReportIsDroppedUntilThePedalMovedTheKnob)
 
 TEST(HxDeviceModelOutgoing, ControlsOutsideTheMapsAreRefused)
 {
-    LogCapture log;
+    LogCapture log(LogCapture::HxlibOn);
     ModelRig rig(ostrel);
     rig.load();
     for (const char* name : {"pot_8", "pot_-1", "sw_16", "enc_8"}) {

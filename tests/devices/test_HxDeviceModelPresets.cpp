@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include "tests/devices/LogCapture.h"
 #include "tests/devices/ModelTestSupport.h"
 
 // Whole presets, the edit buffer, features and display modes of the device model.

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "devices/HxEffectTables.h"
-#include "tests/devices/LogCapture.h"
 #include "tests/devices/PedalBuffers.h"
+#include "tests/support/LogCapture.h"
 
 #include <QJsonArray>
 
@@ -22,7 +22,7 @@ TEST(HxEffectDataBuffer, NameEntryShowsTheDescriptorAfterIt)
     EXPECT_EQ(buffer->paramDesc(0, 6), &hxEpParam);
     EXPECT_EQ(buffer->paramDesc(0, 7), &hxEpParam);
     EXPECT_EQ(buffer->valueCount(0, 6), 2);
-    LogCapture log;
+    LogCapture log(LogCapture::HxlibOn);
     EXPECT_EQ(buffer->paramDesc(0, 10), nullptr);
     EXPECT_TRUE(log.has("hxlib_errors", QStringLiteral("paramIdx is too large: 10 > 9")));
     EXPECT_EQ(buffer->valueCount(0, 10), 0);
@@ -45,15 +45,15 @@ TEST(HxEffectDataBuffer, LookupsAtAndPastTheirBounds)
     auto buffer = makeEffectBuffer(ostrel);
     for (const Case& c : cases) {
         SCOPED_TRACE(QStringLiteral("type %1 index %2").arg(c.type).arg(c.index).toStdString());
-        LogCapture log;
+        LogCapture log(LogCapture::HxlibOn);
         EXPECT_EQ(buffer->paramDesc(c.type, c.index) != nullptr, c.found);
         EXPECT_EQ(buffer->valueCount(c.type, c.index) > 0, c.found);
         buffer->paramCallback(c.type, c.index);
         if (!c.found) {
-            EXPECT_FALSE(log.lines.isEmpty());
+            EXPECT_FALSE(log.lines().isEmpty());
         }
     }
-    LogCapture log;
+    LogCapture log(LogCapture::HxlibOn);
     for (int type : {12, -1, 255}) {
         EXPECT_EQ(buffer->lastParamIndex(type), -1);
         EXPECT_EQ(buffer->effectRecord(type), nullptr);
@@ -85,7 +85,7 @@ TEST(HxEffectDataBuffer, NameEntryInTheLastPlaceHasNoDescriptorAfterIt)
     EffectTypeRecord* r = buffer->effectRecord(3);
     ASSERT_EQ(r->lastParamIndex, 15);
     r->params[15] = &hxNameParam;
-    LogCapture log;
+    LogCapture log(LogCapture::HxlibOn);
     EXPECT_EQ(buffer->paramDesc(3, 15), nullptr);
     EXPECT_EQ(buffer->valueCount(3, 15), 0);
     EXPECT_EQ(buffer->makeAltParamInfo(3, 15, 9).paramIndex, -1);
@@ -102,7 +102,7 @@ TEST(HxEffectDataBuffer, LoadFromPresetClampsToEachMaximum)
     preset->setEffectParam(0, 25);
     preset->setEffectParam(1, 12);
     auto buffer = makeEffectBuffer(ostrel);
-    LogCapture log;
+    LogCapture log(LogCapture::HxlibOn);
     buffer->loadFromPreset(*preset);
     EXPECT_TRUE(log.has("hxlib_verbose", QStringLiteral("pm error_trap( 9 )")));
     EXPECT_EQ(buffer->value(0, 0), 20);
@@ -122,7 +122,7 @@ TEST(HxEffectDataBuffer, PresetWithAnUnknownEffectTypeIsIgnored)
         preset->setEffectType(type);
         const HxMidiData before = preset->presetSysex();
         auto buffer = makeEffectBuffer(kelvane);
-        LogCapture log;
+        LogCapture log(LogCapture::HxlibOn);
         buffer->loadFromPreset(*preset);
         EXPECT_TRUE(log.has("hxlib_errors", QStringLiteral("Preset parameters not loaded")));
         EXPECT_EQ(buffer->updateKnobs(*preset, false), 2);
@@ -306,7 +306,7 @@ TEST(HxEffectDataBuffer, ShortNamesAreTheUpperCaseEffectTypeNames)
             EXPECT_EQ(name, name.toUpper());
         }
     }
-    LogCapture log;
+    LogCapture log(LogCapture::HxlibOn);
     for (auto pt : {std::pair<int, int>{0, 0}, {4, 0}, {9, 0}, {1, 12}, {1, -1}, {-1, -1}}) {
         EXPECT_TRUE(machineShortName(pt.first, pt.second).isEmpty());
     }

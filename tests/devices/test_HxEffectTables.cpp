@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "devices/HxEffectTables.h"
-#include "tests/devices/LogCapture.h"
 #include "tests/devices/PedalBuffers.h"
+#include "tests/support/LogCapture.h"
 
 #include <vector>
 
@@ -600,11 +600,11 @@ TEST(HxEffectTables, ValueTextsAtAndPastTheirBounds)
                     EXPECT_FALSE(text.isEmpty()) << d->name;
                 }
                 EXPECT_EQ(d->valueText(int(d->max)), texts.last());
-                LogCapture log;
+                LogCapture log(LogCapture::HxlibOn);
                 EXPECT_TRUE(d->valueText(int(d->max) + 1).isEmpty());
                 EXPECT_TRUE(d->valueText(-1).isEmpty());
                 EXPECT_TRUE(d->valueText(255).isEmpty());
-                EXPECT_EQ(log.lines.size(), 3);
+                EXPECT_EQ(log.lines().size(), 3);
             }
         }
     }

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "tests/devices/LogCapture.h"
 #include "tests/devices/PedalBuffers.h"
+#include "tests/support/LogCapture.h"
 
 #include <cmath>
 #include <cstring>
@@ -84,10 +84,10 @@ TEST(HxPresetBuffer, RefusesForeignAndBrokenPresets)
         SCOPED_TRACE(c.what);
         auto buffer = makePresetBuffer(kelvane);
         ASSERT_TRUE(buffer->loadPreset(kelvanePreset));
-        LogCapture log;
+        LogCapture log(LogCapture::HxlibOn);
         EXPECT_FALSE(buffer->loadPreset(c.message));
         EXPECT_TRUE(log.has(c.category, QString::fromLatin1(c.line)))
-            << log.lines.join('\n').toStdString();
+            << log.lines().join('\n').toStdString();
         EXPECT_EQ(buffer->presetSysex(), c.keepsStored ? kelvanePreset : HxMidiData());
     }
 }
@@ -139,7 +139,7 @@ TEST(HxPresetBuffer, OutOfRangeKnobOrParameterRefusesThePreset)
             return values;
         };
         const std::vector<int> before = snapshot();
-        LogCapture log;
+        LogCapture log(LogCapture::HxlibOn);
         EXPECT_FALSE(buffer->loadPreset(preset));
         EXPECT_TRUE(log.has("hxlib_dbg", QStringLiteral("Preset contains data out-of-range")));
         EXPECT_TRUE(buffer->presetSysex().isEmpty());
@@ -153,7 +153,7 @@ TEST(HxPresetBuffer, ReloadsWhenTheBodyDriftedFromTheStoredMessage)
     const HxMidiData preset = factoryPreset(drevon);
     ASSERT_TRUE(buffer->loadPreset(preset));
     buffer->setEffectParam(0, 9);
-    LogCapture log;
+    LogCapture log(LogCapture::HxlibOn);
     EXPECT_TRUE(buffer->loadPreset(preset));
     EXPECT_TRUE(log.has("hxlib_errors", QStringLiteral("Preset compare fail, reloading")));
     EXPECT_EQ(buffer->effectParam(0), preset.at(26));
@@ -232,13 +232,13 @@ TEST(HxPresetBuffer, KnobValuesOutOfRange)
     auto buffer = makePresetBuffer(kelvane);
     ASSERT_TRUE(buffer->loadPreset(factoryPreset(kelvane)));
     {
-        LogCapture log;
+        LogCapture log(LogCapture::HxlibOn);
         buffer->setPresetKnobValue(3, 200);
         EXPECT_TRUE(log.has("hxlib_errors", QStringLiteral("PotValue Out Of Range: 3 200")));
         EXPECT_EQ(buffer->getPresetKnobValue(3), 0);
     }
     for (int index : {16, -1, 255}) {
-        LogCapture log;
+        LogCapture log(LogCapture::HxlibOn);
         EXPECT_EQ(buffer->getPresetKnobValue(index), 255);
         EXPECT_TRUE(log.has(
             "hxlib_dbg",
@@ -255,7 +255,7 @@ TEST(HxPresetBuffer, IndexesPastTheFieldsAreRefused)
     auto buffer = makePresetBuffer(ostrel);
     ASSERT_TRUE(buffer->loadPreset(factoryPreset(ostrel)));
     const HxMidiData before = buffer->presetSysex();
-    LogCapture log;
+    LogCapture log(LogCapture::HxlibOn);
     for (int index : {-1, 16, 40, 255}) {
         EXPECT_EQ(buffer->effectParam(index), 255);
         EXPECT_EQ(buffer->expAssignment(index), 255);
@@ -420,7 +420,7 @@ TEST(HxPresetBuffer, UnusableTimesAreNotWritten)
         ASSERT_TRUE(buffer->loadPreset(preset));
         for (float time : times) {
             SCOPED_TRACE(QStringLiteral("%1 %2").arg(pedalName(product)).arg(time).toStdString());
-            LogCapture log;
+            LogCapture log(LogCapture::HxlibOn);
             buffer->setTimeValue(time);
             EXPECT_TRUE(log.has("hxlib_errors", QStringLiteral("Time value out of range")));
             EXPECT_EQ(buffer->presetSysex(), preset);
@@ -432,7 +432,7 @@ TEST(HxPresetBuffer, ResetOfTheBaseOnlyReportsItIsMissing)
 {
     auto buffer = makePresetBuffer(ostrel);
     ASSERT_TRUE(buffer->loadPreset(factoryPreset(ostrel)));
-    LogCapture log;
+    LogCapture log(LogCapture::HxlibOn);
     buffer->reset();
     EXPECT_TRUE(log.has(
         "hxlib_dbg", QStringLiteral("ERROR: METHOD NOT IMPLEMENTED: HxPresetBufferBase::reset")));

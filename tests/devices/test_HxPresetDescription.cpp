@@ -2,7 +2,7 @@
 
 #include "devices/HxPresetDescription.h"
 #include "midilib/HxMidiData.h"
-#include "tests/devices/WarningCapture.h"
+#include "tests/support/LogCapture.h"
 
 #include <QStringList>
 #include <QVariant>
@@ -222,14 +222,14 @@ TEST(HxPresetDescription, PatternsRecogniseTheReplies)
 TEST(HxPresetDescription, UnsupportedProductAndFamily)
 {
     {
-        WarningCapture log;
+        LogCapture log;
         HxPresetDescription d;
         EXPECT_FALSE(d.init(4, 0x12));
         EXPECT_EQ(d.presetCount, 0);
         EXPECT_TRUE(d.deviceHeader.isEmpty());
         EXPECT_EQ(d.presetSize, 0);
-        ASSERT_EQ(log.lines.size(), 1);
-        EXPECT_EQ(log.lines.first(), "hxlib_errors:Product ID: 4 Not supported");
+        ASSERT_EQ(log.lines(QtWarningMsg).size(), 1);
+        EXPECT_EQ(log.lines(QtWarningMsg).first(), "hxlib_errors:Product ID: 4 Not supported");
         EXPECT_EQ(d.reservedA, 1);
         EXPECT_EQ(d.reservedB, 5);
         EXPECT_TRUE(d.defaultPreset().isEmpty());
@@ -238,7 +238,7 @@ TEST(HxPresetDescription, UnsupportedProductAndFamily)
         // Re-initialising an existing description with a product we do not know
         // leaves no header behind.
         HxPresetDescription d(1, 0x12);
-        WarningCapture log;
+        LogCapture log;
         EXPECT_FALSE(d.init(200, 0x12));
         EXPECT_TRUE(d.deviceHeader.isEmpty());
         EXPECT_EQ(d.presetCount, 0);

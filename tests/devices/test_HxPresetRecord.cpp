@@ -3,7 +3,7 @@
 #include "devices/HxPresetChecks.h"
 #include "devices/HxPresetDescription.h"
 #include "midilib/HxMidiData.h"
-#include "tests/devices/WarningCapture.h"
+#include "tests/support/LogCapture.h"
 
 #include <QColor>
 
@@ -108,10 +108,10 @@ TEST(HxPresetRecord, ChecksumAndNumber)
     EXPECT_EQ(d.withChecksum(high).at(648), d.withChecksum(good).at(648));
 
     {
-        WarningCapture log;
+        LogCapture log;
         const HxMidiData tooShort(QByteArray(648, '\x01'));
         EXPECT_EQ(d.withChecksum(tooShort), tooShort);
-        EXPECT_EQ(log.lines.size(), 1);
+        EXPECT_EQ(log.lines(QtWarningMsg).size(), 1);
         EXPECT_TRUE(HxPresetDescription().withChecksum(good) == good);
     }
 
@@ -415,7 +415,7 @@ TEST(HxPresetRecord, ValidPresetSysex)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        WarningCapture log;
+        LogCapture log;
         EXPECT_EQ(isValidPresetSysex(desc(c.product), c.message), c.valid);
     }
     EXPECT_FALSE(isValidPresetSysex(HxPresetDescription(), drevon));
@@ -423,8 +423,10 @@ TEST(HxPresetRecord, ValidPresetSysex)
     // The header must start the message, not only occur in it.
     HxMidiData shifted = HxMidiData::concatMidiData(HxMidiData(QByteArray(1, '\x00')),
                                                     HxMidiData(drevon.mid(0, 649)));
-    WarningCapture log;
+    LogCapture log;
     EXPECT_FALSE(isValidPresetSysex(desc(1), shifted));
-    ASSERT_EQ(log.lines.size(), 1);
-    EXPECT_TRUE(log.lines.first().startsWith("hxlib_errors:Invalid Preset: 00 F0 00 01 55 12 01"));
+    ASSERT_EQ(log.lines(QtWarningMsg).size(), 1);
+    EXPECT_TRUE(log.lines(QtWarningMsg)
+                    .first()
+                    .startsWith("hxlib_errors:Invalid Preset: 00 F0 00 01 55 12 01"));
 }

@@ -3,6 +3,7 @@
 #include "midilib/HxLogCategories.h"
 #include "midilib/HxMidiData.h"
 #include "tests/midilib/HxMidiDataTestSupport.h"
+#include "tests/support/LogCapture.h"
 
 #include <QBuffer>
 #include <QDataStream>
@@ -380,7 +381,7 @@ TEST(HxMidiData, PresetEqualsToleratesPedalSideFields)
         EXPECT_EQ(other.presetEquals(preset), c.equal);
         const QStringList expected = c.log ? QStringList{c.log, c.log} : QStringList{};
         EXPECT_EQ(log.texts(), expected);
-        for (const LogCapture::Line& l : log.lines())
+        for (const LogCapture::Line& l : log.entries())
             EXPECT_EQ(l.category, "hxlib_dbg");
     }
 

@@ -2,6 +2,7 @@
 
 #include "midilib/HxMidiData.h"
 #include "tests/midilib/HxMidiDataTestSupport.h"
+#include "tests/support/LogCapture.h"
 
 #include <QObject>
 #include <QRegularExpression>
@@ -69,7 +70,7 @@ TEST(HxMidiFormat, ParsesHexText)
         const HxMidiData md(c.text);
         EXPECT_EQ(hexOf(md), c.bytes);
         EXPECT_EQ(log.texts(), c.log);
-        for (const LogCapture::Line& l : log.lines()) {
+        for (const LogCapture::Line& l : log.entries()) {
             EXPECT_EQ(l.type, QtDebugMsg);
             EXPECT_EQ(l.category, "default");
         }

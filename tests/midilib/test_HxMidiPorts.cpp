@@ -4,6 +4,7 @@
 #include "tests/midilib/HxMidiDataTestSupport.h"
 #include "tests/support/JackMidiPeer.h"
 #include "tests/support/JackTestServer.h"
+#include "tests/support/LogCapture.h"
 
 #include <QDateTime>
 #include <QElapsedTimer>
@@ -100,21 +101,17 @@ protected:
     }
 
     // Opens in on the peer's source port; the scan order is the server's.
-    // Returns once the connection carries events.
+    // open() itself waits until the connection carries events.
     void openInput(HxMidiIn& in)
     {
         ASSERT_TRUE(in.init()) << in.errorText().toStdString();
-        const int before = peer->connections(source).size();
         ASSERT_TRUE(in.open(peer->indexOf(source, true))) << in.errorText().toStdString();
-        ASSERT_TRUE(peer->waitForConnections(source, before + 1, jackTestTimeoutMs()));
     }
 
     void openOutput(HxMidiOut& out, const QString& target)
     {
         ASSERT_TRUE(out.init()) << out.errorText().toStdString();
-        const int before = peer->connections(target).size();
         ASSERT_TRUE(out.open(peer->indexOf(target, false))) << out.errorText().toStdString();
-        ASSERT_TRUE(peer->waitForConnections(target, before + 1, jackTestTimeoutMs()));
     }
 
     // The JACK port an open input listens on: the one connected to the source.
@@ -178,7 +175,7 @@ TEST_F(HxMidiPorts, FallsBackWhenTheNamedOrDefaultBackEndFails)
             EXPECT_EQ(in.apiName(), QStringLiteral("Jack")) << c.setting;
         }
         QStringList warnings;
-        for (const LogCapture::Line& line : log.lines())
+        for (const LogCapture::Line& line : log.entries())
             if (line.type == QtWarningMsg)
                 warnings << line.text;
         ASSERT_EQ(warnings.size(), c.warning ? 1 : 0) << c.setting;
@@ -219,7 +216,7 @@ TEST_F(HxMidiPorts, NameRulesMergeAndKeepDigits)
     // The port that kept the name opens under it.
     ASSERT_TRUE(in.open(i2)) << in.errorText().toStdString();
     EXPECT_EQ(in.portName(), merged);
-    EXPECT_TRUE(peer->waitForConnections(second, 1, jackTestTimeoutMs()));
+    EXPECT_EQ(peer->connections(second).size(), 1);
 }
 
 TEST_F(HxMidiPorts, OpenAndCloseWithTheirErrors)
@@ -242,14 +239,14 @@ TEST_F(HxMidiPorts, OpenAndCloseWithTheirErrors)
     EXPECT_EQ(in.errorText(), QString());
     EXPECT_EQ(in.openIndex(), sourceIndex);
     EXPECT_EQ(in.portName(), source);
-    EXPECT_TRUE(peer->waitForConnections(source, 1, jackTestTimeoutMs()));
+    EXPECT_EQ(peer->connections(source).size(), 1);
 
     // Reopening closes the port that is open first.
     ASSERT_TRUE(in.open(otherIndex));
     EXPECT_EQ(in.openIndex(), otherIndex);
     EXPECT_EQ(in.portName(), other);
+    EXPECT_EQ(peer->connections(other).size(), 1);
     EXPECT_TRUE(peer->waitForConnections(source, 0, jackTestTimeoutMs()));
-    EXPECT_TRUE(peer->waitForConnections(other, 1, jackTestTimeoutMs()));
 
     in.close();
     EXPECT_FALSE(in.isOpen());
@@ -260,7 +257,7 @@ TEST_F(HxMidiPorts, OpenAndCloseWithTheirErrors)
     ASSERT_TRUE(out.init());
     ASSERT_TRUE(out.open(peer->indexOf(sink, false)));
     EXPECT_EQ(out.portName(), sink);
-    EXPECT_TRUE(peer->waitForConnections(sink, 1, jackTestTimeoutMs()));
+    EXPECT_EQ(peer->connections(sink).size(), 1);
     out.shutdown();
     EXPECT_FALSE(out.isInitialized());
     EXPECT_FALSE(out.isOpen());
@@ -298,6 +295,28 @@ TEST_F(HxMidiPorts, RescanSeesPortsComeAndGo)
     // A rescan after shutdown brings the MIDI system object back.
     ASSERT_TRUE(in.refresh());
     EXPECT_TRUE(in.portNames().contains(source));
+}
+
+// JACK puts a connection into effect a cycle or more after making it and drops
+// what comes before; open() returns only once it is in effect, so a request
+// sent at once, as the scan and the handshake do, is not lost.
+TEST_F(HxMidiPorts, SendingRightAfterOpenIsNotLost)
+{
+    constexpr int rounds = 10;
+    for (int round = 0; round < rounds; ++round) {
+        HxMidiOut out;
+        openOutput(out, sink);
+        out.dataOut(fromHex("F07E7F0601F7"));
+        ASSERT_TRUE(peer->waitForEvents(sink, round + 1, jackTestTimeoutMs())) << round;
+    }
+    for (int round = 0; round < rounds; ++round) {
+        MessageLog received;
+        HxMidiIn in;
+        received.watchInput(in);
+        openInput(in);
+        peer->send(source, QByteArray::fromHex("B00764"));
+        ASSERT_TRUE(received.waitFor(1)) << round;
+    }
 }
 
 TEST_F(HxMidiPorts, MessagesArriveWholeStampedAndTagged)

@@ -1,5 +1,6 @@
 #include "midilib/HxTriggerChannel.h"
 #include "tests/midilib/HxMidiDataTestSupport.h"
+#include "tests/support/LogCapture.h"
 
 #include <QElapsedTimer>
 

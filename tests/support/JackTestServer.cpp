@@ -104,7 +104,7 @@ bool JackTestServer::isolate()
         if (::unshare(CLONE_NEWNS) != 0)
             return false;
         // Our mounts must not reach the machine's own namespace.
-        if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+        if (::mount("none", "/", "none", MS_REC | MS_PRIVATE, nullptr) != 0)
             return false;
         return ::mount("kavri-test-shm", "/dev/shm", "tmpfs", MS_NOSUID | MS_NODEV, "mode=1777") ==
                0;

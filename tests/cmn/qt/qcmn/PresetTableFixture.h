@@ -6,52 +6,10 @@
 
 #include <QList>
 #include <QString>
-#include <QStringList>
 #include <QUndoStack>
 #include <QtGlobal>
 
 #include <memory>
-
-// Collects every log line as "category:text" while it lives.
-class LogCapture
-{
-public:
-    LogCapture()
-    {
-        s_current = this;
-        m_previous = qInstallMessageHandler(&handler);
-    }
-    ~LogCapture()
-    {
-        qInstallMessageHandler(m_previous);
-        s_current = nullptr;
-    }
-    LogCapture(const LogCapture&) = delete;
-    LogCapture& operator=(const LogCapture&) = delete;
-
-    bool has(const QString& category, const QString& start) const
-    {
-        const QString prefix = category + QLatin1Char(':') + start;
-        for (const QString& line : lines) {
-            if (line.startsWith(prefix)) {
-                return true;
-            }
-        }
-        return false;
-    }
-
-    QStringList lines;
-
-private:
-    static void handler(QtMsgType, const QMessageLogContext& ctx, const QString& msg)
-    {
-        if (s_current) {
-            s_current->lines << QString::fromLatin1(ctx.category) + QLatin1Char(':') + msg;
-        }
-    }
-    static inline LogCapture* s_current = nullptr;
-    QtMessageHandler m_previous = nullptr;
-};
 
 inline HxPresetDescription descriptionOf(int product)
 {

@@ -4,6 +4,7 @@
 #include "cmn/qt/qcmn/ChangePresetCommand.h"
 #include "cmn/qt/qcmn/HxPresetDataModel.h"
 #include "cmn/qt/qcmn/HxUndoItem.h"
+#include "tests/support/LogCapture.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -83,7 +84,7 @@ TEST(RenamePresetCommand, RefusedNameLeavesTheCell)
     // Upper-cased but not 7-bit: the preset record refuses it.
     ASSERT_TRUE(t.model->setData(t.cell(4), QStringLiteral("caf\u00e9"), Qt::EditRole));
     EXPECT_EQ(t.stack.count(), 1);
-    EXPECT_TRUE(log.has(QStringLiteral("hxlib_dbg"), QStringLiteral("Invalid Name")));
+    EXPECT_TRUE(log.hasStart(QStringLiteral("hxlib_dbg"), QStringLiteral("Invalid Name")));
     EXPECT_EQ(t.at(4), t.original.at(4));
     EXPECT_TRUE(t.undoneToClean());
 }
@@ -104,8 +105,9 @@ TEST(ChangePresetCommand, ChangesOfOneParameterMerge)
         LogCapture log;
         t.model->changeFocusedPreset(edit(t, 8, knob2));
         EXPECT_EQ(t.stack.count(), 2);
-        EXPECT_TRUE(log.lines.contains(QStringLiteral("hxlib_dbg:Will not merge change: 11 != 10")))
-            << log.lines.join(QLatin1Char('\n')).toStdString();
+        EXPECT_TRUE(
+            log.lines().contains(QStringLiteral("hxlib_dbg:Will not merge change: 11 != 10")))
+            << log.lines().join(QLatin1Char('\n')).toStdString();
         EXPECT_EQ(t.stack.text(1), QStringLiteral("Preset Change (2-C) MIX 11"));
     }
 
@@ -182,7 +184,7 @@ TEST(ChangePresetCommand, UnfitPresetsMakeNoCommand)
     for (const HxMidiData& md : unfit) {
         LogCapture log;
         t.model->changeFocusedPreset(md);
-        EXPECT_TRUE(log.has(errors, QString())) << md.size();
+        EXPECT_TRUE(log.hasStart(errors, QString())) << md.size();
     }
     EXPECT_EQ(t.stack.count(), 0);
     EXPECT_EQ(t.model->allPresets(), t.original);

@@ -2,6 +2,7 @@
 
 #include "PresetTableFixture.h"
 #include "cmn/qt/qcmn/HxPresetDataModel.h"
+#include "tests/support/LogCapture.h"
 
 #include <QBrush>
 #include <QDir>
@@ -380,7 +381,7 @@ TEST(HxPresetDataModel, PresetModifiedOutsideTheTableWarns)
     for (const int i : {-1, 200}) {
         LogCapture log;
         EXPECT_FALSE(model.isPresetModified(i));
-        EXPECT_TRUE(log.has(QStringLiteral("hxlib_errors"), QStringLiteral("invalid index")));
+        EXPECT_TRUE(log.hasStart(QStringLiteral("hxlib_errors"), QStringLiteral("invalid index")));
     }
 }
 
@@ -442,7 +443,7 @@ TEST(HxPresetDataModel, RenameThroughSetData)
     {
         LogCapture log;
         EXPECT_FALSE(model.setData(cell, QStringLiteral("   "), Qt::EditRole));
-        EXPECT_TRUE(log.has(QStringLiteral("hxlib_errors"), QStringLiteral("Invalid name:")));
+        EXPECT_TRUE(log.hasStart(QStringLiteral("hxlib_errors"), QStringLiteral("Invalid name:")));
     }
     EXPECT_FALSE(model.setData(cell, QStringLiteral("NEW"), Qt::DisplayRole));
     EXPECT_TRUE(sink.commands.empty());

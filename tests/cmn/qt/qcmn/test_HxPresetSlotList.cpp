@@ -3,6 +3,7 @@
 #include "PresetTableFixture.h"
 #include "cmn/qt/qcmn/HxPresetSlot.h"
 #include "cmn/qt/qcmn/HxPresetSlotList.h"
+#include "tests/support/LogCapture.h"
 
 namespace {
 
@@ -106,7 +107,8 @@ TEST(HxPresetSlotList, IndexesOutsideTheListAreIgnored)
     for (const int i : {-1, 200, 201}) {
         LogCapture log;
         EXPECT_FALSE(list.isModified(i));
-        EXPECT_TRUE(log.has(QStringLiteral("hxlib_errors"), QStringLiteral("invalid index"))) << i;
+        EXPECT_TRUE(log.hasStart(QStringLiteral("hxlib_errors"), QStringLiteral("invalid index")))
+            << i;
         list.setClean(i);
         list.storeAt(i, other, true);
         list.storeFixingNumber(i, other);
@@ -138,15 +140,15 @@ TEST(HxPresetSlotList, StoreFixingNumberRenumbersAndLogs)
     {
         LogCapture log;
         list.storeFixingNumber(5, wrong);
-        EXPECT_TRUE(log.lines.contains(QStringLiteral("hxlib_verbose:Fixing preset number: ") +
-                                       wrong.toHexString(10)));
+        EXPECT_TRUE(log.lines().contains(QStringLiteral("hxlib_verbose:Fixing preset number: ") +
+                                         wrong.toHexString(10)));
     }
     EXPECT_EQ(list.presetAt(5), desc.withPresetNumber(wrong, 5));
     EXPECT_TRUE(list.isModified(5));
     {
         LogCapture log;
         list.storeFixingNumber(6, makePreset(desc, 6, QStringLiteral("IN PLACE")));
-        EXPECT_FALSE(log.has(QStringLiteral("hxlib_verbose"), QStringLiteral("Fixing")));
+        EXPECT_FALSE(log.hasStart(QStringLiteral("hxlib_verbose"), QStringLiteral("Fixing")));
     }
 
     // A new slot keeps the preset as given as its clean copy.

@@ -8,8 +8,6 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QLoggingCategory>
-#include <QMutex>
-#include <QStringList>
 
 #include <gtest/gtest.h>
 
@@ -108,54 +106,3 @@ inline void quietXferLogs()
     QLoggingCategory::setFilterRules(
         QStringLiteral("hxlib_dbg.debug=false\nhxlib_verbose.debug=false"));
 }
-
-/// Collects the text of every message logged while it lives, with the
-/// worker's debug category switched on.
-class XferLogCapture
-{
-public:
-    XferLogCapture()
-    {
-        s_current = this;
-        QLoggingCategory::setFilterRules(QStringLiteral("hxlib_dbg.debug=true"));
-        m_previous = qInstallMessageHandler(&XferLogCapture::handler);
-    }
-    ~XferLogCapture()
-    {
-        qInstallMessageHandler(m_previous);
-        quietXferLogs();
-        s_current = nullptr;
-    }
-    XferLogCapture(const XferLogCapture&) = delete;
-    XferLogCapture& operator=(const XferLogCapture&) = delete;
-
-    QStringList lines() const
-    {
-        QMutexLocker lock(&m_lock);
-        return m_lines;
-    }
-    /// The lines that start with prefix, in order.
-    QStringList linesStartingWith(const QString& prefix) const
-    {
-        QStringList found;
-        for (const QString& line : lines()) {
-            if (line.startsWith(prefix))
-                found.append(line);
-        }
-        return found;
-    }
-
-private:
-    static void handler(QtMsgType, const QMessageLogContext&, const QString& message)
-    {
-        if (XferLogCapture* self = s_current) {
-            QMutexLocker lock(&self->m_lock);
-            self->m_lines.append(message);
-        }
-    }
-
-    static inline XferLogCapture* s_current = nullptr;
-    QtMessageHandler m_previous = nullptr;
-    mutable QMutex m_lock;
-    QStringList m_lines;
-};

@@ -2,6 +2,7 @@
 
 #include "cmn/qt/qcmn/presetio/HxPresetFiles.h"
 #include "devices/HxPresetDescription.h"
+#include "tests/support/LogCapture.h"
 
 #include <QDir>
 #include <QFile>
@@ -295,19 +296,13 @@ TEST_F(PresetFilesTest, DescriptionWithoutPresetsReadsNothing)
 
 TEST_F(PresetFilesTest, RefusedRecordsReachTheLog)
 {
-    static QStringList logged;
-    logged.clear();
-    const QtMessageHandler previous =
-        qInstallMessageHandler([](QtMsgType type, const QMessageLogContext& ctx, const QString& m) {
-            if (type == QtWarningMsg && QByteArray(ctx.category) == "hxlib_errors")
-                logged << m;
-        });
+    LogCapture log;
     const QByteArray p = makePreset(1, 0);
     const QString path = write("log.syx", p + withByte(p, 648, 0) + refusalRecord(1) + p.left(10));
     HxMidiDataList_t presets;
     HxPresetFiles(drevon).read(path, presets);
-    qInstallMessageHandler(previous);
 
+    const QStringList logged = log.texts(QtWarningMsg, QStringLiteral("hxlib_errors"));
     EXPECT_TRUE(anyContains(logged, "Refused record 2 (byte 650)"));
     EXPECT_TRUE(anyContains(logged, "Skipped record 3 (byte 1300)"));
     EXPECT_TRUE(anyContains(logged, "last 10 bytes"));

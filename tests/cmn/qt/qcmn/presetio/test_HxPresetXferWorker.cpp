@@ -8,6 +8,7 @@
 #include "tests/cmn/qt/qcmn/presetio/XferTestSupport.h"
 #include "tests/support/JackMidiPeer.h"
 #include "tests/support/JackTestServer.h"
+#include "tests/support/LogCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -310,7 +311,7 @@ TEST_F(XferWorkerTest, WriteIsAcknowledgedOnlyByTheAnswerForThePresetSent)
 
 TEST_F(XferWorkerTest, WriteRefusalsThrottleTheOutputAndCountDown)
 {
-    XferLogCapture log;
+    LogCapture log(LogCapture::HxlibOn);
     const HxMidiData preset = presetFor(drevon, 9);
     newWorker(true);
     worker->append(preset);
@@ -328,11 +329,11 @@ TEST_F(XferWorkerTest, WriteRefusalsThrottleTheOutputAndCountDown)
     EXPECT_EQ(sent[0], preset);
     EXPECT_EQ(sent[1].bytes(), preset.mid(0, 32)) << "resent in 32-byte pieces";
     EXPECT_EQ(sent[2].bytes(), preset.mid(0, 32));
-    EXPECT_EQ(log.linesStartingWith(QStringLiteral("NAK - retry count at ")),
+    EXPECT_EQ(log.textsStartingWith(QStringLiteral("NAK - retry count at ")),
               (QStringList{QStringLiteral("NAK - retry count at 7"),
                            QStringLiteral("NAK - retry count at 6")}));
-    EXPECT_EQ(log.linesStartingWith(QStringLiteral("Throttling back")).size(), 1);
-    EXPECT_TRUE(log.lines().contains(QStringLiteral("Success after 2 retries")));
+    EXPECT_EQ(log.textsStartingWith(QStringLiteral("Throttling back")).size(), 1);
+    EXPECT_TRUE(log.texts().contains(QStringLiteral("Success after 2 retries")));
 }
 
 TEST_F(XferWorkerTest, CancelEndsTheTransferOnceAtTheNextEvent)
@@ -383,9 +384,9 @@ TEST_F(XferWorkerTest, NothingHappensAfterTheTransferEnded)
 
 TEST_F(XferWorkerTest, GoWithoutCommandsContextOrOutput)
 {
-    XferLogCapture log;
+    LogCapture log(LogCapture::HxlibOn);
     worker->go(drevon, &out);
-    EXPECT_TRUE(log.lines().contains(QStringLiteral("Empty Preset List")));
+    EXPECT_TRUE(log.texts().contains(QStringLiteral("Empty Preset List")));
 
     worker->setContext(nullptr);
     worker->append(readRequest(drevon, 0));

@@ -1,0 +1,140 @@
+#include "bench/BenchSupport.h"
+
+#include "midilib/HxMidi.h"
+#include "tests/support/PrivateSettings.h"
+#include "tests/support/PumpUntil.h"
+
+#include <QElapsedTimer>
+#include <QLoggingCategory>
+#include <QSettings>
+
+#include <algorithm>
+#include <cstdio>
+
+namespace {
+
+constexpr int kRawTimeoutMs = 1000;
+
+int findPort(const HxMidi& port, const QString& part)
+{
+    for (int i = 0; i < port.portCount(); ++i) {
+        if (port.portNameAt(i).contains(part))
+            return i;
+    }
+    return -1;
+}
+
+bool isReplyFor(const HxPresetDescription& desc, const HxMidiData& md, int number)
+{
+    return md.size() > desc.opcodePosition && md.at(desc.opcodePosition) == 0x67 &&
+           md.get14(desc.numberOffset, -1) == number && md.contains(desc.deviceHeader);
+}
+
+} // namespace
+
+BenchEnvironment::BenchEnvironment(int& argc, char** argv) : m_app(argc, argv)
+{
+    m_settingsDir = usePrivateSettings(QStringLiteral("KavriBench"));
+    QLoggingCategory::setFilterRules(QStringLiteral("*.debug=false"));
+    HxMidiData::registerMetaTypes();
+}
+
+bool BenchEnvironment::startJack()
+{
+    if (!m_server.start()) {
+        std::fprintf(stderr, "no JACK server: %s\n", qPrintable(m_server.errorText()));
+        return false;
+    }
+    QSettings().setValue(QLatin1String(HxMidi::apiSettingsKey), QStringLiteral("jack"));
+    return true;
+}
+
+int countArgument(int argc, char** argv, int fallback)
+{
+    return argc > 1 ? qMax(1, QString::fromLocal8Bit(argv[1]).toInt()) : fallback;
+}
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+bool medianOfRounds(int rounds, const std::function<double()>& raw,
+                    const std::function<double()>& measured, const char* failure,
+                    BenchMedians* medians)
+{
+    std::vector<double> rawMs;
+    std::vector<double> measuredMs;
+    for (int r = 0; r < rounds; ++r) {
+        const double rawRound = raw();
+        const double measuredRound = measured();
+        if (rawRound < 0 || measuredRound < 0) {
+            std::fprintf(stderr, "round %d: %s\n", r + 1, failure);
+            return false;
+        }
+        rawMs.push_back(rawRound);
+        measuredMs.push_back(measuredRound);
+    }
+    medians->raw = median(rawMs);
+    medians->measured = median(measuredMs);
+    return true;
+}
+
+std::shared_ptr<HxPedalSim> openStandInPedal(HxPedalSimPorts& ports, int product,
+                                             const QString& name, QString* error)
+{
+    HxPedalSimConfig config;
+    config.product = product;
+    std::shared_ptr<HxPedalSim> pedal = ports.addPedal(config);
+    pedal->generatePresets();
+    if (!ports.open(name, error))
+        return nullptr;
+    return pedal;
+}
+
+HxMidiData readRequest(const HxPresetDescription& desc, int number)
+{
+    HxMidiData request;
+    request.format(QString::fromLatin1(desc.readRequestTemplate), number);
+    return request;
+}
+
+bool BenchRawRoundTrip::open(const HxPedalSimPorts& ports, QString* error)
+{
+    if (!m_in.init() || !m_in.open(findPort(m_in, ports.outputClientName() + QLatin1Char(':')))) {
+        *error = QStringLiteral("input: ") + m_in.errorText();
+        return false;
+    }
+    if (!m_out.init() || !m_out.open(findPort(m_out, ports.inputClientName() + QLatin1Char(':')))) {
+        *error = QStringLiteral("output: ") + m_out.errorText();
+        return false;
+    }
+    return true;
+}
+
+double BenchRawRoundTrip::round(const HxPresetDescription& desc)
+{
+    QElapsedTimer clock;
+    clock.start();
+    for (int n = 0; n < desc.presetCount; ++n) {
+        bool answered = false;
+        for (int attempt = 0; attempt < 3 && !answered; ++attempt) {
+            if (attempt > 0)
+                ++m_resends;
+            m_lastReply = HxMidiData();
+            m_out.dataOutThrottled(readRequest(desc, n));
+            answered = pumpUntil([&] { return isReplyFor(desc, m_lastReply, n); }, kRawTimeoutMs);
+        }
+        if (!answered)
+            return -1;
+    }
+    return double(clock.nsecsElapsed()) / 1e6 / desc.presetCount;
+}
+
+void printOverhead(const BenchRawRoundTrip& raw, const BenchMedians& medians)
+{
+    if (raw.resends() > 0)
+        std::printf("(raw round trips resent after %d lost replies)\n", raw.resends());
+    std::printf("overhead: %.2fx raw round trip\n", medians.measured / medians.raw);
+}

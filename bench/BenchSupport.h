@@ -1,0 +1,92 @@
+#pragma once
+
+// What the benchmarks share: their start-up, the stand-in pedal, the bare
+// round trip they compare with, and the summing up of rounds.
+
+#include "devices/HxPresetDescription.h"
+#include "midilib/HxMidiData.h"
+#include "midilib/HxMidiIn.h"
+#include "midilib/HxMidiOut.h"
+#include "tests/support/JackTestServer.h"
+#include "tools/pedalsim/HxPedalSim.h"
+#include "tools/pedalsim/HxPedalSimPorts.h"
+
+#include <QCoreApplication>
+#include <QString>
+#include <QTemporaryDir>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+/// The application a benchmark runs in. The MIDI back end (and more) comes
+/// from the settings, so settings and standard folders are kept apart from
+/// the user's own; only warnings are logged, as in the program by default.
+class BenchEnvironment
+{
+public:
+    BenchEnvironment(int& argc, char** argv);
+
+    /// Starts a private JACK server and makes it the MIDI back end; on
+    /// failure says why on stderr.
+    bool startJack();
+
+private:
+    QCoreApplication m_app;
+    std::unique_ptr<QTemporaryDir> m_settingsDir;
+    JackTestServer m_server;
+};
+
+/// The benchmark's one argument, a count of at least 1, or fallback without it.
+int countArgument(int argc, char** argv, int fallback);
+
+double median(std::vector<double> values);
+
+struct BenchMedians
+{
+    double raw = 0;
+    double measured = 0;
+};
+
+/// Takes both figures rounds times, the bare round trip first, and their
+/// medians. False when a figure is negative: a line on stderr then names the
+/// round and says what went wrong.
+bool medianOfRounds(int rounds, const std::function<double()>& raw,
+                    const std::function<double()>& measured, const char* failure,
+                    BenchMedians* medians);
+
+/// A pedal of this product with generated presets, alone on a pair of ports
+/// named name; null (see error) when the ports do not open.
+std::shared_ptr<HxPedalSim> openStandInPedal(HxPedalSimPorts& ports, int product,
+                                             const QString& name, QString* error);
+
+HxMidiData readRequest(const HxPresetDescription& desc, int number);
+
+/// Reads every preset of a stand-in pedal over the program's own pair of
+/// ports with nothing in between: a request out, its reply in. The replies
+/// reach it through take(), which the benchmark connects queued to in()'s
+/// dataIn as the program takes them.
+class BenchRawRoundTrip
+{
+public:
+    /// Opens the ports facing ports' pedal.
+    bool open(const HxPedalSimPorts& ports, QString* error);
+    /// Milliseconds per preset, or -1 when a reply never came.
+    double round(const HxPresetDescription& desc);
+    void take(const HxMidiData& md) { m_lastReply = md; }
+
+    HxMidiIn& in() { return m_in; }
+    HxMidiOut& out() { return m_out; }
+    /// Requests sent again after a reply was lost.
+    int resends() const { return m_resends; }
+
+private:
+    HxMidiIn m_in;
+    HxMidiOut m_out;
+    HxMidiData m_lastReply;
+    int m_resends = 0;
+};
+
+/// The last lines of a comparison with the bare round trip: the resends, if
+/// any, and the ratio.
+void printOverhead(const BenchRawRoundTrip& raw, const BenchMedians& medians);
