@@ -441,6 +441,11 @@ void HxDeviceMgrWorker::writeNewEsn(HxConStatus* stat)
     qCDebug(hxlib_dbg).noquote() << QStringLiteral("Attempting to fix ESN issue, new ESN: ") +
                                         msg.toHexString();
     stat->setRetries(2);
+    sendEsnWrite(stat);
+}
+
+void HxDeviceMgrWorker::sendEsnWrite(HxConStatus* stat)
+{
     const qint64 now = m_timing.now();
     stat->expectResponse(HxConStatus::WatingForESNWriteResult, stat->headerWithEnd(),
                          m_timing.replyTimeoutMs, now);
@@ -449,7 +454,7 @@ void HxDeviceMgrWorker::writeNewEsn(HxConStatus* stat)
     stat->pair()->lastActivity = now;
     stat->clearAwaitingReply();
     stat->setState(HxConStatus::WatingForESNWriteResult);
-    sendToDevice(stat, msg);
+    sendToDevice(stat, stat->esnWriteMessage());
 }
 
 bool HxDeviceMgrWorker::storeEsn(HxConStatus* stat, quint64 esn)
@@ -481,15 +486,7 @@ void HxDeviceMgrWorker::handleEsnWriteAnswer(HxConStatus* stat, bool acknowledge
     stat->setRetries(stat->retries() - 1);
     if (stat->retries() > 0) {
         qCDebug(hxlib_dbg).noquote() << QStringLiteral("Retry Write ESN");
-        const qint64 now = m_timing.now();
-        stat->expectResponse(HxConStatus::WatingForESNWriteResult, stat->headerWithEnd(),
-                             m_timing.replyTimeoutMs, now);
-        if (isClosing(stat))
-            return;
-        stat->pair()->lastActivity = now;
-        stat->clearAwaitingReply();
-        stat->setState(HxConStatus::WatingForESNWriteResult);
-        sendToDevice(stat, stat->esnWriteMessage());
+        sendEsnWrite(stat);
         return;
     }
     qCDebug(hxlib_dbg).noquote() << QStringLiteral("Retry Exhausted, don't check ESN anymore.");

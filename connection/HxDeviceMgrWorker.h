@@ -167,6 +167,8 @@ private:
     void handleEsnWriteAnswer(HxConStatus* stat, bool acknowledged);
     void resendIdentityAfterEsnWrite(HxConStatus* stat);
     void writeNewEsn(HxConStatus* stat);
+    // Sends the stored serial-number write and waits for its acknowledgement.
+    void sendEsnWrite(HxConStatus* stat);
     /// False when the connection's record is no longer in the list.
     bool storeEsn(HxConStatus* stat, quint64 esn);
     HxDeviceConnection recordOf(const HxConStatus* stat) const;
