@@ -1,5 +1,6 @@
 #include "midilib/HxMidi.h"
 
+#include "midilib/HxJackGraph.h"
 #include "midilib/HxLogCategories.h"
 
 #include <QDebug>
@@ -11,9 +12,6 @@
 #include <algorithm>
 #include <memory>
 
-#if defined(KAVRI_MIDI_JACK) && defined(__UNIX_JACK__)
-#include "midilib/HxJackPortWatch.h"
-#endif
 
 const char* HxMidi::apiSettingsKey = "Midi/api";
 
@@ -191,25 +189,24 @@ bool HxMidi::open(int index, void* context)
         return false;
     }
     try {
-#if defined(KAVRI_MIDI_JACK) && defined(__UNIX_JACK__)
-        std::unique_ptr<HxJackPortWatch> watch;
-        int linked = 0;
-        if (m_api == RtMidi::UNIX_JACK) {
-            watch = std::make_unique<HxJackPortWatch>(
-                QString::fromStdString(backend->getPortName(static_cast<unsigned int>(index))));
-            linked = watch->connectionCount();
-        }
-#endif
-        backend->openPort(static_cast<unsigned int>(index), "RtMidi");
+        const bool onJack = m_api == RtMidi::UNIX_JACK;
+        const QString target =
+            onJack ? QString::fromStdString(backend->getPortName(static_cast<unsigned int>(index)))
+                   : QString();
+        QStringList linked;
+        changePorts([&] {
+            if (onJack)
+                linked = HxJackGraph::connections(target);
+            backend->openPort(static_cast<unsigned int>(index), "RtMidi");
+        });
         m_openIndex = index;
         portOpened(context);
-#if defined(KAVRI_MIDI_JACK) && defined(__UNIX_JACK__)
-        // What is sent before JACK puts the connection into effect is lost.
-        if (watch && watch->isValid() && !watch->waitForConnections(linked + 1, 2000))
+        // The scan and the handshake send the moment a port is open, and JACK
+        // drops what is sent before the connection is in effect.
+        if (onJack && !HxJackGraph::waitForNewConnection(target, linked, 2000))
             qCDebug(hxlib_dbg).noquote()
                 << QStringLiteral("JACK connection to %1 not in effect after 2000 ms")
                        .arg(m_portName);
-#endif
     } catch (const RtMidiError& e) {
         const QString what = QString::fromStdString(e.getMessage());
         close();
@@ -227,7 +224,11 @@ void HxMidi::close()
         return;
     aboutToClose();
     try {
-        backend->closePort();
+        // Closing a port that is not open changes nothing to wait for.
+        if (isOpen())
+            changePorts([&] { backend->closePort(); });
+        else
+            backend->closePort();
     } catch (const RtMidiError& e) {
         addError(QStringLiteral("close"), QString::fromStdString(e.getMessage()));
     }
@@ -266,6 +267,24 @@ void HxMidi::addError(const QString& where, const QString& what)
     m_errorText += where + QStringLiteral(" : ") + what;
 }
 
+void HxMidi::changePorts(const std::function<void()>& what) const
+{
+    if (m_api == RtMidi::UNIX_JACK)
+        HxJackGraph::change(what);
+    else
+        what();
+}
+
+void HxMidi::letJackCallbacksFinish() const
+{
+    if (m_api != RtMidi::UNIX_JACK)
+        return;
+    // A callback still running for the closed port started in the cycle the
+    // port was closed in; two cycle starts later it has long returned.
+    if (!HxJackGraph::waitForCycles(2, 2000))
+        qCDebug(hxlib_dbg) << "JACK server did not cycle within 2000 ms";
+}
+
 HxMidiData HxMidi::lastData() const
 {
     QMutexLocker locker(&m_lastDataLock);
@@ -289,7 +308,10 @@ bool HxMidi::createBackend(const char* className, const std::function<void(int a
     RtMidi::Api named = RtMidi::UNSPECIFIED;
     for (RtMidi::Api api : candidateApis(named)) {
         try {
-            create(api);
+            if (api == RtMidi::UNIX_JACK)
+                HxJackGraph::change([&] { create(api); });
+            else
+                create(api);
             m_api = api;
             qCDebug(hxlib_dbg).noquote() << QStringLiteral("%1 on MIDI back end %2")
                                                 .arg(QLatin1String(className), displayName(api));

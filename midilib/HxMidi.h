@@ -69,6 +69,13 @@ public:
 protected:
     void scanPorts();
     void setLastData(const HxMidiData& data);
+    /// Runs a call that opens, closes or deletes the back end's ports or
+    /// clients; on JACK one such change at a time, each returning once the
+    /// server has made it known (HxJackGraph).
+    void changePorts(const std::function<void()>& what) const;
+    /// After close(), for a back end that may still run a callback of the port
+    /// (RtMidi's JACK output frees its buffer before it stops its callback).
+    void letJackCallbacksFinish() const;
     /// Calls create with each candidate API (an RtMidi::Api value) until one
     /// call does not throw; className ("RtMidiIn") names it in log and error text.
     bool createBackend(const char* className, const std::function<void(int api)>& create);

@@ -53,7 +53,7 @@ void HxMidiIn::destroyRtMidi()
         QWriteLocker locker(&m_triggerLock);
         m_triggerChannels.clear();
     }
-    m_rtMidiIn.reset();
+    changePorts([this] { m_rtMidiIn.reset(); });
     m_callbackSet = false;
 }
 

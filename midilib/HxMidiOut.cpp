@@ -33,7 +33,8 @@ void HxMidiOut::destroyRtMidi()
     if (!m_rtMidiOut)
         return;
     close();
-    m_rtMidiOut.reset();
+    letJackCallbacksFinish();
+    changePorts([this] { m_rtMidiOut.reset(); });
 }
 
 void HxMidiOut::setThrottle(bool on)

@@ -10,11 +10,14 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QSet>
 #include <QSettings>
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <condition_variable>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -101,7 +104,6 @@ protected:
     }
 
     // Opens in on the peer's source port; the scan order is the server's.
-    // open() itself waits until the connection carries events.
     void openInput(HxMidiIn& in)
     {
         ASSERT_TRUE(in.init()) << in.errorText().toStdString();
@@ -188,19 +190,27 @@ TEST_F(HxMidiPorts, FallsBackWhenTheNamedOrDefaultBackEndFails)
 
 TEST_F(HxMidiPorts, NameRulesMergeAndKeepDigits)
 {
-    QString first = peer->addSource(QStringLiteral("tmp-1"));
-    QString second = peer->addSource(QStringLiteral("tmp-2"));
-    QString synth = peer->addSource(QStringLiteral("tmp-3"));
+    // A source whose name is made from the index it gets: a port registered
+    // again at once takes the place the server just freed.
+    auto addIndexed = [&](const std::function<QString(int)>& nameFor) {
+        const QString probe = peer->addSource(QStringLiteral("probe"));
+        const int index = peer->indexOf(probe, true);
+        peer->removePort(probe);
+        const QString port = peer->addSource(nameFor(index));
+        EXPECT_EQ(peer->indexOf(port, true), index) << port.toStdString();
+        return port;
+    };
+    // Names that end in their own index, as some MIDI services number
+    // interfaces of the same model.
+    const auto pedalInterface = [](int i) { return QStringLiteral("Pedal Interface %1").arg(i); };
+    const QString first = addIndexed(pedalInterface);
+    const QString second = addIndexed(pedalInterface);
+    const QString synth =
+        addIndexed([](int i) { return QStringLiteral("Synth %1").arg(i == 7 ? 8 : 7); });
     const int i1 = peer->indexOf(first, true);
     const int i2 = peer->indexOf(second, true);
     const int i3 = peer->indexOf(synth, true);
     ASSERT_LT(i1, i2);
-    // Names that end in their own index, as some MIDI services number
-    // interfaces of the same model.
-    first = peer->renamePort(first, QStringLiteral("Pedal Interface %1").arg(i1));
-    second = peer->renamePort(second, QStringLiteral("Pedal Interface %1").arg(i2));
-    synth = peer->renamePort(synth, QStringLiteral("Synth %1").arg(i3 == 7 ? 8 : 7));
-    ASSERT_EQ(peer->indexOf(second, true), i2);
     const QString merged = peer->clientName() + QStringLiteral(":Pedal Interface");
 
     HxMidiIn in;
@@ -298,8 +308,8 @@ TEST_F(HxMidiPorts, RescanSeesPortsComeAndGo)
 }
 
 // JACK puts a connection into effect a cycle or more after making it and drops
-// what comes before; open() returns only once it is in effect, so a request
-// sent at once, as the scan and the handshake do, is not lost.
+// what is sent before; the scan and the handshake send the moment a port is
+// open, so open() returns only once the connection carries messages.
 TEST_F(HxMidiPorts, SendingRightAfterOpenIsNotLost)
 {
     constexpr int rounds = 10;
@@ -317,6 +327,38 @@ TEST_F(HxMidiPorts, SendingRightAfterOpenIsNotLost)
         peer->send(source, QByteArray::fromHex("B00764"));
         ASSERT_TRUE(received.waitFor(1)) << round;
     }
+}
+
+// Ports opened and closed on several threads at once, all onto one port: what
+// is sent right after each open still arrives, however the other threads'
+// connections come and go.
+TEST_F(HxMidiPorts, PortsComeAndGoOnSeveralThreadsAtOnce)
+{
+    constexpr int threads = 4;
+    constexpr int rounds = 6;
+    const int target = peer->indexOf(sink, false);
+    std::atomic<int> failures{0};
+    std::vector<std::thread> workers;
+    for (int t = 0; t < threads; ++t)
+        workers.emplace_back([&, t] {
+            for (int round = 0; round < rounds; ++round) {
+                HxMidiOut out;
+                if (!out.init() || !out.open(target)) {
+                    ++failures;
+                    continue;
+                }
+                out.dataOut(HxMidiData(QByteArray::fromHex("90") +
+                                       QByteArray(1, char(t)) + QByteArray(1, char(round))));
+            }
+        });
+    for (std::thread& worker : workers)
+        worker.join();
+    EXPECT_EQ(failures.load(), 0);
+    ASSERT_TRUE(peer->waitForEvents(sink, threads * rounds, jackTestTimeoutMs()));
+    QSet<QByteArray> seen;
+    for (const QByteArray& event : peer->events(sink))
+        seen.insert(event);
+    EXPECT_EQ(seen.size(), threads * rounds);
 }
 
 TEST_F(HxMidiPorts, MessagesArriveWholeStampedAndTagged)

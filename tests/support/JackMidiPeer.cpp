@@ -1,5 +1,7 @@
 #include "tests/support/JackMidiPeer.h"
 
+#include "midilib/HxJackGraph.h"
+
 #include <QDeadlineTimer>
 #include <QThread>
 
@@ -32,7 +34,10 @@ JackMidiPeer::JackMidiPeer(const QString& clientName)
     if (!m_client)
         return;
     jack_set_process_callback(client(m_client), &JackMidiPeer::process, this);
-    if (jack_activate(client(m_client)) != 0) {
+    // Changes to the graph go one at a time, as the program's own do.
+    int activated = -1;
+    HxJackGraph::change([&] { activated = jack_activate(client(m_client)); });
+    if (activated != 0) {
         jack_client_close(client(m_client));
         m_client = nullptr;
     }
@@ -41,7 +46,7 @@ JackMidiPeer::JackMidiPeer(const QString& clientName)
 JackMidiPeer::~JackMidiPeer()
 {
     if (m_client)
-        jack_client_close(client(m_client));
+        HxJackGraph::change([this] { jack_client_close(client(m_client)); });
 }
 
 QString JackMidiPeer::clientName() const
@@ -65,9 +70,11 @@ QString JackMidiPeer::addPort(const QString& shortName, bool source)
         return QString();
     auto entry = std::make_shared<Port>();
     entry->source = source;
-    entry->port =
-        jack_port_register(client(m_client), shortName.toLocal8Bit().constData(),
-                           JACK_DEFAULT_MIDI_TYPE, source ? JackPortIsOutput : JackPortIsInput, 0);
+    HxJackGraph::change([&] {
+        entry->port = jack_port_register(client(m_client), shortName.toLocal8Bit().constData(),
+                                         JACK_DEFAULT_MIDI_TYPE,
+                                         source ? JackPortIsOutput : JackPortIsInput, 0);
+    });
     if (!entry->port)
         return QString();
     std::lock_guard<std::mutex> locker(m_lock);
@@ -84,16 +91,11 @@ bool JackMidiPeer::removePort(const QString& fullName)
             if (QString::fromLocal8Bit(jack_port_name(m_ports[i]->port)) == fullName)
                 removed = m_ports.takeAt(i);
     }
-    return removed && jack_port_unregister(client(m_client), removed->port) == 0;
-}
-
-QString JackMidiPeer::renamePort(const QString& fullName, const QString& shortName)
-{
-    Port* entry = find(fullName);
-    if (!entry ||
-        jack_port_rename(client(m_client), entry->port, shortName.toLocal8Bit().constData()) != 0)
-        return QString();
-    return QString::fromLocal8Bit(jack_port_name(entry->port));
+    if (!removed)
+        return false;
+    int result = -1;
+    HxJackGraph::change([&] { result = jack_port_unregister(client(m_client), removed->port); });
+    return result == 0;
 }
 
 QStringList JackMidiPeer::midiPorts(bool sources) const
@@ -134,9 +136,12 @@ bool JackMidiPeer::connectPorts(const QString& from, const QString& to, int time
     if (!m_client)
         return false;
     const int before = connections(to).size();
-    return jack_connect(client(m_client), from.toLocal8Bit().constData(),
-                        to.toLocal8Bit().constData()) == 0 &&
-           waitForConnections(to, before + 1, timeoutMs);
+    int result = -1;
+    HxJackGraph::change([&] {
+        result = jack_connect(client(m_client), from.toLocal8Bit().constData(),
+                              to.toLocal8Bit().constData());
+    });
+    return result == 0 && waitForConnections(to, before + 1, timeoutMs);
 }
 
 bool JackMidiPeer::waitForConnections(const QString& fullName, int count, int timeoutMs) const
@@ -176,15 +181,6 @@ QList<QByteArray> JackMidiPeer::events(const QString& sink) const
         if (!entry->source && QString::fromLocal8Bit(jack_port_name(entry->port)) == sink)
             return entry->received;
     return {};
-}
-
-JackMidiPeer::Port* JackMidiPeer::find(const QString& fullName) const
-{
-    std::lock_guard<std::mutex> locker(m_lock);
-    for (const auto& entry : m_ports)
-        if (QString::fromLocal8Bit(jack_port_name(entry->port)) == fullName)
-            return entry.get();
-    return nullptr;
 }
 
 // Runs on JACK's process thread. The server runs without real-time

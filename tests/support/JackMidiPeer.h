@@ -32,8 +32,6 @@ public:
     QString addSource(const QString& shortName);
     QString addSink(const QString& shortName);
     bool removePort(const QString& fullName);
-    /// Returns the port's new full name, empty on failure.
-    QString renamePort(const QString& fullName, const QString& shortName);
 
     /// The server's MIDI sources (sinks: false) in the server's order, which
     /// is the order RtMidi indexes them in.
@@ -57,7 +55,6 @@ public:
 private:
     struct Port;
     static int process(unsigned int frames, void* self);
-    Port* find(const QString& fullName) const;
     QString addPort(const QString& shortName, bool source);
 
     void* m_client = nullptr;

@@ -1,5 +1,6 @@
 #include "tests/support/JackTestServer.h"
 
+#include "midilib/HxJackGraph.h"
 #include "midilib/HxMidi.h"
 
 #include <QDeadlineTimer>
@@ -326,6 +327,8 @@ void JackTestServer::closeKeeper()
 
 void JackTestServer::stop()
 {
+    // The program's watch client would keep the server from leaving.
+    HxJackGraph::release();
     closeKeeper();
     if (m_pid >= 0) {
         // With its last client gone jackd leaves by itself; it is only pushed
@@ -405,7 +408,9 @@ void JackPortTest::SetUp()
     ASSERT_TRUE(server) << JackTestEnvironment::whyNot().toStdString();
     // A server that dies mid-run is a failure, not a reason to skip.
     ASSERT_TRUE(server->isRunning())
-        << "the private JACK server " << server->name().toStdString() << " has stopped";
+        << "the private JACK server " << server->name().toStdString()
+        << " has stopped; it printed:\n"
+        << server->log().toStdString();
     QSettings().setValue(QLatin1String(HxMidi::apiSettingsKey), QStringLiteral("jack"));
 }
 

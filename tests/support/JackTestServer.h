@@ -40,6 +40,8 @@ public:
 
     const QString& name() const { return m_name; }
     const QString& errorText() const { return m_errorText; }
+    /// What jackd printed (kept until stop()).
+    QString log() const;
 
 private:
     static bool isolate();
@@ -51,7 +53,6 @@ private:
     bool waitForExit(int ms);
     bool openKeeper();
     void closeKeeper();
-    QString log() const;
 
     QString m_name;
     QString m_errorText;
@@ -59,8 +60,7 @@ private:
     int m_lockFd = -1;
     std::unique_ptr<QTemporaryDir> m_dir;
     int m_pid = -1;
-    // A client held open for the server's life: jackd runs with --temporary
-    // and leaves by itself once this client closes.
+    // The client that showed the server takes clients, held for its life.
     void* m_keeper = nullptr;
 };
 

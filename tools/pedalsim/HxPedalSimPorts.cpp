@@ -1,5 +1,6 @@
 #include "tools/pedalsim/HxPedalSimPorts.h"
 
+#include "midilib/HxJackGraph.h"
 #include "midilib/HxLogCategories.h"
 #include "midilib/HxMidi.h"
 
@@ -14,6 +15,7 @@
 #include <RtMidi.h>
 
 #include <algorithm>
+#include <functional>
 
 namespace {
 
@@ -48,6 +50,16 @@ std::vector<RtMidi::Api> candidateApis(const QString& named, QString* error)
     if (order.empty())
         *error = QStringLiteral("no MIDI back end is compiled in");
     return order;
+}
+
+// On JACK every change to clients and ports waits for the server to make it
+// known before the next (see HxJackGraph).
+void changePorts(RtMidi::Api api, const std::function<void()>& what)
+{
+    if (api == RtMidi::UNIX_JACK)
+        HxJackGraph::change(what);
+    else
+        what();
 }
 
 bool hasPortOfClient(RtMidi& midi, const QString& client)
@@ -99,25 +111,38 @@ bool HxPedalSimPorts::open(const QString& name, QString* error)
     QString failure;
     const std::vector<RtMidi::Api> apis = candidateApis(m_apiName, &failure);
     for (RtMidi::Api api : apis) {
+        std::unique_ptr<RtMidiIn> in;
+        std::unique_ptr<RtMidiOut> out;
+        auto drop = [&] {
+            if (in || out)
+                changePorts(api, [&] {
+                    in.reset();
+                    out.reset();
+                });
+        };
         try {
-            auto in =
-                std::make_unique<RtMidiIn>(api, (trimmed + QStringLiteral(" in")).toStdString());
-            auto out =
-                std::make_unique<RtMidiOut>(api, (trimmed + QStringLiteral(" out")).toStdString());
+            changePorts(api, [&] {
+                in = std::make_unique<RtMidiIn>(api, (trimmed + QStringLiteral(" in")).toStdString());
+                out = std::make_unique<RtMidiOut>(api,
+                                                  (trimmed + QStringLiteral(" out")).toStdString());
+            });
             // The back end would quietly rename a second client of the same name.
             if (hasPortOfClient(*in, trimmed + QStringLiteral(" out")) ||
-                hasPortOfClient(*out, trimmed + QStringLiteral(" in")))
+                hasPortOfClient(*out, trimmed + QStringLiteral(" in"))) {
+                drop();
                 return fail(QStringLiteral("MIDI ports named \"%1\" exist already").arg(trimmed));
+            }
             in->ignoreTypes(false, false, false);
             in->setCallback(&HxPedalSimPorts::inputCallback, this);
             // A fixed port name: one ending in digits would lose them in the program's port table.
-            in->openVirtualPort("MIDI");
-            out->openVirtualPort("MIDI");
+            changePorts(api, [&] { in->openVirtualPort("MIDI"); });
+            changePorts(api, [&] { out->openVirtualPort("MIDI"); });
             m_in = std::move(in);
             m_out = std::move(out);
             break;
         } catch (const RtMidiError& e) {
             failure = QString::fromStdString(e.getMessage());
+            drop();
         }
     }
     if (!m_in)
@@ -162,10 +187,11 @@ void HxPedalSimPorts::close()
         QMutexLocker locker(&m_inputLock);
         m_accepting = false;
     }
+    const RtMidi::Api api = m_in->getCurrentApi();
     try {
         m_in->cancelCallback();
-        m_in->closePort();
-        m_out->closePort();
+        changePorts(api, [this] { m_in->closePort(); });
+        changePorts(api, [this] { m_out->closePort(); });
     } catch (const RtMidiError& e) {
         qCWarning(hxlib_errors).noquote()
             << QStringLiteral("Closing the ports \"%1\" failed: %2")
@@ -186,8 +212,13 @@ void HxPedalSimPorts::close()
     m_context = nullptr;
     delete m_thread;
     m_thread = nullptr;
-    m_in.reset();
-    m_out.reset();
+    // RtMidi's JACK output frees its buffer before its client stops calling back.
+    if (api == RtMidi::UNIX_JACK)
+        HxJackGraph::waitForCycles(2, 2000);
+    changePorts(api, [this] {
+        m_in.reset();
+        m_out.reset();
+    });
     m_partial.clear();
     QMutexLocker locker(&m_pendingLock);
     m_pending = 0;
