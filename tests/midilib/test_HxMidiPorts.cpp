@@ -10,11 +10,11 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QRegularExpression>
-#include <QSet>
 #include <QSettings>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <functional>
@@ -44,6 +44,14 @@ public:
         std::unique_lock<std::mutex> locker(m_lock);
         return m_arrived.wait_for(locker, std::chrono::milliseconds(jackTestTimeoutMs()),
                                   [&] { return m_messages.size() >= count; });
+    }
+    bool waitForBytes(const QByteArray& bytes)
+    {
+        std::unique_lock<std::mutex> locker(m_lock);
+        return m_arrived.wait_for(locker, std::chrono::milliseconds(jackTestTimeoutMs()), [&] {
+            return std::any_of(m_messages.begin(), m_messages.end(),
+                               [&](const HxMidiData& md) { return md.bytes() == bytes; });
+        });
     }
     HxMidiDataList_t messages() const
     {
@@ -329,36 +337,35 @@ TEST_F(HxMidiPorts, SendingRightAfterOpenIsNotLost)
     }
 }
 
-// Ports opened and closed on several threads at once, all onto one port: what
-// is sent right after each open still arrives, however the other threads'
-// connections come and go.
+// Inputs opened and closed on several threads at once, all on one source:
+// each open waits for its own connection, however the other threads'
+// connections come and go, so a message sent right after it arrives.
 TEST_F(HxMidiPorts, PortsComeAndGoOnSeveralThreadsAtOnce)
 {
     constexpr int threads = 4;
     constexpr int rounds = 6;
-    const int target = peer->indexOf(sink, false);
+    const int from = peer->indexOf(source, true);
     std::atomic<int> failures{0};
     std::vector<std::thread> workers;
     for (int t = 0; t < threads; ++t)
         workers.emplace_back([&, t] {
             for (int round = 0; round < rounds; ++round) {
-                HxMidiOut out;
-                if (!out.init() || !out.open(target)) {
+                MessageLog received;
+                HxMidiIn in;
+                received.watchInput(in);
+                const QByteArray mine = QByteArray::fromHex("90") + char(t) + char(round);
+                if (!in.init() || !in.open(from)) {
                     ++failures;
                     continue;
                 }
-                out.dataOut(HxMidiData(QByteArray::fromHex("90") +
-                                       QByteArray(1, char(t)) + QByteArray(1, char(round))));
+                peer->send(source, mine);
+                if (!received.waitForBytes(mine))
+                    ++failures;
             }
         });
     for (std::thread& worker : workers)
         worker.join();
     EXPECT_EQ(failures.load(), 0);
-    ASSERT_TRUE(peer->waitForEvents(sink, threads * rounds, jackTestTimeoutMs()));
-    QSet<QByteArray> seen;
-    for (const QByteArray& event : peer->events(sink))
-        seen.insert(event);
-    EXPECT_EQ(seen.size(), threads * rounds);
 }
 
 TEST_F(HxMidiPorts, MessagesArriveWholeStampedAndTagged)

@@ -77,8 +77,10 @@ QStringList serverArguments(const QString& name)
             name,
             QStringLiteral("-d"),
             QStringLiteral("dummy"),
+            // One capture port, so a test can put a client on the driver's
+            // path: only such clients hear the server's latency notices.
             QStringLiteral("-C"),
-            QStringLiteral("0"),
+            QStringLiteral("1"),
             QStringLiteral("-P"),
             QStringLiteral("0"),
             QStringLiteral("-r"),
