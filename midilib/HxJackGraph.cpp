@@ -7,6 +7,7 @@
 #include <QThread>
 
 #include <algorithm>
+#include <chrono>
 #include <memory>
 #include <mutex>
 
@@ -68,10 +69,11 @@ public:
     // follows for a few cycles.
     bool waitForReorderAfter(quint64 before, int timeoutMs)
     {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-        const auto quiet = std::chrono::microseconds(
-            std::max<qint64>(20000, 3 * qint64(jack_get_buffer_size(m_client)) * 1000000 /
-                                         std::max<jack_nframes_t>(1, jack_get_sample_rate(m_client))));
+        const auto deadline =
+            std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+        const auto quiet = std::chrono::microseconds(std::max<qint64>(
+            20000, 3 * qint64(jack_get_buffer_size(m_client)) * 1000000 /
+                       std::max<jack_nframes_t>(1, jack_get_sample_rate(m_client))));
         std::unique_lock<std::mutex> locker(m_lock);
         if (!m_changed.wait_until(locker, deadline, [&] { return m_dead || m_reorders > before; }))
             return false;
@@ -134,8 +136,7 @@ JackWatch* watchLocked()
 }
 
 // A client for reading the graph; the watch when there is one.
-template<typename Read>
-auto readGraph(Read read, decltype(read(nullptr)) none)
+template <typename Read> auto readGraph(Read read, decltype(read(nullptr)) none)
 {
     std::lock_guard<std::recursive_mutex> locker(g_changeLock);
     JackWatch* watch = watchLocked();
@@ -194,8 +195,9 @@ bool HxJackGraph::waitForCycles(int count, int timeoutMs)
     QDeadlineTimer deadline(timeoutMs);
     // Frame times wrap around; the difference stays right in unsigned arithmetic.
     auto elapsed = [&] {
-        return readGraph([&](jack_client_t* client) { return jack_last_frame_time(client) - clock.start; },
-                         jack_nframes_t(0));
+        return readGraph(
+            [&](jack_client_t* client) { return jack_last_frame_time(client) - clock.start; },
+            jack_nframes_t(0));
     };
     while (elapsed() < jack_nframes_t(count) * clock.period) {
         if (deadline.hasExpired())

@@ -12,7 +12,6 @@
 #include <algorithm>
 #include <memory>
 
-
 const char* HxMidi::apiSettingsKey = "Midi/api";
 
 namespace {

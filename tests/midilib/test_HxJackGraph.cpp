@@ -37,8 +37,8 @@ protected:
         ASSERT_EQ(activated, 0);
         jack_port_t* listener = nullptr;
         HxJackGraph::change([&] {
-            listener = jack_port_register(client, "listen", JACK_DEFAULT_AUDIO_TYPE,
-                                          JackPortIsInput, 0);
+            listener =
+                jack_port_register(client, "listen", JACK_DEFAULT_AUDIO_TYPE, JackPortIsInput, 0);
         });
         ASSERT_NE(listener, nullptr);
         int linked = -1;

@@ -67,26 +67,28 @@ bool isAlive(const QByteArray& procDir)
 QStringList serverArguments(const QString& name)
 {
     // Synchronous mode: a cycle waits for every client, so a client that a
-    // loaded machine holds up delays MIDI instead of losing it.
-    return {QStringLiteral("--no-realtime"),
-            QStringLiteral("--sync"),
-            QStringLiteral("--temporary"),
-            QStringLiteral("--timeout"),
-            QStringLiteral("5000"),
-            QStringLiteral("--name"),
-            name,
-            QStringLiteral("-d"),
-            QStringLiteral("dummy"),
-            // One capture port, so a test can put a client on the driver's
-            // path: only such clients hear the server's latency notices.
-            QStringLiteral("-C"),
-            QStringLiteral("1"),
-            QStringLiteral("-P"),
-            QStringLiteral("0"),
-            QStringLiteral("-r"),
-            QStringLiteral("48000"),
-            QStringLiteral("-p"),
-            QStringLiteral("256")};
+    // loaded machine holds up delays MIDI instead of losing it. One capture
+    // port, so a test can put a client on the driver's path: only such
+    // clients hear the server's latency notices.
+    return {
+        QStringLiteral("--no-realtime"),
+        QStringLiteral("--sync"),
+        QStringLiteral("--temporary"),
+        QStringLiteral("--timeout"),
+        QStringLiteral("5000"),
+        QStringLiteral("--name"),
+        name,
+        QStringLiteral("-d"),
+        QStringLiteral("dummy"),
+        QStringLiteral("-C"),
+        QStringLiteral("1"),
+        QStringLiteral("-P"),
+        QStringLiteral("0"),
+        QStringLiteral("-r"),
+        QStringLiteral("48000"),
+        QStringLiteral("-p"),
+        QStringLiteral("256"),
+    };
 }
 
 } // namespace
@@ -409,10 +411,9 @@ void JackPortTest::SetUp()
                      << JackTestEnvironment::whyNot().toStdString();
     ASSERT_TRUE(server) << JackTestEnvironment::whyNot().toStdString();
     // A server that dies mid-run is a failure, not a reason to skip.
-    ASSERT_TRUE(server->isRunning())
-        << "the private JACK server " << server->name().toStdString()
-        << " has stopped; it printed:\n"
-        << server->log().toStdString();
+    ASSERT_TRUE(server->isRunning()) << "the private JACK server " << server->name().toStdString()
+                                     << " has stopped; it printed:\n"
+                                     << server->log().toStdString();
     QSettings().setValue(QLatin1String(HxMidi::apiSettingsKey), QStringLiteral("jack"));
 }
 

@@ -122,7 +122,8 @@ bool HxPedalSimPorts::open(const QString& name, QString* error)
         };
         try {
             changePorts(api, [&] {
-                in = std::make_unique<RtMidiIn>(api, (trimmed + QStringLiteral(" in")).toStdString());
+                in = std::make_unique<RtMidiIn>(api,
+                                                (trimmed + QStringLiteral(" in")).toStdString());
                 out = std::make_unique<RtMidiOut>(api,
                                                   (trimmed + QStringLiteral(" out")).toStdString());
             });
