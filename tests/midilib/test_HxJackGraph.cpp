@@ -16,18 +16,14 @@ namespace {
 // the graph. The client listens to the driver's capture port and so hears
 // the latency notices the server sends after each graph change, the ones
 // libjack handles on a thread of its own, walking the client's port list.
-class HxJackGraphTest : public JackPortTest
+class HxJackGraphTest : public JackPeerTest
 {
 protected:
     void SetUp() override
     {
-        JackPortTest::SetUp();
-        if (IsSkipped())
+        JackPeerTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
             return;
-        peer = std::make_unique<JackMidiPeer>();
-        ASSERT_TRUE(peer->isOpen());
-        source = peer->addSource(QStringLiteral("graph out"));
-        sink = peer->addSink(QStringLiteral("graph in"));
         jack_status_t status;
         client = jack_client_open("kavri-graph-test", JackNoStartServer, &status);
         ASSERT_NE(client, nullptr);
@@ -70,9 +66,6 @@ protected:
         });
     }
 
-    std::unique_ptr<JackMidiPeer> peer;
-    QString source;
-    QString sink;
     jack_client_t* client = nullptr;
     std::atomic<int> notices{0};
 };

@@ -95,22 +95,9 @@ HxMidiData sysex(int size)
     return HxMidiData(bytes);
 }
 
-class HxMidiPorts : public JackPortTest
+class HxMidiPorts : public JackPeerTest
 {
 protected:
-    void SetUp() override
-    {
-        JackPortTest::SetUp();
-        if (IsSkipped())
-            return;
-        peer = std::make_unique<JackMidiPeer>();
-        ASSERT_TRUE(peer->isOpen());
-        source = peer->addSource(QStringLiteral("to kavri"));
-        sink = peer->addSink(QStringLiteral("from kavri"));
-        ASSERT_FALSE(source.isEmpty());
-        ASSERT_FALSE(sink.isEmpty());
-    }
-
     // Opens in on the peer's source port; the scan order is the server's.
     void openInput(HxMidiIn& in)
     {
@@ -139,10 +126,6 @@ protected:
         ASSERT_FALSE(inputPort.isEmpty());
         openOutput(out, inputPort);
     }
-
-    std::unique_ptr<JackMidiPeer> peer;
-    QString source;
-    QString sink;
 };
 
 TEST_F(HxMidiPorts, BackEndIsChosenExplicitlyAndLogged)

@@ -220,3 +220,16 @@ int JackMidiPeer::process(unsigned int frames, void* self)
         peer->m_received.notify_all();
     return 0;
 }
+
+void JackPeerTest::SetUp()
+{
+    JackPortTest::SetUp();
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    peer = std::make_unique<JackMidiPeer>();
+    ASSERT_TRUE(peer->isOpen());
+    source = peer->addSource(QStringLiteral("to kavri"));
+    sink = peer->addSink(QStringLiteral("from kavri"));
+    ASSERT_FALSE(source.isEmpty());
+    ASSERT_FALSE(sink.isEmpty());
+}

@@ -62,3 +62,14 @@ private:
     std::condition_variable m_received;
     QList<std::shared_ptr<Port>> m_ports;
 };
+
+/// A test on real ports against a peer with one source and one sink.
+class JackPeerTest : public JackPortTest
+{
+protected:
+    void SetUp() override;
+
+    std::unique_ptr<JackMidiPeer> peer;
+    QString source;
+    QString sink;
+};
