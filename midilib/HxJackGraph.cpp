@@ -160,6 +160,17 @@ void HxJackGraph::change(const std::function<void()>& what, int timeoutMs)
             << QStringLiteral("JACK did not report a graph change within %1 ms").arg(timeoutMs);
 }
 
+bool HxJackGraph::serverAnswers()
+{
+    // A client that is never activated changes no graph.
+    jack_status_t status;
+    jack_client_t* probe = jack_client_open("Kavri probe", JackNoStartServer, &status);
+    if (!probe)
+        return false;
+    jack_client_close(probe);
+    return true;
+}
+
 QStringList HxJackGraph::connections(const QString& portName)
 {
     const QByteArray name = portName.toLocal8Bit();
@@ -218,6 +229,12 @@ void HxJackGraph::release()
 void HxJackGraph::change(const std::function<void()>& what, int)
 {
     what();
+}
+
+// Without libjack here there is no asking; RtMidi's own word stands.
+bool HxJackGraph::serverAnswers()
+{
+    return true;
 }
 
 QStringList HxJackGraph::connections(const QString&)

@@ -26,6 +26,9 @@ public:
     /// timeoutMs. An exception from what is passed on without waiting.
     static void change(const std::function<void()>& what, int timeoutMs = 2000);
 
+    /// Whether the default JACK server takes clients now.
+    static bool serverAnswers();
+
     /// Full names of the ports a port of the default server is connected to.
     static QStringList connections(const QString& portName);
     /// Polls until the port has a connection that is not among known; false

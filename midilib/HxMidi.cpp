@@ -307,10 +307,15 @@ bool HxMidi::createBackend(const char* className, const std::function<void(int a
     RtMidi::Api named = RtMidi::UNSPECIFIED;
     for (RtMidi::Api api : candidateApis(named)) {
         try {
-            if (api == RtMidi::UNIX_JACK)
+            if (api == RtMidi::UNIX_JACK) {
                 HxJackGraph::change([&] { create(api); });
-            else
+                // RtMidi only warns when there is no JACK server, and its back
+                // end would then list no ports at all.
+                if (!HxJackGraph::serverAnswers())
+                    throw RtMidiError("JACK server not running", RtMidiError::NO_DEVICES_FOUND);
+            } else {
                 create(api);
+            }
             m_api = api;
             qCDebug(hxlib_dbg).noquote() << QStringLiteral("%1 on MIDI back end %2")
                                                 .arg(QLatin1String(className), displayName(api));

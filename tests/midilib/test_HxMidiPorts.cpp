@@ -1,3 +1,4 @@
+#include "midilib/HxJackGraph.h"
 #include "midilib/HxMidiIn.h"
 #include "midilib/HxMidiOut.h"
 #include "midilib/HxTriggerChannel.h"
@@ -177,6 +178,30 @@ TEST_F(HxMidiPorts, FallsBackWhenTheNamedOrDefaultBackEndFails)
                 << warnings.first().toStdString();
         }
     }
+}
+
+// RtMidi's JACK back end only warns when there is no server; the choice goes on.
+TEST_F(HxMidiPorts, AJackServerThatIsNotThereIsNotChosen)
+{
+    const bool alsaHere = QFileInfo::exists(QStringLiteral("/dev/snd/seq"));
+    QSettings().setValue(QLatin1String(HxMidi::apiSettingsKey), QStringLiteral("jack"));
+    const QByteArray server = qgetenv("JACK_DEFAULT_SERVER");
+    HxJackGraph::release();
+    qputenv("JACK_DEFAULT_SERVER", "kavri-no-such-server");
+    LogCapture log;
+    HxMidiIn in;
+    const bool initialized = in.init();
+    qputenv("JACK_DEFAULT_SERVER", server);
+
+    // Here the only other back end is ALSA.
+    EXPECT_EQ(initialized, alsaHere) << in.errorText().toStdString();
+    QStringList warnings;
+    for (const LogCapture::Line& line : log.entries())
+        if (line.type == QtWarningMsg)
+            warnings << line.text;
+    EXPECT_TRUE(warnings.contains(
+        QStringLiteral("MIDI back end Jack unavailable: JACK server not running")))
+        << warnings.join(QLatin1Char('\n')).toStdString();
 }
 
 TEST_F(HxMidiPorts, NameRulesMergeAndKeepDigits)
