@@ -32,8 +32,10 @@ void HxMidiOut::destroyRtMidi()
 {
     if (!m_rtMidiOut)
         return;
+    const bool wasOpen = isOpen();
     close();
-    letJackCallbacksFinish();
+    if (wasOpen)
+        letJackCallbacksFinish();
     changePorts([this] { m_rtMidiOut.reset(); });
 }
 
