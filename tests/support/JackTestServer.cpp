@@ -69,11 +69,12 @@ QStringList serverArguments(const QString& name)
     // Synchronous mode: a cycle waits for every client, so a client that a
     // loaded machine holds up delays MIDI instead of losing it. One capture
     // port, so a test can put a client on the driver's path: only such
-    // clients hear the server's latency notices.
+    // clients hear the server's latency notices. Not --temporary: jackd 1.9
+    // aborts instead of leaving when it finds itself without clients while
+    // dropping one that went away; the test program ends the server itself.
     return {
         QStringLiteral("--no-realtime"),
         QStringLiteral("--sync"),
-        QStringLiteral("--temporary"),
         QStringLiteral("--timeout"),
         QStringLiteral("5000"),
         QStringLiteral("--name"),
@@ -331,18 +332,13 @@ void JackTestServer::closeKeeper()
 
 void JackTestServer::stop()
 {
-    // The program's watch client would keep the server from leaving.
     HxJackGraph::release();
     closeKeeper();
     if (m_pid >= 0) {
-        // With its last client gone jackd leaves by itself; it is only pushed
-        // when it does not.
-        if (!waitForExit(3000)) {
-            ::kill(m_pid, SIGTERM);
-            if (!waitForExit(3000)) {
-                ::kill(m_pid, SIGKILL);
-                waitForExit(3000);
-            }
+        ::kill(m_pid, SIGTERM);
+        if (!waitForExit(5000)) {
+            ::kill(m_pid, SIGKILL);
+            waitForExit(3000);
         }
         removeLeftovers();
     }
