@@ -19,20 +19,15 @@ namespace {
 [[maybe_unused]] const bool jackEnvironment = registerJackTestEnvironment();
 
 // A stand-in pedal's two ports and a connection record that points at them.
-class HxMidiPortPairPorts : public JackPortTest
+class HxMidiPortPairPorts : public JackPeerTest
 {
 protected:
     void SetUp() override
     {
-        JackPortTest::SetUp();
-        if (IsSkipped())
+        JackPeerTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
             return;
-        peer = std::make_unique<JackMidiPeer>(QStringLiteral("kavri-pair"));
-        ASSERT_TRUE(peer->isOpen());
-        source = peer->addSource(QStringLiteral("pedal out"));
-        sink = peer->addSink(QStringLiteral("pedal in"));
-        ASSERT_FALSE(source.isEmpty());
-        ASSERT_FALSE(sink.isEmpty());
+        HxMidiData::registerMetaTypes();
         con.setInPort(peer->indexOf(source, true), source);
         con.setOutPort(peer->indexOf(sink, false), sink);
     }
@@ -45,9 +40,6 @@ protected:
         return list.size() >= count;
     }
 
-    std::unique_ptr<JackMidiPeer> peer;
-    QString source;
-    QString sink;
     HxDeviceConnection con;
     HxConStatusRegistry registry;
 };
@@ -69,8 +61,10 @@ TEST_F(HxMidiPortPairPorts, OpenTagsInputWithTheOwnersHandle)
     EXPECT_TRUE(pair.open(con)) << "already open";
     EXPECT_EQ(pair.input, input);
 
+    // Input arrives on the MIDI thread; the list is filled on this one.
     HxMidiDataList_t received;
-    QObject::connect(pair.input, &HxMidiIn::dataIn,
+    QObject context;
+    QObject::connect(pair.input, &HxMidiIn::dataIn, &context,
                      [&](const HxMidiData& md) { received.append(md); });
     peer->send(source, QByteArray::fromHex("F07E000602F7"));
     ASSERT_TRUE(waitFor(received, 1));
