@@ -126,6 +126,9 @@ TEST(MainWindowStart, RunsAndEndsWithZeroWhenClosed)
     });
     closer.start();
     EXPECT_EQ(runMainWindow(), 0);
+    // The last window's close may leave a quit request behind for a loop that
+    // has ended; the next test's window must not get it.
+    QCoreApplication::removePostedEvents(qApp, QEvent::Quit);
     EXPECT_TRUE(QSettings().contains(QStringLiteral("geometry")));
 }
 
