@@ -20,7 +20,6 @@ constexpr int expressionKnob = 5;
 
 // Event kinds.
 constexpr int lastKnobKind = 15;
-constexpr int firstSwitchKind = 16;
 constexpr int lastSwitchKind = 31;
 constexpr int encoderKind = 32;
 constexpr int lastEncoderKind = 39;
