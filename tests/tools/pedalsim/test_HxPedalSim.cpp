@@ -1,3 +1,4 @@
+#include "cmn/qt/qcmn/presetio/HxPresetFiles.h"
 #include "devices/HxFam12Layout.h"
 #include "devices/HxPresetChecks.h"
 #include "devices/HxPresetDescription.h"
@@ -181,6 +182,19 @@ TEST(HxPedalSim, SyxFilesRoundTripAndBadFilesChangeNothing)
     }
     EXPECT_FALSE(target.loadSyx(dir.filePath(QStringLiteral("missing.syx")), &error));
     EXPECT_TRUE(error.startsWith(QStringLiteral("Unable to open the file: ")));
+
+    // The program's own reader and its bound: a larger file of good presets is
+    // refused unread, and said to be too large rather than empty.
+    QByteArray big;
+    while (big.size() <= HxPresetFiles::maxFileSize)
+        big += HxPedalSim::generatedPreset(2, 1).bytes();
+    const QString bigPath = dir.filePath(QStringLiteral("big.syx"));
+    ASSERT_TRUE(writeFile(bigPath, big));
+    const HxMidiDataList_t before = target.presets();
+    EXPECT_FALSE(target.loadSyx(bigPath, &error));
+    EXPECT_TRUE(error.contains(QStringLiteral("too large"))) << error.toStdString();
+    EXPECT_FALSE(error.contains(QStringLiteral("holds no"))) << error.toStdString();
+    EXPECT_EQ(target.presets(), before);
     EXPECT_FALSE(target.saveSyx(dir.filePath(QStringLiteral("no/such/folder/x.syx")), &error));
 }
 
