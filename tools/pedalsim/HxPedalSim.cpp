@@ -1,7 +1,8 @@
 #include "tools/pedalsim/HxPedalSim.h"
 
+#include "cmn/qt/qcmn/presetio/HxPresetFiles.h"
+
 #include <QDeadlineTimer>
-#include <QFile>
 #include <QMutexLocker>
 #include <QPair>
 #include <QSaveFile>
@@ -39,7 +40,6 @@ constexpr int kNumber = 7;
 constexpr int kChecksumStart = 9;
 constexpr int kChecksumLength = 639;
 constexpr int kChecksum = 648;
-constexpr int kName = 632;
 constexpr int kNameLength = 16;
 // What a read reply carries of a preset: the data bytes and the tail.
 constexpr int kData = 9;
@@ -127,28 +127,6 @@ QByteArray serialFieldOf(quint64 value, bool breakSum)
         sum = (sum + 1) & 0x7F;
     field[7] = static_cast<char>(sum);
     return field;
-}
-
-// Byte runs from F0 to the next F7; a run cut short by another F0 is dropped.
-QList<QByteArray> sysexMessages(const QByteArray& data)
-{
-    QList<QByteArray> out;
-    QByteArray current;
-    bool open = false;
-    for (char c : data) {
-        const quint8 b = static_cast<quint8>(c);
-        if (b == 0xF0) {
-            current = QByteArray(1, c);
-            open = true;
-        } else if (open) {
-            current.append(c);
-            if (b == 0xF7) {
-                out.append(current);
-                open = false;
-            }
-        }
-    }
-    return out;
 }
 
 // Each preset's result seeds the next one as it is, without undoing the final inversion.
@@ -365,14 +343,15 @@ bool HxPedalSim::loadSyx(const QString& path, QString* error)
             *error = text;
         return false;
     };
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return fail(QStringLiteral("Unable to open the file: %1").arg(path));
-    const QByteArray data = file.readAll();
-    file.close();
+    // The program's own reader, with its bound on the file's size.
+    QString readError;
+    const HxMidiDataList_t messages = HxPresetFiles::readSysexFile(path, &readError);
+    if (messages.isEmpty())
+        return fail(readError.trimmed());
 
     QList<QPair<int, HxMidiData>> found;
-    for (const QByteArray& message : sysexMessages(data)) {
+    for (const HxMidiData& md : messages) {
+        const QByteArray& message = md.bytes();
         if (message.size() != kPresetSize || byteAt(message, 4) != 0x12 ||
             (byteAt(message, kOpcode) != kOpPresetDump &&
              byteAt(message, kOpcode) != kOpFactoryDump))

@@ -42,6 +42,11 @@ struct HxPedalSimReply
 /// pedal does, keeps a real preset store, and injects the faults it is given.
 /// It owns no ports (HxPedalSimPorts carries its traffic) and may be used
 /// from any thread.
+///
+/// It builds and parses the pedal's messages with its own code and numbers,
+/// not with the program's (HxFam12Layout, HxPresetDescription): the two are
+/// meant to be independent, so that a fault in one shows up against the
+/// other. Do not merge them.
 class HxPedalSim
 {
 public:
