@@ -1,10 +1,7 @@
 #include "app/HxApplicationSetup.h"
 
 #include "app/MdiMainWindow.h"
-#include "cmn/qt/qcmn/HxUndoItem.h"
-#include "devices/HxCtrlValue.h"
-#include "devices/HxDeviceConnection.h"
-#include "midilib/HxMidiData.h"
+#include "cmn/qt/qcmn/HxSharedMetaTypes.h"
 
 #include <QApplication>
 #include <QIcon>
@@ -18,10 +15,7 @@ void setApplicationAttributes()
 void configureApplication()
 {
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/images/res/hxpm_256x256x32.png")));
-    HxMidiData::registerMetaTypes();
-    HxUndoItem::registerMetaTypes();
-    qRegisterMetaType<HxCtrlValue>("HxCtrlValue");
-    registerDeviceConnectionMetaTypes();
+    registerSharedMetaTypes();
 
     const QString version = QStringLiteral("1.0.0.3");
     QCoreApplication::setOrganizationName(QStringLiteral("Velmari"));
