@@ -2,6 +2,7 @@
 
 #include "app/MdiMainWindow.h"
 #include "cmn/qt/qcmn/HxSharedMetaTypes.h"
+#include "diagnostics/HxConArgs.h"
 
 #include <QApplication>
 #include <QIcon>
@@ -16,6 +17,7 @@ void configureApplication()
 {
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/images/res/hxpm_256x256x32.png")));
     registerSharedMetaTypes();
+    HxConArgs::registerMetaType();
 
     const QString version = QStringLiteral("1.0.0.3");
     QCoreApplication::setOrganizationName(QStringLiteral("Velmari"));

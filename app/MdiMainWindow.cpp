@@ -6,6 +6,7 @@
 #include "app/HxGraphicsView.h"
 #include "app/HxResourceLocation.h"
 #include "app/HxSplashScreen.h"
+#include "diagnostics/HxLogDialog.h"
 #include "midilib/HxLog.h"
 #include "midilib/HxLogCategories.h"
 
@@ -193,6 +194,7 @@ void MdiMainWindow::completeAppInit()
     if (m_hud) {
         return;
     }
+    restoreLogDialog();
     readSettings();
     m_scene->setSceneRect(m_view->rect());
     m_view->fitInView(m_scene->sceneRect(), Qt::KeepAspectRatio);
@@ -235,6 +237,7 @@ void MdiMainWindow::fadeOutVisibleSplash()
 void MdiMainWindow::closeEvent(QCloseEvent* event)
 {
     writeSettings();
+    saveLogDialogState();
     event->accept();
 }
 

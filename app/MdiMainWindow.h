@@ -11,6 +11,7 @@ class HUD;
 class HxDockWidget;
 class HxGraphicsView;
 class HxLog;
+class HxLogDialog;
 class HxSplashScreen;
 class QGraphicsScene;
 class QUndoGroup;
@@ -48,6 +49,12 @@ public:
     void readSettings();
     void writeSettings();
 
+    /// The log viewer, made on the first request to show it.
+    void showLogDialog(bool show);
+    /// Shows the log viewer when it was open at the last close.
+    void restoreLogDialog();
+    HxLogDialog* logDialog() const { return m_logDialog.get(); }
+
     /// Shows \a text on the splash; false when the splash is not visible, so
     /// the caller uses the overlay instead.
     bool showSplashMessage(const QString& text);
@@ -76,6 +83,8 @@ private:
     void createPresetCollectionsDock();
     void createSplash();
     void fadeOutVisibleSplash();
+    /// Its geometry and visibility for the next start; then hidden.
+    void saveLogDialogState();
 
     HxGraphicsView* m_view = nullptr;
     QGraphicsScene* m_scene = nullptr;
@@ -83,6 +92,8 @@ private:
     QSize m_defaultSize;
     QPoint m_defaultPos;
     std::unique_ptr<HxLog> m_log;
+    // A window of its own, without parent; it reads m_log, so it goes first.
+    std::unique_ptr<HxLogDialog> m_logDialog;
     HxDockWidget* m_deviceDetailsDock = nullptr;
     HxDockWidget* m_collectionsDock = nullptr;
     int m_focusArea = 0;

@@ -6,6 +6,7 @@
 #include "app/HxResourceLocation.h"
 #include "app/HxSplashScreen.h"
 #include "app/MdiMainWindow.h"
+#include "diagnostics/HxLogDialog.h"
 #include "midilib/HxLogCategories.h"
 
 #include "tests/app/AppTestSupport.h"
@@ -279,4 +280,34 @@ TEST_F(MainWindow, RendersTheEmptyShell)
     }
     EXPECT_GT(lit, 3) << "\"Ready\" is drawn";
     EXPECT_LT(qGray(shot.pixel(window.width() / 2, window.height() / 2)), 90);
+}
+
+TEST_F(MainWindow, TheLogViewerComesBackAsTheLastCloseLeftIt)
+{
+    {
+        MdiMainWindow window;
+        window.show();
+        EXPECT_EQ(window.logDialog(), nullptr) << "hidden at the first start";
+        window.close();
+        EXPECT_FALSE(QSettings().childGroups().contains(QStringLiteral("logdialog")))
+            << "a viewer never opened leaves no keys";
+    }
+    QSettings().setValue(QStringLiteral("logdialog/visible"), true);
+    {
+        MdiMainWindow window;
+        window.show();
+        ASSERT_NE(window.logDialog(), nullptr);
+        EXPECT_TRUE(window.logDialog()->isVisible());
+        window.close();
+        EXPECT_FALSE(window.logDialog()->isVisible());
+    }
+    EXPECT_TRUE(QSettings().value(QStringLiteral("logdialog/visible")).toBool());
+    EXPECT_TRUE(QSettings().contains(QStringLiteral("logdialog/geometry")));
+    {
+        MdiMainWindow window;
+        window.show();
+        window.showLogDialog(false);
+        window.close();
+    }
+    EXPECT_FALSE(QSettings().value(QStringLiteral("logdialog/visible")).toBool());
 }
