@@ -3,6 +3,7 @@
 #include "app/MdiMainWindow.h"
 #include "cmn/qt/qcmn/HxSharedMetaTypes.h"
 #include "diagnostics/HxConArgs.h"
+#include "resources/KavriResources.h"
 
 #include <QApplication>
 #include <QIcon>
@@ -15,6 +16,7 @@ void setApplicationAttributes()
 
 void configureApplication()
 {
+    initKavriResources();
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/images/res/hxpm_256x256x32.png")));
     registerSharedMetaTypes();
     HxConArgs::registerMetaType();

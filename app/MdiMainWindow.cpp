@@ -9,6 +9,9 @@
 #include "diagnostics/HxLogDialog.h"
 #include "midilib/HxLog.h"
 #include "midilib/HxLogCategories.h"
+#include "panel/HxBackgroundAssertLoader.h"
+#include "panel/HxImageRegistry.h"
+#include "panel/HxPixmapLoader.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -49,6 +52,8 @@ MdiMainWindow::MdiMainWindow(QWidget* parent) : QMainWindow(parent)
     if (!checkResources()) {
         return;
     }
+    m_preloader = std::make_unique<HxBackgroundAssertLoader>();
+    m_preloader->start(QThread::NormalPriority);
     setupStyle();
     computeDefaultGeometry();
     createScene();
@@ -66,6 +71,7 @@ MdiMainWindow::MdiMainWindow(QWidget* parent) : QMainWindow(parent)
 
 MdiMainWindow::~MdiMainWindow()
 {
+    m_preloader.reset();
     if (!m_resourceFile.isEmpty()) {
         QResource::unregisterResource(m_resourceFile);
     }
@@ -89,6 +95,7 @@ bool MdiMainWindow::checkResources()
     }
     m_quitRequested = false;
     const QString suffix;
+    HxImageRegistry::setSuffix(suffix);
     QPixmapCache::setCacheLimit(pixmapCacheLimitKb);
 
     const QString fileName = QStringLiteral("res%1.rcc").arg(suffix);
@@ -143,6 +150,8 @@ void MdiMainWindow::createScene()
     m_view->setCacheMode(QGraphicsView::CacheBackground);
     m_view->setRenderHint(QPainter::Antialiasing);
     m_view->setRenderHint(QPainter::SmoothPixmapTransform);
+    m_backgroundTile.path = HxImageRegistry::defaultsPath("WindowbgTILE");
+    m_view->setBackgroundBrush(QBrush(loadCachedPixmap(m_backgroundTile)));
     m_view->setViewportUpdateMode(QGraphicsView::BoundingRectViewportUpdate);
     m_view->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_view->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -196,6 +205,7 @@ void MdiMainWindow::completeAppInit()
     }
     restoreLogDialog();
     readSettings();
+    restoreZoomPan();
     m_scene->setSceneRect(m_view->rect());
     m_view->fitInView(m_scene->sceneRect(), Qt::KeepAspectRatio);
 

@@ -1,15 +1,20 @@
 #pragma once
 
+#include "panel/HxImageEntry.h"
+
 #include <QMainWindow>
 #include <QPoint>
+#include <QPointer>
 #include <QSize>
 #include <QString>
 
 #include <memory>
 
 class HUD;
+class HxBackgroundAssertLoader;
 class HxDockWidget;
 class HxGraphicsView;
+class HxGraphicsViewZoom;
 class HxLog;
 class HxLogDialog;
 class HxSplashScreen;
@@ -49,6 +54,12 @@ public:
     void readSettings();
     void writeSettings();
 
+    /// Zoom and pan of the view with Shift+Control; the choice is stored.
+    void enableZoomAndPan(bool enable);
+    /// The stored choice, off at the first start (and stored again).
+    void restoreZoomPan();
+    bool zoomAndPanEnabled() const { return !m_viewZoom.isNull(); }
+
     /// The log viewer, made on the first request to show it.
     void showLogDialog(bool show);
     /// Shows the log viewer when it was open at the last close.
@@ -87,6 +98,7 @@ private:
     void saveLogDialogState();
 
     HxGraphicsView* m_view = nullptr;
+    HxImageEntry m_backgroundTile;
     QGraphicsScene* m_scene = nullptr;
     HxSplashScreen* m_splash = nullptr;
     QSize m_defaultSize;
@@ -100,5 +112,8 @@ private:
     QUndoGroup* m_undoGroup = nullptr;
     HUD* m_hud = nullptr;
     bool m_quitRequested = false;
+    QPointer<HxGraphicsViewZoom> m_viewZoom;
     QString m_resourceFile;
+    // Reads the artwork file: stopped before the file is released.
+    std::unique_ptr<HxBackgroundAssertLoader> m_preloader;
 };

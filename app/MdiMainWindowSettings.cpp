@@ -3,8 +3,10 @@
 
 #include "app/HxDataFolders.h"
 #include "app/HxDockWidget.h"
+#include "app/HxGraphicsView.h"
 #include "app/HxLastPathSetting.h"
 #include "diagnostics/HxLogDialog.h"
+#include "panel/HxGraphicsViewZoom.h"
 
 #include <QIcon>
 
@@ -83,4 +85,21 @@ void MdiMainWindow::saveLogDialogState()
     settings.setValue(QStringLiteral("geometry"), m_logDialog->saveGeometry());
     settings.setValue(QStringLiteral("visible"), m_logDialog->isVisible());
     m_logDialog->hide();
+}
+
+void MdiMainWindow::enableZoomAndPan(bool enable)
+{
+    if (enable && !m_viewZoom) {
+        m_viewZoom = new HxGraphicsViewZoom(m_view);
+        m_viewZoom->setModifiers(Qt::ShiftModifier | Qt::ControlModifier);
+    } else if (!enable && m_viewZoom) {
+        // Deleting it removes it as the view's event filter.
+        delete m_viewZoom;
+    }
+    QSettings().setValue(QStringLiteral("pref/general/zoomPan"), enable);
+}
+
+void MdiMainWindow::restoreZoomPan()
+{
+    enableZoomAndPan(QSettings().value(QStringLiteral("pref/general/zoomPan"), false).toBool());
 }

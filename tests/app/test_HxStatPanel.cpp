@@ -198,9 +198,14 @@ TEST(StatPanel, AStatusMessageHoldsItsTimeAndALaterOneRestartsIt)
     EXPECT_GE(clock.elapsed() - second, 150);
 }
 
-TEST(StatPanel, TheImageClickIsPassedOn)
+TEST(StatPanel, ShowsThePedalsPictureAndPassesItsClickOn)
 {
     Panel p(pedal(1, 0, "0184"));
+    EXPECT_EQ(p.panel.deviceImage()->stateName(), QStringLiteral("normal"));
+    const QPixmap picture = p.panel.deviceImage()->image(QStringLiteral("normal"));
+    EXPECT_EQ(picture.width(), 140);
+    EXPECT_EQ(p.panel.deviceImage()->image(QStringLiteral("offline")).width(), 140);
+    EXPECT_TRUE(p.panel.deviceImage()->hasImage(QStringLiteral("offline")));
     int clicked = -1;
     QObject::connect(&p.panel, &HxStatPanel::devImageClicked, [&](int v) { clicked = v; });
     p.panel.deviceImage()->resize(140, 140);
