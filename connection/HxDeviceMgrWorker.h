@@ -192,6 +192,13 @@ private:
     /// An unexpected message or a time-out in the checksum phase: the
     /// request again while retries last, then a full read.
     void checksumReplyMissed(HxConStatus* stat);
+    /// The request in flight is answered: the cursor moves to the next segment.
+    void completeChecksumRequest(HxConStatus* stat);
+    /// The next checksum request, or, after the last, the result or the
+    /// re-read of the segments that changed.
+    void askNextChecksumOrFinish(HxConStatus* stat);
+    /// The time of a request ran out while a reply was held as a repeat.
+    void heldReplyUnanswered(HxConStatus* stat);
     void watchChecksumReply(HxConStatus* stat);
 
     HxDeviceConnectionList_t m_conList;
