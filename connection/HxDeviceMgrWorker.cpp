@@ -253,6 +253,7 @@ void HxDeviceMgrWorker::forgetConnection(HxConStatus* stat)
 {
     m_conMap.remove(connectionId(stat));
     m_badEsnReads.remove(stat->handle());
+    m_changedIdentities.remove(stat->handle());
     delete stat;
 }
 
@@ -306,13 +307,18 @@ bool HxDeviceMgrWorker::advanceStateForIdentity(HxConStatus* stat, const QByteAr
     switch (stat->state()) {
     case HxConStatus::WaitingForIdent: {
         if (reply != known) {
-            qCWarning(hxlib_errors).noquote()
-                << QStringLiteral("Identity Response mismatch: cur state=") + stat->stateName()
-                << QStringLiteral("rx midi:") + hexWithBlanks(reply);
-            qCWarning(hxlib_errors).noquote()
-                << QStringLiteral("Device connections must be refreshed.");
+            // Asked again every second, a changed pedal answers the same every
+            // time: said once, and again only when the answer changes.
+            if (noteChangedIdentity(stat, reply)) {
+                qCWarning(hxlib_errors).noquote()
+                    << QStringLiteral("Identity Response mismatch: cur state=") + stat->stateName()
+                    << QStringLiteral("rx midi:") + hexWithBlanks(reply);
+                qCWarning(hxlib_errors).noquote()
+                    << QStringLiteral("Device connections must be refreshed.");
+            }
             return true;
         }
+        m_changedIdentities.remove(stat->handle());
         if (stat->isAvailable()) {
             qCWarning(hxlib_errors).noquote()
                 << QStringLiteral("advanceStateForIdentity Logic Error: cur state=") +
@@ -331,23 +337,39 @@ bool HxDeviceMgrWorker::advanceStateForIdentity(HxConStatus* stat, const QByteAr
         sendEsnRequest(stat, now, HxConStatus::WaitingForESNRead);
         return true;
     }
-    case HxConStatus::WaitingForWatchdogIdent:
-        if (reply == known)
+    case HxConStatus::WaitingForWatchdogIdent: {
+        if (reply == known) {
+            m_changedIdentities.remove(stat->handle());
             return onIdentReceived(stat);
-        qCWarning(hxlib_errors).noquote()
-            << QStringLiteral("Identity Response Mismatch: Got:") + HxMidiData(reply).toHexString()
-            << QStringLiteral(" wanted: ") + HxMidiData(known).toHexString();
+        }
+        const bool news = noteChangedIdentity(stat, reply);
+        if (news)
+            qCWarning(hxlib_errors).noquote()
+                << QStringLiteral("Identity Response Mismatch: Got:") +
+                       HxMidiData(reply).toHexString()
+                << QStringLiteral(" wanted: ") + HxMidiData(known).toHexString();
         if (known.size() == reply.size() + 1) {
             stat->setState(HxConStatus::Ready);
             qCDebug(hxlib_dbg).noquote() << QStringLiteral("ASSUME DROPED BYTE, lame...");
             return true;
         }
-        qCWarning(hxlib_errors).noquote()
-            << QStringLiteral("Identity has changed, is this a new device?  Ch changed?");
+        if (news)
+            qCWarning(hxlib_errors).noquote()
+                << QStringLiteral("Identity has changed, is this a new device?  Ch changed?");
         return false;
+    }
     default:
         return true;
     }
+}
+
+bool HxDeviceMgrWorker::noteChangedIdentity(const HxConStatus* stat, const QByteArray& reply)
+{
+    const auto last = m_changedIdentities.constFind(stat->handle());
+    if (last != m_changedIdentities.cend() && *last == reply)
+        return false;
+    m_changedIdentities.insert(stat->handle(), reply);
+    return true;
 }
 
 bool HxDeviceMgrWorker::onIdentReceived(HxConStatus* stat)
@@ -619,6 +641,13 @@ void HxDeviceMgrWorker::checkAndFixHungDevState(HxConStatus* stat, qlonglong now
         }
         if (nowts < stat->readyDeadline())
             return;
+        // A request on a shared pair would be answered into a sibling's job;
+        // the pedal is asked on the first tick after the job.
+        if (isSiblingBusy(stat)) {
+            qCDebug(hxlib_verbose).noquote()
+                << stat->deviceLabel() << QStringLiteral("identity asked later: sibling busy");
+            return;
+        }
         qCDebug(hxlib_dbg).noquote() << QStringLiteral("Asking ") + stat->deviceLabel() +
                                             QStringLiteral(" for its identity again");
         stat->setReadyDeadline(nowts + m_timing.identityRetryMs);
@@ -638,6 +667,17 @@ void HxDeviceMgrWorker::checkAndFixHungDevState(HxConStatus* stat, qlonglong now
                                         QStringLiteral(
                                             " setting connection state to 'WaitingForIdent'");
     stat->setState(HxConStatus::WaitingForIdent);
+}
+
+bool HxDeviceMgrWorker::isSiblingBusy(const HxConStatus* stat) const
+{
+    if (!stat->pair())
+        return false;
+    for (const HxConStatus* other : stat->pair()->states()) {
+        if (other != stat && other->isBatchBusy())
+            return true;
+    }
+    return false;
 }
 
 void HxDeviceMgrWorker::resyncWatchDogTimeout()

@@ -173,6 +173,11 @@ private:
     bool storeEsn(HxConStatus* stat, quint64 esn);
     HxDeviceConnection recordOf(const HxConStatus* stat) const;
     void pingDevice(HxConStatus* stat);
+    /// Another pedal on stat's pair runs a batch job.
+    bool isSiblingBusy(const HxConStatus* stat) const;
+    /// True when the connection's identity reply differs from the last
+    /// different one it sent (or it sent none), so that it is worth a warning.
+    bool noteChangedIdentity(const HxConStatus* stat, const QByteArray& reply);
     void watchAvailable(HxConStatus* stat, qint64 now);
     void deletePairs();
     void forgetConnection(HxConStatus* stat);
@@ -214,6 +219,9 @@ private:
     // The first bad serial-number reply of each connection (by handle), kept
     // until a second read either confirms or corrects it.
     QHash<quint32, QByteArray> m_badEsnReads;
+    // The last identity reply of each connection (by handle) that differed
+    // from its own, until it answers as itself again.
+    QHash<quint32, QByteArray> m_changedIdentities;
     mutable QMutex m_conListLock;
     const HxOwnRequestTable m_ownRequests;
     QSet<int> m_excludedIn;
