@@ -1,5 +1,6 @@
 #pragma once
 
+#include "connection/HxSegmentReplyTracker.h"
 #include "devices/HxDeviceIdentity.h"
 #include "devices/HxPresetDescription.h"
 #include "midilib/HxMidiData.h"
@@ -183,6 +184,7 @@ public:
     bool hasStaleSegments() const;
     int segmentCursor() const { return m_segmentCursor; }
     void setSegmentCursor(int cursor) { m_segmentCursor = cursor; }
+    HxSegmentReplyTracker& segmentReplies() { return m_segmentReplies; }
 
     HxMidiData lastEditBuffer() const { return m_lastEditBuffer; }
     void setLastEditBuffer(const HxMidiData& md) { m_lastEditBuffer = md; }
@@ -220,6 +222,7 @@ private:
     qint64 m_replyTimeout = 0;
     QList<Command> m_commands;
     int m_segmentCursor = 0;
+    HxSegmentReplyTracker m_segmentReplies;
     Command m_currentCommand;
     int m_memberId = -1;
     HxMidiData m_lastEditBuffer;

@@ -285,8 +285,9 @@ void HxDeviceMgrWorker::closePorts()
 void HxDeviceMgrWorker::forgetConnection(quint32 id)
 {
     const auto it = m_conMap.find(id);
-    if (it == m_conMap.end())
+    if (it == m_conMap.end()) {
         return;
+    }
     HxConStatus* stat = it->second.get();
     if (HxMidiPortPair* pair = stat->pair()) {
         pair->leave(stat);
@@ -302,6 +303,7 @@ void HxDeviceMgrWorker::forgetConnection(quint32 id)
         }
     }
     m_badEsnReads.remove(stat->handle());
+    m_changedIdentities.remove(stat->handle());
     m_conMap.erase(it);
 }
 
@@ -361,13 +363,18 @@ bool HxDeviceMgrWorker::advanceStateForIdentity(HxConStatus* stat, const QByteAr
     switch (stat->state()) {
     case HxConStatus::WaitingForIdent: {
         if (reply != known) {
-            qCWarning(hxlib_errors).noquote()
-                << QStringLiteral("Identity Response mismatch: cur state=") + stat->stateName()
-                << QStringLiteral("rx midi:") + hexWithBlanks(reply);
-            qCWarning(hxlib_errors).noquote()
-                << QStringLiteral("Device connections must be refreshed.");
+            // Asked again every second, a changed pedal answers the same every
+            // time: said once, and again only when the answer changes.
+            if (noteChangedIdentity(stat, reply)) {
+                qCWarning(hxlib_errors).noquote()
+                    << QStringLiteral("Identity Response mismatch: cur state=") + stat->stateName()
+                    << QStringLiteral("rx midi:") + hexWithBlanks(reply);
+                qCWarning(hxlib_errors).noquote()
+                    << QStringLiteral("Device connections must be refreshed.");
+            }
             return true;
         }
+        m_changedIdentities.remove(stat->handle());
         if (stat->isAvailable()) {
             qCWarning(hxlib_errors).noquote()
                 << QStringLiteral("advanceStateForIdentity Logic Error: cur state=") +
@@ -386,23 +393,39 @@ bool HxDeviceMgrWorker::advanceStateForIdentity(HxConStatus* stat, const QByteAr
         sendEsnRequest(stat, now, HxConStatus::WaitingForESNRead);
         return true;
     }
-    case HxConStatus::WaitingForWatchdogIdent:
-        if (reply == known)
+    case HxConStatus::WaitingForWatchdogIdent: {
+        if (reply == known) {
+            m_changedIdentities.remove(stat->handle());
             return onIdentReceived(stat);
-        qCWarning(hxlib_errors).noquote()
-            << QStringLiteral("Identity Response Mismatch: Got:") + HxMidiData(reply).toHexString()
-            << QStringLiteral(" wanted: ") + HxMidiData(known).toHexString();
+        }
+        const bool news = noteChangedIdentity(stat, reply);
+        if (news)
+            qCWarning(hxlib_errors).noquote()
+                << QStringLiteral("Identity Response Mismatch: Got:") +
+                       HxMidiData(reply).toHexString()
+                << QStringLiteral(" wanted: ") + HxMidiData(known).toHexString();
         if (known.size() == reply.size() + 1) {
             stat->setState(HxConStatus::Ready);
             qCDebug(hxlib_dbg).noquote() << QStringLiteral("ASSUME DROPED BYTE, lame...");
             return true;
         }
-        qCWarning(hxlib_errors).noquote()
-            << QStringLiteral("Identity has changed, is this a new device?  Ch changed?");
+        if (news)
+            qCWarning(hxlib_errors).noquote()
+                << QStringLiteral("Identity has changed, is this a new device?  Ch changed?");
         return false;
+    }
     default:
         return true;
     }
+}
+
+bool HxDeviceMgrWorker::noteChangedIdentity(const HxConStatus* stat, const QByteArray& reply)
+{
+    const auto last = m_changedIdentities.constFind(stat->handle());
+    if (last != m_changedIdentities.cend() && *last == reply)
+        return false;
+    m_changedIdentities.insert(stat->handle(), reply);
+    return true;
 }
 
 bool HxDeviceMgrWorker::onIdentReceived(HxConStatus* stat)
@@ -676,6 +699,13 @@ void HxDeviceMgrWorker::checkAndFixHungDevState(HxConStatus* stat, qlonglong now
         }
         if (nowts < stat->readyDeadline())
             return;
+        // A request on a shared pair would be answered into a sibling's job;
+        // the pedal is asked on the first tick after the job.
+        if (isSiblingBusy(stat)) {
+            qCDebug(hxlib_verbose).noquote()
+                << stat->deviceLabel() << QStringLiteral("identity asked later: sibling busy");
+            return;
+        }
         qCDebug(hxlib_dbg).noquote() << QStringLiteral("Asking ") + stat->deviceLabel() +
                                             QStringLiteral(" for its identity again");
         stat->setReadyDeadline(nowts + m_timing.identityRetryMs);
@@ -695,6 +725,17 @@ void HxDeviceMgrWorker::checkAndFixHungDevState(HxConStatus* stat, qlonglong now
                                         QStringLiteral(
                                             " setting connection state to 'WaitingForIdent'");
     stat->setState(HxConStatus::WaitingForIdent);
+}
+
+bool HxDeviceMgrWorker::isSiblingBusy(const HxConStatus* stat) const
+{
+    if (!stat->pair())
+        return false;
+    for (const HxConStatus* other : stat->pair()->states()) {
+        if (other != stat && other->isBatchBusy())
+            return true;
+    }
+    return false;
 }
 
 void HxDeviceMgrWorker::resyncWatchDogTimeout()

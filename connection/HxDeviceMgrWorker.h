@@ -176,6 +176,11 @@ private:
     bool storeEsn(HxConStatus* stat, quint64 esn);
     HxDeviceConnection recordOf(const HxConStatus* stat) const;
     void pingDevice(HxConStatus* stat);
+    /// Another pedal on stat's pair runs a batch job.
+    bool isSiblingBusy(const HxConStatus* stat) const;
+    /// True when the connection's identity reply differs from the last
+    /// different one it sent (or it sent none), so that it is worth a warning.
+    bool noteChangedIdentity(const HxConStatus* stat, const QByteArray& reply);
     void watchAvailable(HxConStatus* stat, qint64 now);
     void deletePairs();
     /// The ids of the open connections, in id order. Loops that may run events
@@ -202,6 +207,13 @@ private:
     /// An unexpected message or a time-out in the checksum phase: the
     /// request again while retries last, then a full read.
     void checksumReplyMissed(HxConStatus* stat);
+    /// The request in flight is answered: the cursor moves to the next segment.
+    void completeChecksumRequest(HxConStatus* stat);
+    /// The next checksum request, or, after the last, the result or the
+    /// re-read of the segments that changed.
+    void askNextChecksumOrFinish(HxConStatus* stat);
+    /// The time of a request ran out while a reply was held as a repeat.
+    void heldReplyUnanswered(HxConStatus* stat);
     void watchChecksumReply(HxConStatus* stat);
 
     HxDeviceConnectionList_t m_conList;
@@ -218,6 +230,9 @@ private:
     // The first bad serial-number reply of each connection (by handle), kept
     // until a second read either confirms or corrects it.
     QHash<quint32, QByteArray> m_badEsnReads;
+    // The last identity reply of each connection (by handle) that differed
+    // from its own, until it answers as itself again.
+    QHash<quint32, QByteArray> m_changedIdentities;
     mutable QMutex m_conListLock;
     const HxOwnRequestTable m_ownRequests;
     QSet<int> m_excludedIn;
