@@ -529,11 +529,22 @@ QString HxProjTreeModel::applyProjectData(const QByteArray& image)
         }
         return error;
     }
-    for (auto it = map.constBegin(); it != map.constEnd(); ++it) {
-        if (it.value().isEmpty()) {
+    for (auto it = map.begin(); it != map.end(); ++it) {
+        // An empty row saved among the presets tells no product; at the head
+        // of a collection it would hide the product of all the others.
+        HxMidiDataList_t& presets = it.value();
+        for (int i = presets.size() - 1; i >= 0; --i) {
+            if (presets.at(i).size() <= 5) {
+                qCWarning(hxlib_errors).noquote()
+                    << QStringLiteral("Rejecting invalid preset data: ") +
+                           presets.at(i).toHexString();
+                presets.removeAt(i);
+            }
+        }
+        if (presets.isEmpty()) {
             continue;
         }
-        const HxMidiData& first = it.value().first();
+        const HxMidiData& first = presets.first();
         const HxPresetDescription desc(byteOr(first, 5, 255), byteOr(first, 4, 255));
         if (desc.presetCount <= 0 || desc.isFamilyWide()) {
             return QStringLiteral("collection \"%1\" holds presets of an unknown pedal "

@@ -97,6 +97,8 @@ TEST(HxCollectionFile, RoundTripKeepsEveryCollectionByTheFilesRules)
     t.model.addCollection(QStringLiteral("emptied"), namedPresets(1, "X", 1), true);
     t.model.takeRows(4, 0, 1);
     t.model.insertRows(1, 1, t.collection(0));
+    // At the head of a collection an empty row must not hide its pedal.
+    t.model.insertRows(0, 1, t.collection(1));
     ASSERT_TRUE(t.model.saveProject(path));
     EXPECT_FALSE(t.model.isModified());
 
