@@ -346,7 +346,7 @@ bool HxPresetDataModel::setPresets(const HxMidiDataList_t& presets)
     }
     const HxMidiData& first = presets.first();
     HxPresetDescription desc;
-    if (!desc.init(byteOr(first, 5, 0xFF), byteOr(first, 4, 0xFF))) {
+    if (!desc.init(byteOr(first, 5, 0xFF), byteOr(first, 4, 0xFF)) || !isFit(desc, presets)) {
         return false;
     }
     beginResetModel();
@@ -368,6 +368,9 @@ bool HxPresetDataModel::appendPresets(const HxMidiDataList_t& presets)
         HxPresetDescription desc;
         if (desc.init(byteOr(first, 5, 0xFF), byteOr(first, 4, 0xFF)) &&
             (!hasDescription() || desc.productId != m_desc.productId)) {
+            if (!isFit(desc, presets)) {
+                return false;
+            }
             beginResetModel();
             m_desc = desc;
             m_slots.setDescription(desc);
@@ -376,7 +379,7 @@ bool HxPresetDataModel::appendPresets(const HxMidiDataList_t& presets)
             return true;
         }
     }
-    if (!hasDescription()) {
+    if (!hasDescription() || !isFit(m_desc, presets)) {
         return false;
     }
     // Presets arrive one by one during a read; announcing the banks they
@@ -391,6 +394,24 @@ bool HxPresetDataModel::appendPresets(const HxMidiDataList_t& presets)
         m_slots.append(presets);
     }
     return true;
+}
+
+bool HxPresetDataModel::isFit(const HxPresetDescription& desc, const HxMidiDataList_t& presets)
+{
+    // Each slot is written back to the place its preset's number names, so a
+    // damaged preset or a number the pedal does not have never becomes a slot.
+    QString why;
+    const int bad = firstUnfitPreset(desc, presets, &why);
+    if (bad < 0) {
+        return true;
+    }
+    qCWarning(hxlib_errors).noquote()
+        << QStringLiteral("Presets refused for the %1 table: entry %2 of %3 %4")
+               .arg(desc.productName)
+               .arg(bad)
+               .arg(presets.size())
+               .arg(why);
+    return false;
 }
 
 bool HxPresetDataModel::loadPresetFile(const QString& path)

@@ -149,6 +149,9 @@ signals:
 
 private:
     bool fitsTable(const HxMidiData& md) const;
+    /// Every preset whole and numbered within the product's presets; the
+    /// first that is not is logged.
+    static bool isFit(const HxPresetDescription& desc, const HxMidiDataList_t& presets);
     void emitDirty() { emit dirty(isDirty()); }
     void presetsChanged(int first, int last);
     QPixmap swatch(const HxMidiData& preset, bool highlighted) const;

@@ -1,5 +1,6 @@
 #include "cmn/qt/qcmn/presetio/HxPresetXferWorker.h"
 
+#include "devices/HxFam12Layout.h"
 #include "midilib/HxLogCategories.h"
 #include "midilib/HxMidiOut.h"
 
@@ -7,23 +8,12 @@
 
 namespace {
 
-// Bytes 92..629 of every preset, which the compact read reply leaves out.
-constexpr int fixedBlockOffset = 92;
-constexpr int fixedBlockFirst = 0x18;
-constexpr int fixedBlockAscending = 28;
-constexpr int fixedBlockFiller = 510;
+using namespace HxFam12Layout;
 
-// Layout of the compact read reply: the preset number ends at byte 8, the
-// 14-bit count of preset data bytes sits at 11, the data begins at 15.
-constexpr int replyHeadLength = 9;
-constexpr int replyCountOffset = 11;
-constexpr int replyDataOffset = 15;
-// Any other count would put the filler in the wrong place; one byte more or
-// less even keeps the checksum valid.
-constexpr int replyDataBytes = fixedBlockOffset - replyHeadLength;
-
-constexpr quint8 writeAckCode = 0x45;
-constexpr quint8 writeNakCode = 0x46;
+// The reply's data ends where the fixed block begins. Any other count would
+// put the filler in the wrong place; one byte more or less even keeps the
+// checksum valid.
+constexpr int replyHeadLength = bodyAt;
 
 QByteArray fixedBlock()
 {
@@ -178,10 +168,10 @@ HxMidiData HxPresetXferWorker::produceDataForPresetRead(const HxMidiData& data)
     const quint8 readOpcode = m_description.messageOpcodes[0];
     if (m_current.size() <= op || m_current.at(op) != readOpcode)
         return data;
-    if (data.size() <= replyCountOffset)
+    if (data.size() <= replyCountAt)
         return HxMidiData();
-    const int dataBytes = data.get14(replyCountOffset, 0);
-    if (dataBytes != replyDataBytes || replyDataOffset + dataBytes > data.size()) {
+    const int dataBytes = data.get14(replyCountAt, 0);
+    if (dataBytes != replyDataBytes || replyDataAt + dataBytes > data.size()) {
         qCDebug(hxlib_dbg).noquote()
             << QStringLiteral("Data transfer IN - bad data byte count %1 in a reply of %2 bytes")
                    .arg(dataBytes)
@@ -191,9 +181,9 @@ HxMidiData HxPresetXferWorker::produceDataForPresetRead(const HxMidiData& data)
 
     QByteArray preset = data.mid(0, replyHeadLength);
     preset[op] = static_cast<char>(m_description.messageOpcodes[2]);
-    preset += data.mid(replyDataOffset, dataBytes);
+    preset += data.mid(replyDataAt, dataBytes);
     preset += fixedBlock();
-    preset += data.mid(replyDataOffset + dataBytes);
+    preset += data.mid(replyDataAt + dataBytes);
     return HxMidiData(preset);
 }
 
