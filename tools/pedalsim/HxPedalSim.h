@@ -1,6 +1,7 @@
 #pragma once
 
 #include "midilib/HxMidiData.h"
+#include "tools/pedalsim/HxPedalSimBootCode.h"
 #include "tools/pedalsim/HxPedalSimFaults.h"
 
 #include <QByteArray>
@@ -70,6 +71,8 @@ public:
     QString label() const;
 
     HxMidiData identityReply() const;
+    /// The pedal's boot code, which takes over while the pedal runs it.
+    HxPedalSimBootCode& bootCode() { return m_bootCode; }
     quint64 serialNumber() const;
     /// The eight-byte serial field as the pedal holds it.
     QByteArray serialField() const;
@@ -170,6 +173,7 @@ private:
     int m_currentPreset = 0;
     HxPedalSimFaults m_faults;
     Counts m_counts;
+    HxPedalSimBootCode m_bootCode;
     HxMidiDataList_t m_received;
     HxMidiDataList_t m_sent;
 };
