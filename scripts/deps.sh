@@ -10,6 +10,7 @@ packages=(
   jackd2 libjack-jackd2-dev
   python3
   openssl
+  fonts-dejavu-core
 )
 
 missing=()

@@ -1,0 +1,12 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+// Registers the generated res.rcc once for the whole test program, as the
+// main window does at start-up, with the pixmap cache limit it sets.
+class ArtworkEnvironment : public ::testing::Environment
+{
+public:
+    void SetUp() override;
+    void TearDown() override;
+};
