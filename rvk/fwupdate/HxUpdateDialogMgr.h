@@ -1,0 +1,50 @@
+#pragma once
+
+#include "rvk/fwupdate/HxDeviceDetails.h"
+
+#include <QString>
+
+class HxBootControl;
+class HxFirmwareImage;
+class IoProgressDialog;
+class QWidget;
+
+/// Drives the firmware update of one pedal under a progress dialog: reads
+/// the image from a file, a resource or a URL, checks it whole for the pedal
+/// and only then installs it through the boot control. Lives for one update,
+/// on the GUI thread. Owns neither the boot control nor the parent.
+class HxUpdateDialogMgr
+{
+public:
+    HxUpdateDialogMgr(HxBootControl* bootControl, const HxDeviceDetails* details, QWidget* parent);
+
+    /// Installs the image file (or resource) at path; the failure is in errorText().
+    bool installFirmware(const QString& path);
+    /// 0 installed, 3 failed. An http or https URL is downloaded first,
+    /// anything else is read as a file or resource path.
+    int installFromFile(const QString& pathOrUrl);
+    QString errorText() const { return m_errorText; }
+    /// Whether the last installation stopped with part of the image written
+    /// and the pedal kept in its boot code for another try.
+    bool leftInBootCode() const { return m_leftInBootCode; }
+
+    /// The acknowledgement time limit for each packet (2000 ms); tests shorten it.
+    void setPacketTimeout(int ms) { m_packetTimeoutMs = ms; }
+    /// The longest silence of a download's server (30 s); tests shorten it.
+    void setDownloadTimeout(int ms) { m_downloadTimeoutMs = ms; }
+
+    static bool isDownloadUrl(const QString& pathOrUrl);
+
+private:
+    bool readAndInstall(const QString& pathOrUrl, IoProgressDialog* progress);
+    bool download(const QString& url, IoProgressDialog* progress, HxFirmwareImage& image);
+    bool install(const HxFirmwareImage& image, IoProgressDialog* progress);
+
+    HxBootControl* m_bootControl;
+    const HxDeviceDetails m_details;
+    QWidget* m_parent;
+    QString m_errorText;
+    bool m_leftInBootCode = false;
+    int m_packetTimeoutMs = 2000;
+    int m_downloadTimeoutMs = 30000;
+};
