@@ -141,8 +141,7 @@ bool HxFirmwareImage::parse(const QByteArray& data, const QString& source,
     if (messages.isEmpty()) {
         return fail(source + QStringLiteral(" did not contain any MIDI data\n"));
     }
-    HxMidiData entry;
-    entry.format("F0 00 01 55 vv vv 1B F7", identity.familyId(), identity.memberId());
+    const HxMidiData entry = HxBootControl::bootEntryMessage(identity);
     if (identity.isEmpty() || messages.first() != entry) {
         return fail(QStringLiteral("File does not contain firmware for current device"));
     }
