@@ -5,8 +5,10 @@
 #include "rvk/fwupdate/HxFileDownloader.h"
 #include "rvk/fwupdate/HxFirmwareImage.h"
 #include "rvk/fwupdate/HxFirmwareInstaller.h"
+#include "rvk/fwupdate/HxSysexReader.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QUrl>
 
 namespace {
@@ -19,10 +21,14 @@ void letPaintingRun()
 
 } // namespace
 
-HxUpdateDialogMgr::HxUpdateDialogMgr(HxBootControl* bootControl, const HxDeviceDetails* details,
-                                     QWidget* parent)
-    : m_bootControl(bootControl), m_details(*details), m_parent(parent)
+HxUpdateDialogMgr::HxUpdateDialogMgr(const QString& storePath, HxBootControl* bootControl,
+                                     const HxDeviceDetails* details, QWidget* parent)
+    : m_storePath(storePath), m_bootControl(bootControl), m_details(*details), m_parent(parent)
 {
+    QString application = QCoreApplication::applicationName();
+    m_redirectPath = storePath + QStringLiteral("upd_") +
+                     application.replace(QLatin1Char(' '), QLatin1Char('_')) +
+                     QStringLiteral(".bin");
     qCDebug(hxlib_dbg).noquote()
         << QStringLiteral("UPDATE DETAILS: %1").arg(m_details.identity.memberCode(), 0, 16);
 }
@@ -31,6 +37,23 @@ bool HxUpdateDialogMgr::isDownloadUrl(const QString& pathOrUrl)
 {
     const QString scheme = QUrl(pathOrUrl).scheme().toLower();
     return scheme == QLatin1String("http") || scheme == QLatin1String("https");
+}
+
+bool HxUpdateDialogMgr::readSysexFile(const QString& path, HxMidiDataList_t& list,
+                                      const HxMidiDataList_t* skip)
+{
+    m_errorText.clear();
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        m_errorText = QStringLiteral("Unable to open the file: ") + path;
+        return false;
+    }
+    list += HxSysexReader::read(file.readAll(), skip ? *skip : HxMidiDataList_t()).messages;
+    if (list.isEmpty()) {
+        m_errorText = path + QStringLiteral(" did not contain any MIDI data\n");
+        return false;
+    }
+    return true;
 }
 
 bool HxUpdateDialogMgr::installFirmware(const QString& path)

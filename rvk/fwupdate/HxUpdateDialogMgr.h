@@ -1,5 +1,6 @@
 #pragma once
 
+#include "midilib/HxMidiData.h"
 #include "rvk/fwupdate/HxDeviceDetails.h"
 
 #include <QString>
@@ -16,7 +17,15 @@ class QWidget;
 class HxUpdateDialogMgr
 {
 public:
-    HxUpdateDialogMgr(HxBootControl* bootControl, const HxDeviceDetails* details, QWidget* parent);
+    /// storePath is the updates store folder, ending in "/".
+    HxUpdateDialogMgr(const QString& storePath, HxBootControl* bootControl,
+                      const HxDeviceDetails* details, QWidget* parent);
+
+    /// Appends the messages of a .syx file to list, without those that
+    /// contain one of skip (when given); false, with errorText(), when the
+    /// file cannot be read or the list stays empty.
+    bool readSysexFile(const QString& path, HxMidiDataList_t& list,
+                       const HxMidiDataList_t* skip = nullptr);
 
     /// Installs the image file (or resource) at path; the failure is in errorText().
     bool installFirmware(const QString& path);
@@ -34,12 +43,17 @@ public:
     void setDownloadTimeout(int ms) { m_downloadTimeoutMs = ms; }
 
     static bool isDownloadUrl(const QString& pathOrUrl);
+    const QString& storePath() const { return m_storePath; }
+    /// The local copy of the update server's redirect file in the store.
+    const QString& redirectPath() const { return m_redirectPath; }
 
 private:
     bool readAndInstall(const QString& pathOrUrl, IoProgressDialog* progress);
     bool download(const QString& url, IoProgressDialog* progress, HxFirmwareImage& image);
     bool install(const HxFirmwareImage& image, IoProgressDialog* progress);
 
+    QString m_storePath;
+    QString m_redirectPath;
     HxBootControl* m_bootControl;
     const HxDeviceDetails m_details;
     QWidget* m_parent;

@@ -3,6 +3,7 @@
 #include "tests/rvk/fwupdate/FirmwareTestImages.h"
 #include "tests/support/TestHttpServer.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QTemporaryDir>
 #include <QWidget>
@@ -23,7 +24,8 @@ protected:
         image.fullDataPackets = 6;
         ASSERT_TRUE(server.start());
         server.serve(QStringLiteral("/fw.syx"), image.bytes());
-        manager = std::make_unique<HxUpdateDialogMgr>(control.get(), &details, &window);
+        manager = std::make_unique<HxUpdateDialogMgr>(dir.path() + QLatin1Char('/'), control.get(),
+                                                      &details, &window);
         manager->setPacketTimeout(1000);
         manager->setDownloadTimeout(2000);
     }
@@ -110,6 +112,36 @@ TEST_F(UpdateDialogMgr, APartialImageIsReportedWithThePedalLeftInItsBootCode)
     EXPECT_TRUE(manager->errorText().contains("left running its boot code"));
     EXPECT_TRUE(bootCode().exits().isEmpty());
     EXPECT_TRUE(bootCode().inBootMode());
+}
+
+} // namespace
+
+namespace {
+
+TEST(UpdateDialogMgrFiles, ReadsSysexFilesAndNamesTheRedirectCopy)
+{
+    QTemporaryDir dir;
+    HxDeviceDetails details;
+    HxUpdateDialogMgr manager(dir.path() + QLatin1Char('/'), nullptr, &details, nullptr);
+    EXPECT_EQ(manager.redirectPath(), dir.path() + "/upd_" +
+                                          QCoreApplication::applicationName().replace(' ', '_') +
+                                          ".bin");
+
+    const QString presets = dir.filePath(QStringLiteral("presets.syx"));
+    ASSERT_TRUE(
+        writeFile(presets, QByteArray::fromHex("F00001551201620001F70D0AF00001551201620002F7")));
+    HxMidiDataList_t list;
+    ASSERT_TRUE(manager.readSysexFile(presets, list));
+    EXPECT_EQ(list.size(), 2);
+
+    const QString text = dir.filePath(QStringLiteral("text.syx"));
+    ASSERT_TRUE(writeFile(text, "no messages"));
+    list.clear();
+    EXPECT_FALSE(manager.readSysexFile(text, list));
+    EXPECT_EQ(manager.errorText(), text + " did not contain any MIDI data\n");
+    const QString missing = dir.filePath(QStringLiteral("missing.syx"));
+    EXPECT_FALSE(manager.readSysexFile(missing, list));
+    EXPECT_EQ(manager.errorText(), "Unable to open the file: " + missing);
 }
 
 } // namespace
