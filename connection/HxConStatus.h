@@ -9,7 +9,7 @@
 #include <QtGlobal>
 
 class HxConStatusRegistry;
-class HxMidiPortPair;
+struct HxMidiPortPair;
 class HxPresetXferWorker;
 
 /// One request of a connection's command queue.

@@ -37,6 +37,23 @@ void HxDeviceMgrWorker::fetch(HxConStatus* stat, int offset, int count, HxBatchO
                            connectionId(stat));
         return;
     }
+    // The edit buffer is read as the number after the last preset. Anything
+    // beyond would queue requests the pedal cannot answer (or, near the top
+    // of the range, billions of them while the caller waits), so it is refused.
+    const int presets = stat->description().presetCount;
+    if (offset < 0 || offset > presets || qint64(offset) + count > qint64(presets) + 1) {
+        qCWarning(hxlib_errors).noquote()
+            << QStringLiteral("Fetch of %1 preset(s) from number %2 refused: the %3 has presets 0 "
+                              "to %4 and the edit buffer %5")
+                   .arg(count)
+                   .arg(offset)
+                   .arg(stat->productName())
+                   .arg(presets - 1)
+                   .arg(presets);
+        emit batchResponce({makeBatchStatusMsg(finishedMsg, HxBatchStatus::Failed)},
+                           connectionId(stat));
+        return;
+    }
     if (!isAttributable(stat, finishedMsg))
         return;
     stat->setState(HxConStatus::FetchBusy);

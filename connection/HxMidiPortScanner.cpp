@@ -59,7 +59,7 @@ void HxMidiPortScanner::messageIn(HxMidiData md)
     qCDebug(hxlib_verbose).noquote() << QStringLiteral("        DATA IN : Pattern Match? '") +
                                             m_replyPattern.pattern() + QStringLiteral("' to ") +
                                             hex;
-    const bool match = !m_replyPattern.pattern().isEmpty() && m_replyPattern.match(hex).hasMatch();
+    const bool match = !m_replyPattern.pattern().isEmpty() && md.matches(m_replyPattern, false);
     if (match) {
         {
             QMutexLocker locker(&m_replyLock);

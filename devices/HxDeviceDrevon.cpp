@@ -1,9 +1,10 @@
 #include "devices/HxDeviceDrevon.h"
 
+#include "devices/HxPedalRecord.h"
 #include "midilib/HxLogCategories.h"
 
 HxDeviceDrevon::HxDeviceDrevon(const HxDeviceConnection& connection)
-    : HxDeviceFamily12(connection, *findPedalModelTable(makeFidPid(0x12, 1)))
+    : HxDeviceFamily12(connection, DrevonDevConfigTag::record().model)
 {
     setBuffers(createPresetBuffer(), std::make_unique<EffectBuffer>());
 }
@@ -28,7 +29,5 @@ void HxDeviceDrevon::powerOnReset()
 void HxDeviceDrevon::handleDeviceSysex(const QByteArray&) {}
 
 void HxDeviceDrevon::MIDI_note(int, int, int) {}
-
-void HxDeviceDrevon::setPotAssignment(int, int) {}
 
 void HxDeviceDrevon::MIDI_program_change(int) {}

@@ -23,7 +23,6 @@ public:
     void powerOnReset() override;
     void handleDeviceSysex(const QByteArray& bytes) override;
     void MIDI_note(int status, int note, int velocity) override;
-    void setPotAssignment(int pot, int param) override;
     void MIDI_program_change(int n) override;
 
 protected:

@@ -1,13 +1,13 @@
 #include "devices/HxDeviceKelvane.h"
 
+#include "devices/HxDisplayText.h"
+#include "devices/HxPedalRecord.h"
 #include "midilib/HxLogCategories.h"
 
 HxDeviceKelvane::HxDeviceKelvane(const HxDeviceConnection& connection)
-    : HxDeviceFamily12(connection, *findPedalModelTable(makeFidPid(0x12, 2)))
+    : HxDeviceFamily12(connection, KelvaneDevConfigTag::record().model)
 {
-    auto effects = std::make_unique<EffectBuffer>();
-    m_pedalEffects = effects.get();
-    setBuffers(createPresetBuffer(), std::move(effects));
+    setBuffers(createPresetBuffer(), std::make_unique<EffectBuffer>());
 }
 
 HxDeviceKelvane::~HxDeviceKelvane() = default;
@@ -53,17 +53,12 @@ void HxDeviceKelvane::MIDI_note(int, int, int)
     qCDebug(hxlib_dbg) << "ERROR: METHOD NOT IMPLEMENTED: HxDeviceKelvane::MIDI_note";
 }
 
-void HxDeviceKelvane::setPotAssignment(int pot, int param)
-{
-    auto* record = m_pedalEffects->pedalRecord(static_cast<int>(effectType()));
-    if (!record || pot < 0 || pot >= record->potDefaultCount) {
-        qCWarning(hxlib_errors) << "No pot" << pot << "to assign";
-        return;
-    }
-    record->potDefaults[pot] = potDefaultFor(param);
-}
-
 void HxDeviceKelvane::MIDI_program_change(int)
 {
     qCDebug(hxlib_dbg) << "ERROR: METHOD NOT IMPLEMENTED: HxDeviceKelvane::MIDI_program_change";
+}
+
+QString HxDeviceKelvane::timeText(float value) const
+{
+    return rateText(value);
 }

@@ -24,13 +24,10 @@ public:
     void handleCc(int cc, int value) override;
     void handleDeviceSysex(const QByteArray& bytes) override;
     void MIDI_note(int status, int note, int velocity) override;
-    void setPotAssignment(int pot, int param) override;
     void MIDI_program_change(int n) override;
+    /// The time as a rate: the pedal's time knob sets the modulation speed.
+    QString timeText(float value) const override;
 
 protected:
     std::unique_ptr<HxPresetBufferBase> createPresetBuffer() const override;
-
-private:
-    // Owned by the family part; kept typed for the pedal's own records.
-    EffectBuffer* m_pedalEffects = nullptr;
 };

@@ -24,13 +24,12 @@ public:
     void applyPotAssignments(HxPresetBufferBase& preset, EffectTypeRecord* record) override;
     void handleDeviceSysex(const QByteArray& bytes) override;
     void MIDI_note(int status, int note, int velocity) override;
-    void setPotAssignment(int pot, int param) override;
     void MIDI_program_change(int n) override;
+    /// The pedal keeps a 21-bit whole time where the others keep a float.
+    float timeValue() override;
+    /// Seconds from one second on, with a "+" for the long times of a type.
+    QString timeText(float value) const override;
 
 protected:
     std::unique_ptr<HxPresetBufferBase> createPresetBuffer() const override;
-
-private:
-    // Owned by the family part; kept typed for the pedal's own records.
-    EffectBuffer* m_pedalEffects = nullptr;
 };

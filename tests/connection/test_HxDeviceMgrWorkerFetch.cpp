@@ -389,6 +389,53 @@ TEST_F(WorkerFetch, BusyAndEmptyFetchesEndClearly)
     }
 }
 
+// Numbers and counts beyond the pedal's presets (and its edit buffer, the
+// number after them) are refused at once, whatever their size.
+TEST_F(WorkerFetch, FetchesBeyondThePedalsPresetsAreRefused)
+{
+    ASSERT_TRUE(start());
+    struct Case
+    {
+        HxBatchOps op;
+        quint32 offset;
+        quint32 count;
+    };
+    const Case refused[] = {
+        {HxBatchOps::FetchPresets, 0, 302},         {HxBatchOps::FetchPresets, 299, 3},
+        {HxBatchOps::FetchPresets, 0, 0x7FFFFFFF},  {HxBatchOps::FetchPresets, 0x7FFFFFF0, 100},
+        {HxBatchOps::FetchPresets, 0xFFFFFFFB, 10}, {HxBatchOps::FetchOnePreset, 301, 1},
+        {HxBatchOps::FetchOnePreset, 16383, 1},
+    };
+    for (const Case& c : refused) {
+        SCOPED_TRACE(testing::Message() << c.offset << " + " << c.count);
+        replies.clear();
+        pedal()->clearTraffic();
+        LogCapture log;
+        const HxBatchOps finished =
+            c.op == HxBatchOps::FetchPresets ? HxBatchOps::FetchDone : HxBatchOps::FetchOneDone;
+        queue(batch(c.op, {c.offset, c.count, 0}));
+        const int done = waitForFinal(finished);
+        ASSERT_GE(done, 0);
+        EXPECT_EQ(replies[done].second,
+                  HxMidiDataList_t{makeBatchStatusMsg(finished, HxBatchStatus::Failed)});
+        EXPECT_TRUE(
+            log.has(QStringLiteral("the Ostrel has presets 0 to 299 and the edit buffer 300")))
+            << log.text();
+        EXPECT_EQ(state(), int(HxConStatus::Ready));
+        EXPECT_EQ(pedal()->receivedCount(), 0);
+    }
+
+    // The last two presets and the edit buffer are still there to read.
+    replies.clear();
+    pedal()->clearTraffic();
+    queue(batch(HxBatchOps::FetchPresets, {298, 3, 0}));
+    const int done = waitForFinal(HxBatchOps::FetchDone);
+    ASSERT_GE(done, 0);
+    EXPECT_EQ(replies[done].second.value(0),
+              makeBatchStatusValueMsg(HxBatchOps::FetchDone, HxBatchStatus::Done, 1));
+    EXPECT_EQ(readNumbers(pedal()->received()), range(298, 3));
+}
+
 // Closing the ports while a checksum reply is awaited: the close does not
 // wait for the reply, and the time-out that fires after the connection is
 // gone finds nothing to act on.

@@ -1,23 +1,16 @@
 #include "cmn/qt/qcmn/presetio/HxXferReplies.h"
 
+#include "devices/HxFam12Layout.h"
 #include "midilib/HxLogCategories.h"
 
 namespace {
 
-// Bytes 92..629 of every preset, which the compact read reply leaves out.
-constexpr int fixedBlockOffset = 92;
-constexpr int fixedBlockFirst = 0x18;
-constexpr int fixedBlockAscending = 28;
-constexpr int fixedBlockFiller = 510;
+using namespace HxFam12Layout;
 
-// Layout of the compact read reply: the preset number ends at byte 8, the
-// 14-bit count of preset data bytes sits at 11, the data begins at 15.
-constexpr int replyHeadLength = 9;
-constexpr int replyCountOffset = 11;
-constexpr int replyDataOffset = 15;
-// Any other count would put the filler in the wrong place; one byte more or
-// less even keeps the checksum valid.
-constexpr int replyDataBytes = fixedBlockOffset - replyHeadLength;
+// The reply's data ends where the fixed block begins. Any other count would
+// put the filler in the wrong place; one byte more or less even keeps the
+// checksum valid.
+constexpr int replyHeadLength = bodyAt;
 
 QByteArray fixedBlock()
 {
@@ -39,11 +32,11 @@ HxMidiData HxXferReplies::expandReadReply(const HxPresetDescription& desc,
     if (request.size() <= op || request.at(op) != desc.messageOpcodes[0]) {
         return reply;
     }
-    if (reply.size() <= replyCountOffset) {
+    if (reply.size() <= replyCountAt) {
         return HxMidiData();
     }
-    const int dataBytes = reply.get14(replyCountOffset, 0);
-    if (dataBytes != replyDataBytes || replyDataOffset + dataBytes > reply.size()) {
+    const int dataBytes = reply.get14(replyCountAt, 0);
+    if (dataBytes != replyDataBytes || replyDataAt + dataBytes > reply.size()) {
         qCDebug(hxlib_dbg).noquote()
             << QStringLiteral("Data transfer IN - bad data byte count %1 in a reply of %2 bytes")
                    .arg(dataBytes)
@@ -52,9 +45,9 @@ HxMidiData HxXferReplies::expandReadReply(const HxPresetDescription& desc,
     }
     QByteArray preset = reply.mid(0, replyHeadLength);
     preset[op] = static_cast<char>(desc.messageOpcodes[2]);
-    preset += reply.mid(replyDataOffset, dataBytes);
+    preset += reply.mid(replyDataAt, dataBytes);
     preset += fixedBlock();
-    preset += reply.mid(replyDataOffset + dataBytes);
+    preset += reply.mid(replyDataAt + dataBytes);
     return HxMidiData(preset);
 }
 

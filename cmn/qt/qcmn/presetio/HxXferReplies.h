@@ -1,5 +1,6 @@
 #pragma once
 
+#include "devices/HxFam12Layout.h"
 #include "devices/HxPresetDescription.h"
 #include "midilib/HxMidiData.h"
 
@@ -8,8 +9,8 @@
 class HxXferReplies
 {
 public:
-    static constexpr quint8 writeAckCode = 0x45;
-    static constexpr quint8 writeNakCode = 0x46;
+    static constexpr quint8 writeAckCode = HxFam12Layout::writeAckCode;
+    static constexpr quint8 writeNakCode = HxFam12Layout::writeNakCode;
 
     /// The 650-byte preset dump of a compact read reply to \a request. Any
     /// other reply is returned as it is; empty when the reply is too short or
