@@ -268,7 +268,8 @@ TEST_F(XferMachineTest, ReadsAllPresetsOfAnOstrelExactly)
     const bool ended = rig.run(false, requests, HxPedalSimFaults());
     HxState::installStateLog(nullptr);
     ASSERT_TRUE(ended);
-    EXPECT_EQ(rig.end(), End::Done) << rig.progress.errors.join(QStringLiteral(" | ")).toStdString();
+    EXPECT_EQ(rig.end(), End::Done)
+        << rig.progress.errors.join(QStringLiteral(" | ")).toStdString();
     EXPECT_EQ(rig.xfer.receivedPresets(), rig.pedal->presets());
     EXPECT_EQ(rig.progress.maximum, 300);
     EXPECT_FALSE(rig.progress.shown);
