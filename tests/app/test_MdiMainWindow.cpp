@@ -342,19 +342,22 @@ TEST_F(MainWindow, ZoomAndPanFollowTheStoredChoice)
     EXPECT_FALSE(QSettings().value(QStringLiteral("pref/general/zoomPan")).toBool());
 }
 
-TEST_F(MainWindow, ThePreloaderFillsThePixmapCacheWithTheImageTable)
+TEST_F(MainWindow, ThePreloaderFillsThePixmapCacheAndStopsWithTheWindow)
 {
     QPixmapCache::clear();
-    MdiMainWindow window;
-    const auto cached = [] {
-        for (const HxImageEntry& entry : imageTable()) {
+    {
+        MdiMainWindow window;
+        // The table's first image is decoded first; the rest may still be on
+        // their way when the window goes, which must stop the thread before
+        // the artwork file is released.
+        const auto firstCached = [] {
             QPixmap pixmap;
-            if (!QPixmapCache::find(entry.key, &pixmap) || pixmap.isNull()) {
-                return false;
-            }
-        }
-        return true;
-    };
-    EXPECT_TRUE(processEventsUntil(cached));
-    EXPECT_FALSE(window.view()->backgroundBrush().texture().isNull()) << "the background tile";
+            return QPixmapCache::find(imageTable()[imgCharSetSmall].key, &pixmap) &&
+                   !pixmap.isNull();
+        };
+        EXPECT_TRUE(processEventsUntil(firstCached));
+        EXPECT_FALSE(window.view()->backgroundBrush().texture().isNull()) << "the background tile";
+    }
+    EXPECT_TRUE(QPixmap(imageTable()[imgNormalPanels].path).isNull())
+        << "the artwork file is released with the window";
 }
