@@ -342,7 +342,25 @@ TEST_F(MainWindow, ZoomAndPanFollowTheStoredChoice)
     EXPECT_FALSE(QSettings().value(QStringLiteral("pref/general/zoomPan")).toBool());
 }
 
-TEST_F(MainWindow, ThePreloaderFillsThePixmapCacheAndStopsWithTheWindow)
+TEST_F(MainWindow, ThePreloaderFillsThePixmapCacheWithTheImageTable)
+{
+    QPixmapCache::clear();
+    MdiMainWindow window;
+    const auto cached = [] {
+        for (const HxImageEntry& entry : imageTable()) {
+            QPixmap pixmap;
+            if (!QPixmapCache::find(entry.key, &pixmap) || pixmap.isNull()) {
+                return false;
+            }
+        }
+        return true;
+    };
+    // Decoding the whole table takes seconds on a loaded machine: this bound only catches a hang.
+    EXPECT_TRUE(processEventsUntil(cached, 10 * appTestTimeoutMs()));
+    EXPECT_FALSE(window.view()->backgroundBrush().texture().isNull()) << "the background tile";
+}
+
+TEST_F(MainWindow, ThePreloaderStopsWithTheWindow)
 {
     QPixmapCache::clear();
     {
@@ -356,7 +374,6 @@ TEST_F(MainWindow, ThePreloaderFillsThePixmapCacheAndStopsWithTheWindow)
                    !pixmap.isNull();
         };
         EXPECT_TRUE(processEventsUntil(firstCached));
-        EXPECT_FALSE(window.view()->backgroundBrush().texture().isNull()) << "the background tile";
     }
     EXPECT_TRUE(QPixmap(imageTable()[imgNormalPanels].path).isNull())
         << "the artwork file is released with the window";
