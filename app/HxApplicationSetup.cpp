@@ -1,10 +1,9 @@
 #include "app/HxApplicationSetup.h"
 
 #include "app/MdiMainWindow.h"
-#include "cmn/qt/qcmn/HxUndoItem.h"
-#include "devices/HxCtrlValue.h"
-#include "devices/HxDeviceConnection.h"
-#include "midilib/HxMidiData.h"
+#include "cmn/qt/qcmn/HxSharedMetaTypes.h"
+#include "diagnostics/HxConArgs.h"
+#include "resources/KavriResources.h"
 
 #include <QApplication>
 #include <QIcon>
@@ -17,11 +16,10 @@ void setApplicationAttributes()
 
 void configureApplication()
 {
+    initKavriResources();
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/images/res/hxpm_256x256x32.png")));
-    HxMidiData::registerMetaTypes();
-    HxUndoItem::registerMetaTypes();
-    qRegisterMetaType<HxCtrlValue>("HxCtrlValue");
-    registerDeviceConnectionMetaTypes();
+    registerSharedMetaTypes();
+    HxConArgs::registerMetaType();
 
     const QString version = QStringLiteral("1.0.0.3");
     QCoreApplication::setOrganizationName(QStringLiteral("Velmari"));

@@ -5,7 +5,7 @@
 
 /// Attributes that must be set before the application object exists.
 void setApplicationAttributes();
-/// Window icon, the value types of queued signals, names and version.
+/// Built-in images, window icon, the value types of queued signals, names and version.
 void configureApplication();
 /// Builds the main window; shows it and runs the event loop, or gives -1
 /// when the window could not be built (no window is shown then).

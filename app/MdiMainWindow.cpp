@@ -6,8 +6,12 @@
 #include "app/HxGraphicsView.h"
 #include "app/HxResourceLocation.h"
 #include "app/HxSplashScreen.h"
+#include "diagnostics/HxLogDialog.h"
 #include "midilib/HxLog.h"
 #include "midilib/HxLogCategories.h"
+#include "panel/HxBackgroundAssertLoader.h"
+#include "panel/HxImageRegistry.h"
+#include "panel/HxPixmapLoader.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -48,6 +52,8 @@ MdiMainWindow::MdiMainWindow(QWidget* parent) : QMainWindow(parent)
     if (!checkResources()) {
         return;
     }
+    m_preloader = std::make_unique<HxBackgroundAssertLoader>();
+    m_preloader->start(QThread::NormalPriority);
     setupStyle();
     computeDefaultGeometry();
     createScene();
@@ -65,6 +71,7 @@ MdiMainWindow::MdiMainWindow(QWidget* parent) : QMainWindow(parent)
 
 MdiMainWindow::~MdiMainWindow()
 {
+    m_preloader.reset();
     if (!m_resourceFile.isEmpty()) {
         QResource::unregisterResource(m_resourceFile);
     }
@@ -88,6 +95,7 @@ bool MdiMainWindow::checkResources()
     }
     m_quitRequested = false;
     const QString suffix;
+    HxImageRegistry::setSuffix(suffix);
     QPixmapCache::setCacheLimit(pixmapCacheLimitKb);
 
     const QString fileName = QStringLiteral("res%1.rcc").arg(suffix);
@@ -142,6 +150,8 @@ void MdiMainWindow::createScene()
     m_view->setCacheMode(QGraphicsView::CacheBackground);
     m_view->setRenderHint(QPainter::Antialiasing);
     m_view->setRenderHint(QPainter::SmoothPixmapTransform);
+    m_backgroundTile.path = HxImageRegistry::defaultsPath("WindowbgTILE");
+    m_view->setBackgroundBrush(QBrush(loadCachedPixmap(m_backgroundTile)));
     m_view->setViewportUpdateMode(QGraphicsView::BoundingRectViewportUpdate);
     m_view->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_view->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -193,7 +203,9 @@ void MdiMainWindow::completeAppInit()
     if (m_hud) {
         return;
     }
+    restoreLogDialog();
     readSettings();
+    restoreZoomPan();
     m_scene->setSceneRect(m_view->rect());
     m_view->fitInView(m_scene->sceneRect(), Qt::KeepAspectRatio);
 
@@ -235,6 +247,7 @@ void MdiMainWindow::fadeOutVisibleSplash()
 void MdiMainWindow::closeEvent(QCloseEvent* event)
 {
     writeSettings();
+    saveLogDialogState();
     event->accept();
 }
 

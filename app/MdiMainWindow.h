@@ -1,16 +1,22 @@
 #pragma once
 
+#include "panel/HxImageEntry.h"
+
 #include <QMainWindow>
 #include <QPoint>
+#include <QPointer>
 #include <QSize>
 #include <QString>
 
 #include <memory>
 
 class HUD;
+class HxBackgroundAssertLoader;
 class HxDockWidget;
 class HxGraphicsView;
+class HxGraphicsViewZoom;
 class HxLog;
+class HxLogDialog;
 class HxSplashScreen;
 class QGraphicsScene;
 class QUndoGroup;
@@ -48,6 +54,18 @@ public:
     void readSettings();
     void writeSettings();
 
+    /// Zoom and pan of the view with Shift+Control; the choice is stored.
+    void enableZoomAndPan(bool enable);
+    /// The stored choice, off at the first start (and stored again).
+    void restoreZoomPan();
+    bool zoomAndPanEnabled() const { return !m_viewZoom.isNull(); }
+
+    /// The log viewer, made on the first request to show it.
+    void showLogDialog(bool show);
+    /// Shows the log viewer when it was open at the last close.
+    void restoreLogDialog();
+    HxLogDialog* logDialog() const { return m_logDialog.get(); }
+
     /// Shows \a text on the splash; false when the splash is not visible, so
     /// the caller uses the overlay instead.
     bool showSplashMessage(const QString& text);
@@ -76,18 +94,26 @@ private:
     void createPresetCollectionsDock();
     void createSplash();
     void fadeOutVisibleSplash();
+    /// Its geometry and visibility for the next start; then hidden.
+    void saveLogDialogState();
 
     HxGraphicsView* m_view = nullptr;
+    HxImageEntry m_backgroundTile;
     QGraphicsScene* m_scene = nullptr;
     HxSplashScreen* m_splash = nullptr;
     QSize m_defaultSize;
     QPoint m_defaultPos;
     std::unique_ptr<HxLog> m_log;
+    // A window of its own, without parent; it reads m_log, so it goes first.
+    std::unique_ptr<HxLogDialog> m_logDialog;
     HxDockWidget* m_deviceDetailsDock = nullptr;
     HxDockWidget* m_collectionsDock = nullptr;
     int m_focusArea = 0;
     QUndoGroup* m_undoGroup = nullptr;
     HUD* m_hud = nullptr;
     bool m_quitRequested = false;
+    QPointer<HxGraphicsViewZoom> m_viewZoom;
     QString m_resourceFile;
+    // Reads the artwork file: stopped before the file is released.
+    std::unique_ptr<HxBackgroundAssertLoader> m_preloader;
 };

@@ -3,7 +3,12 @@
 
 #include "app/HxDataFolders.h"
 #include "app/HxDockWidget.h"
+#include "app/HxGraphicsView.h"
 #include "app/HxLastPathSetting.h"
+#include "diagnostics/HxLogDialog.h"
+#include "panel/HxGraphicsViewZoom.h"
+
+#include <QIcon>
 
 #include <QSettings>
 
@@ -39,4 +44,62 @@ void MdiMainWindow::writeSettings()
     settings.setValue(QStringLiteral("geometry"), saveGeometry());
     settings.beginGroup(QStringLiteral("DeviceEsnSpecific"));
     settings.endGroup();
+}
+
+void MdiMainWindow::showLogDialog(bool show)
+{
+    if (!m_logDialog) {
+        if (!show) {
+            return;
+        }
+        m_logDialog = std::make_unique<HxLogDialog>(nullptr, m_log.get());
+        m_logDialog->setWindowIcon(QIcon(QStringLiteral(":/images/res/hxpm_256x256x32.png")));
+        QSettings settings;
+        settings.beginGroup(QStringLiteral("logdialog"));
+        m_logDialog->restoreGeometry(settings.value(QStringLiteral("geometry")).toByteArray());
+        m_logDialog->show();
+        return;
+    }
+    if (show) {
+        m_logDialog->show();
+        m_logDialog->raise();
+    } else {
+        m_logDialog->hide();
+    }
+}
+
+void MdiMainWindow::restoreLogDialog()
+{
+    QSettings settings;
+    settings.beginGroup(QStringLiteral("logdialog"));
+    showLogDialog(settings.value(QStringLiteral("visible"), false).toBool());
+}
+
+void MdiMainWindow::saveLogDialogState()
+{
+    if (!m_logDialog) {
+        return;
+    }
+    QSettings settings;
+    settings.beginGroup(QStringLiteral("logdialog"));
+    settings.setValue(QStringLiteral("geometry"), m_logDialog->saveGeometry());
+    settings.setValue(QStringLiteral("visible"), m_logDialog->isVisible());
+    m_logDialog->hide();
+}
+
+void MdiMainWindow::enableZoomAndPan(bool enable)
+{
+    if (enable && !m_viewZoom) {
+        m_viewZoom = new HxGraphicsViewZoom(m_view);
+        m_viewZoom->setModifiers(Qt::ShiftModifier | Qt::ControlModifier);
+    } else if (!enable && m_viewZoom) {
+        // Deleting it removes it as the view's event filter.
+        delete m_viewZoom;
+    }
+    QSettings().setValue(QStringLiteral("pref/general/zoomPan"), enable);
+}
+
+void MdiMainWindow::restoreZoomPan()
+{
+    enableZoomAndPan(QSettings().value(QStringLiteral("pref/general/zoomPan"), false).toBool());
 }

@@ -23,6 +23,13 @@ namespace {
 
 const char* const shownLine = "shown";
 
+// At once: the pipe to the parent would hold the line until the exit.
+void reportShown()
+{
+    std::puts(shownLine);
+    std::fflush(stdout);
+}
+
 // Kavri's start, as main does it, up to the first show.
 int kavriChild(int argc, char** argv)
 {
@@ -34,7 +41,7 @@ int kavriChild(int argc, char** argv)
         return 1;
     }
     window.show();
-    std::puts(shownLine);
+    reportShown();
     return 0;
 }
 
@@ -43,7 +50,7 @@ int bareChild(int argc, char** argv)
     QApplication app(argc, argv);
     QMainWindow window;
     window.show();
-    std::puts(shownLine);
+    reportShown();
     return 0;
 }
 

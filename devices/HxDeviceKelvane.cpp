@@ -1,31 +1,7 @@
 #include "devices/HxDeviceKelvane.h"
 
 #include "devices/HxDisplayText.h"
-#include "devices/HxPedalRecord.h"
 #include "midilib/HxLogCategories.h"
-
-HxDeviceKelvane::HxDeviceKelvane(const HxDeviceConnection& connection)
-    : HxDeviceFamily12(connection, KelvaneDevConfigTag::record().model)
-{
-    setBuffers(createPresetBuffer(), std::make_unique<EffectBuffer>());
-}
-
-HxDeviceKelvane::~HxDeviceKelvane() = default;
-
-std::shared_ptr<HxDeviceBase> HxDeviceKelvane::create(const HxDeviceConnection& connection)
-{
-    return std::make_shared<HxDeviceKelvane>(connection);
-}
-
-std::unique_ptr<HxPresetBufferBase> HxDeviceKelvane::createPresetBuffer() const
-{
-    return std::make_unique<PresetBuffer>(connection());
-}
-
-void HxDeviceKelvane::powerOnReset()
-{
-    qCDebug(hxlib_verbose) << "Kelvane PowerOnReset";
-}
 
 void HxDeviceKelvane::handleCc(int cc, int value)
 {

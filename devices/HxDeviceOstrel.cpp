@@ -1,31 +1,7 @@
 #include "devices/HxDeviceOstrel.h"
 
 #include "devices/HxDisplayText.h"
-#include "devices/HxPedalRecord.h"
 #include "midilib/HxLogCategories.h"
-
-HxDeviceOstrel::HxDeviceOstrel(const HxDeviceConnection& connection)
-    : HxDeviceFamily12(connection, OstrelDevConfigTag::record().model)
-{
-    setBuffers(createPresetBuffer(), std::make_unique<EffectBuffer>());
-}
-
-HxDeviceOstrel::~HxDeviceOstrel() = default;
-
-std::shared_ptr<HxDeviceBase> HxDeviceOstrel::create(const HxDeviceConnection& connection)
-{
-    return std::make_shared<HxDeviceOstrel>(connection);
-}
-
-std::unique_ptr<HxPresetBufferBase> HxDeviceOstrel::createPresetBuffer() const
-{
-    return std::make_unique<PresetBuffer>(connection());
-}
-
-void HxDeviceOstrel::powerOnReset()
-{
-    qCDebug(hxlib_verbose) << "Ostrel PowerOnReset";
-}
 
 void HxDeviceOstrel::applyPotAssignments(HxPresetBufferBase& preset, EffectTypeRecord* record)
 {

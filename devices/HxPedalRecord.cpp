@@ -10,10 +10,10 @@ const std::array<const HxPedalRecord*, 3>& pedalRecords()
     return records;
 }
 
-const HxPedalRecord* findPedalRecord(int productId)
+const HxPedalRecord* findPedalRecord(int product)
 {
     for (const HxPedalRecord* pedal : pedalRecords()) {
-        if (productId == pedal->product.productId) {
+        if (product == pedal->product.productId) {
             return pedal;
         }
     }

@@ -39,13 +39,13 @@ const HxProductRow otherRows[] = {
 
 } // namespace
 
-const HxProductRow* findProductRow(int productId)
+const HxProductRow* findProductRow(int product)
 {
-    if (const HxPedalRecord* pedal = findPedalRecord(productId)) {
+    if (const HxPedalRecord* pedal = findPedalRecord(product)) {
         return &pedal->product;
     }
     for (const HxProductRow& row : otherRows) {
-        if (productId == row.productId) {
+        if (product == row.productId) {
             return &row;
         }
     }

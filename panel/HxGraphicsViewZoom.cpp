@@ -33,6 +33,10 @@ void HxGraphicsViewZoom::setCursor(Qt::CursorShape shape)
 void HxGraphicsViewZoom::setMagnifierCursor()
 {
     const QPixmap picture(QStringLiteral(":/images/magnifier.png"));
+    if (picture.isNull()) {
+        setCursor(Qt::ArrowCursor);
+        return;
+    }
     view_->viewport()->setCursor(QCursor(picture));
 }
 

@@ -38,17 +38,18 @@ template <size_t N> QPointF placeOf(const std::array<QPointF, N>& places, int sl
 } // namespace
 
 HxParamMarker::HxParamMarker(int marker, int slot, int effectType, const HxDevGUIInfo& descriptor,
-                             QGraphicsItem* parent)
+                             QGraphicsItem* parent, int column)
     : QGraphicsSimpleTextItem(parent), marker_(marker)
 {
+    const int place = column >= 0 ? column : slot;
     if (descriptor.fidPid == kelvane && effectType == steppedType) {
         HxImageTableIndex strip =
-            (slot == 0 || slot == 9) ? imgP1P2LabelsTremWS : imgP1P2LabelsTrem;
+            (place == 0 || place == 9) ? imgP1P2LabelsTremWS : imgP1P2LabelsTrem;
         strip_ = loadCachedPixmap(imageTable()[strip]);
-        position_ = placeOf(steppedPlaces, slot);
+        position_ = placeOf(steppedPlaces, place);
     } else {
         strip_ = loadCachedPixmap(imageTable()[imgP1P2Labels]);
-        position_ = placeOf(normalPlaces, slot);
+        position_ = placeOf(normalPlaces, place);
     }
     position_ *= globalUiScale;
     if (strip_.isNull()) {

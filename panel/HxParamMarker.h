@@ -21,8 +21,10 @@ public:
     };
     static constexpr int animationMs = 230;
 
+    // The marker stands under column `column` of its panel (its slot when
+    // not given); its slot is the parameter it marks.
     HxParamMarker(int marker, int slot, int effectType, const HxDevGUIInfo& descriptor,
-                  QGraphicsItem* parent);
+                  QGraphicsItem* parent, int column = -1);
 
     // Returns true exactly when the marker has just left the shared state.
     bool setShared(bool shared, bool empty);

@@ -34,6 +34,8 @@ HxStripItem::HxStripItem(QGraphicsScene*, QGraphicsItem* parent, const QString& 
 {
     setControlName(name);
     setAcceptHoverEvents(true);
+    // Shapes added later take part in hit testing with the earlier ones.
+    shape_.setFillRule(Qt::WindingFill);
 }
 
 int HxStripItem::countFrames(int pixmapHeight, int frameHeight)

@@ -61,6 +61,13 @@ bool HxBootControl::isFirmwarePacket(const HxMidiData& message)
            message.at(message.size() - 1) == 0xF7;
 }
 
+HxMidiData HxBootControl::bootEntryMessage(const HxMidiIdentity& identity)
+{
+    HxMidiData entry;
+    entry.format("F0 00 01 55 vv vv 1B F7", identity.familyId(), identity.memberId());
+    return entry;
+}
+
 QString HxBootControl::replyPattern(const char* pattern) const
 {
     if (!m_blindMode) {
@@ -128,13 +135,12 @@ HxMidiData HxBootControl::makeBootEntryMessage()
                        answered.productName() + QLatin1Char('\n');
         return HxMidiData();
     }
-    HxMidiData entry;
-    entry.format("F0 00 01 55 vv vv 1B F7", stored.familyId(), stored.memberId());
-    return entry;
+    return bootEntryMessage(stored);
 }
 
 bool HxBootControl::enableBootCode()
 {
+    m_enteredBootCode = false;
     if (isInBootCode()) {
         return true;
     }
@@ -160,7 +166,8 @@ bool HxBootControl::enableBootCode()
             replied = reply.matchesAnchored("F0 00 01 55 42");
         }
     }
-    return judgeEnableReply(reply, replied);
+    m_enteredBootCode = judgeEnableReply(reply, replied);
+    return m_enteredBootCode;
 }
 
 bool HxBootControl::judgeEnableReply(const HxMidiData& reply, bool replied)

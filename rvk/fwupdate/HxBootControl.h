@@ -34,6 +34,8 @@ public:
 
     /// F0 00 01 55 42 0C, a byte 8 before the closing F7, and the F7.
     static bool isFirmwarePacket(const HxMidiData& message);
+    /// F0 00 01 55 ff mm 1B F7 for the identity's family and member.
+    static HxMidiData bootEntryMessage(const HxMidiIdentity& identity);
 
     void setTimings(const HxBootTimings& timings) { m_timings = timings; }
     const HxBootTimings& timings() const { return m_timings; }
@@ -46,6 +48,9 @@ public:
     /// the identity request as the stored pedal.
     HxMidiData makeBootEntryMessage();
     bool enableBootCode();
+    /// Whether the last enableBootCode put the pedal into its boot code, rather
+    /// than finding it there (perhaps holding part of an earlier image).
+    bool enteredBootCode() const { return m_enteredBootCode; }
     bool verifyBootDevice(quint16 memberCode);
     /// Sets byte 8 of the caller's packet to 03 and sends it; true when the
     /// pedal accepted it. A message that is not a firmware packet is not sent.
@@ -66,6 +71,7 @@ private:
     HxMidiOut* m_midiOut;
     HxDeviceDetails* m_details;
     const bool m_blindMode;
+    bool m_enteredBootCode = false;
     QString m_errorText;
     HxBootTimings m_timings;
 };

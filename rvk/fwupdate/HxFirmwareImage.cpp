@@ -2,26 +2,18 @@
 
 #include "midilib/HxMidiIdentity.h"
 #include "rvk/fwupdate/HxBootControl.h"
+#include "rvk/fwupdate/HxSysexReader.h"
 
 #include <QFile>
 #include <QFileInfo>
 
 namespace {
 
-constexpr quint8 kSysexStart = 0xF0;
-constexpr quint8 kSysexEnd = 0xF7;
 // Byte 7 of a packet: its place in the image.
 constexpr int kKind = 7;
 constexpr quint8 kOpening = 0x00;
 constexpr quint8 kData = 0x01;
 constexpr quint8 kClosing = 0x02;
-
-bool isLeftOut(const HxMidiData& message)
-{
-    static const HxMidiData poll("F0 00 01 55 42 11 F7");
-    static const HxMidiData exit("F0 00 01 55 42 01 F7");
-    return message == poll || message == exit;
-}
 
 bool holdsOnlyDataBytes(const HxMidiData& message)
 {
@@ -75,34 +67,16 @@ bool HxFirmwareImage::load(const QString& path, const HxMidiIdentity& identity)
 bool HxFirmwareImage::split(const QByteArray& data, const QString& source,
                             HxMidiDataList_t& messages)
 {
-    QByteArray current;
-    bool inside = false;
-    for (const char c : data) {
-        const quint8 b = static_cast<quint8>(c);
-        if (!inside) {
-            if (b == kSysexStart) {
-                current = QByteArray(1, c);
-                inside = true;
-            }
-            continue;
-        }
-        if (b == kSysexStart) {
-            return fail(QStringLiteral("%1 is damaged: message %2 is cut short by the next one")
-                            .arg(source)
-                            .arg(messages.size() + 1));
-        }
-        current.append(c);
-        if (b == kSysexEnd) {
-            const HxMidiData message(current);
-            if (!isLeftOut(message)) {
-                messages.append(message);
-            }
-            inside = false;
-        }
+    const HxSysexReadResult read = HxSysexReader::read(
+        data, {HxMidiData("F0 00 01 55 42 11 F7"), HxMidiData("F0 00 01 55 42 01 F7")});
+    if (read.cutShort > 0) {
+        return fail(
+            QStringLiteral("%1 is damaged: a message is cut short by the next one").arg(source));
     }
-    if (inside) {
+    if (read.openAtEnd) {
         return fail(QStringLiteral("%1 is incomplete: it ends inside a message").arg(source));
     }
+    messages = read.messages;
     return true;
 }
 
@@ -141,8 +115,7 @@ bool HxFirmwareImage::parse(const QByteArray& data, const QString& source,
     if (messages.isEmpty()) {
         return fail(source + QStringLiteral(" did not contain any MIDI data\n"));
     }
-    HxMidiData entry;
-    entry.format("F0 00 01 55 vv vv 1B F7", identity.familyId(), identity.memberId());
+    const HxMidiData entry = HxBootControl::bootEntryMessage(identity);
     if (identity.isEmpty() || messages.first() != entry) {
         return fail(QStringLiteral("File does not contain firmware for current device"));
     }

@@ -38,6 +38,11 @@ bool HxFirmwareInstaller::install(const HxFirmwareImage& image)
                                                   : image.errorText();
         return false;
     }
+    // The image was checked for a pedal; make sure it was this one.
+    if (image.entryMessage() != HxBootControl::bootEntryMessage(m_details.identity)) {
+        m_errorText = QStringLiteral("File does not contain firmware for current device");
+        return false;
+    }
     if (!enterBootCode()) {
         return false;
     }
@@ -69,8 +74,11 @@ bool HxFirmwareInstaller::enterBootCode()
             << QStringLiteral("Device in BootMode does not match expected device %1")
                    .arg(m_details.identity.memberId());
         m_errorText = QLatin1String(kWrongDeviceText);
-        // Nothing has been written yet, so the pedal may go back to its own firmware.
-        m_bootControl->exitBootCode(nullptr);
+        // Sent into its boot code by us, the pedal still holds its own firmware and
+        // may go back to it; one found there may hold part of an earlier image.
+        if (m_bootControl->enteredBootCode()) {
+            m_bootControl->exitBootCode(nullptr);
+        }
         return false;
     }
     return true;

@@ -49,8 +49,8 @@ struct AppTestFolders
     QString path(const QString& name) const { return root.filePath(name); }
 };
 
-// Runs the test's code in a working folder that holds the test resource file
-// as res.rcc (or none), and goes back afterwards.
+// Runs the test's code in a working folder that holds the artwork file
+// res.rcc (or none), and goes back afterwards.
 struct WorkingFolder
 {
     QTemporaryDir dir;
@@ -59,7 +59,7 @@ struct WorkingFolder
     explicit WorkingFolder(bool withResourceFile)
     {
         if (withResourceFile) {
-            QFile::copy(QStringLiteral(KAVRI_TEST_RCC), dir.filePath(QStringLiteral("res.rcc")));
+            QFile::link(QStringLiteral(KAVRI_RES_RCC), dir.filePath(QStringLiteral("res.rcc")));
         }
         QDir::setCurrent(dir.path());
     }

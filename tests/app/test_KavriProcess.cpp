@@ -46,7 +46,7 @@ struct KavriProcess : ::testing::Test
         const QString program = bin.filePath(QStringLiteral("kavri"));
         EXPECT_TRUE(QFile::copy(QStringLiteral(KAVRI_EXECUTABLE), program));
         if (withResourceFile) {
-            QFile::copy(QStringLiteral(KAVRI_TEST_RCC), bin.filePath(QStringLiteral("res.rcc")));
+            QFile::copy(QStringLiteral(KAVRI_RES_RCC), bin.filePath(QStringLiteral("res.rcc")));
         }
         return program;
     }

@@ -6,7 +6,10 @@
 #include "app/HxResourceLocation.h"
 #include "app/HxSplashScreen.h"
 #include "app/MdiMainWindow.h"
+#include "diagnostics/HxLogDialog.h"
 #include "midilib/HxLogCategories.h"
+#include "panel/HxImageTable.h"
+#include "resources/KavriResources.h"
 
 #include "tests/app/AppTestSupport.h"
 
@@ -18,11 +21,15 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QMouseEvent>
+#include <QPixmapCache>
 #include <QScreen>
 #include <QStatusBar>
 #include <QTimer>
 
 namespace {
+
+// The built-in images (splash, pedal pictures), as main registers them.
+const bool builtInImagesRegistered = (initKavriResources(), true);
 
 // Closes the first modal box that opens and keeps its title and text.
 struct ModalBoxWatcher
@@ -75,11 +82,11 @@ TEST(ResourceLocation, TheFirstFolderHoldingTheFileWins)
     const QStringList folders = {working.path(), beside.path()};
     EXPECT_TRUE(locateResourceFile(QStringLiteral("res.rcc"), folders).isEmpty());
 
-    QFile::copy(QStringLiteral(KAVRI_TEST_RCC), beside.filePath(QStringLiteral("res.rcc")));
+    QFile::copy(QStringLiteral(KAVRI_RES_RCC), beside.filePath(QStringLiteral("res.rcc")));
     EXPECT_EQ(locateResourceFile(QStringLiteral("res.rcc"), folders),
               beside.filePath(QStringLiteral("res.rcc")));
 
-    QFile::copy(QStringLiteral(KAVRI_TEST_RCC), working.filePath(QStringLiteral("res.rcc")));
+    QFile::copy(QStringLiteral(KAVRI_RES_RCC), working.filePath(QStringLiteral("res.rcc")));
     EXPECT_EQ(locateResourceFile(QStringLiteral("res.rcc"), folders),
               working.filePath(QStringLiteral("res.rcc")));
 
@@ -126,6 +133,9 @@ TEST(MainWindowStart, RunsAndEndsWithZeroWhenClosed)
     });
     closer.start();
     EXPECT_EQ(runMainWindow(), 0);
+    // The last window's close may leave a quit request behind for a loop that
+    // has ended; the next test's window must not get it.
+    QCoreApplication::removePostedEvents(qApp, QEvent::Quit);
     EXPECT_TRUE(QSettings().contains(QStringLiteral("geometry")));
 }
 
@@ -260,12 +270,17 @@ TEST_F(MainWindow, RendersTheEmptyShell)
 {
     MdiMainWindow window;
     window.show();
+    const QImage splash = window.splash()->grab().toImage();
+    EXPECT_FALSE(splash.isNull());
+    EXPECT_LE(splash.width(), window.width());
     window.splash()->hide();
     QCoreApplication::processEvents();
     const QImage shot = window.grab().toImage();
+    // KAVRI_APP_SHOT=/tmp/kavri.png keeps both pictures for a person to look at.
     const QString out = qEnvironmentVariable("KAVRI_APP_SHOT");
     if (!out.isEmpty()) {
         shot.save(out);
+        splash.save(QString(out).replace(QStringLiteral(".png"), QStringLiteral("-splash.png")));
     }
     ASSERT_EQ(shot.size(), window.size() * shot.devicePixelRatio());
     // The window's dark palette, and a status line with text on it.
@@ -276,4 +291,70 @@ TEST_F(MainWindow, RendersTheEmptyShell)
     }
     EXPECT_GT(lit, 3) << "\"Ready\" is drawn";
     EXPECT_LT(qGray(shot.pixel(window.width() / 2, window.height() / 2)), 90);
+}
+
+TEST_F(MainWindow, TheLogViewerComesBackAsTheLastCloseLeftIt)
+{
+    {
+        MdiMainWindow window;
+        window.show();
+        EXPECT_EQ(window.logDialog(), nullptr) << "hidden at the first start";
+        window.close();
+        EXPECT_FALSE(QSettings().childGroups().contains(QStringLiteral("logdialog")))
+            << "a viewer never opened leaves no keys";
+    }
+    QSettings().setValue(QStringLiteral("logdialog/visible"), true);
+    {
+        MdiMainWindow window;
+        window.show();
+        ASSERT_NE(window.logDialog(), nullptr);
+        EXPECT_TRUE(window.logDialog()->isVisible());
+        window.close();
+        EXPECT_FALSE(window.logDialog()->isVisible());
+    }
+    EXPECT_TRUE(QSettings().value(QStringLiteral("logdialog/visible")).toBool());
+    EXPECT_TRUE(QSettings().contains(QStringLiteral("logdialog/geometry")));
+    {
+        MdiMainWindow window;
+        window.show();
+        window.showLogDialog(false);
+        window.close();
+    }
+    EXPECT_FALSE(QSettings().value(QStringLiteral("logdialog/visible")).toBool());
+}
+
+TEST_F(MainWindow, ZoomAndPanFollowTheStoredChoice)
+{
+    {
+        MdiMainWindow window;
+        window.show();
+        EXPECT_FALSE(window.zoomAndPanEnabled());
+        EXPECT_TRUE(QSettings().contains(QStringLiteral("pref/general/zoomPan")))
+            << "written again at every start";
+        window.enableZoomAndPan(true);
+        EXPECT_TRUE(window.zoomAndPanEnabled());
+    }
+    MdiMainWindow window;
+    window.show();
+    EXPECT_TRUE(window.zoomAndPanEnabled());
+    window.enableZoomAndPan(false);
+    EXPECT_FALSE(window.zoomAndPanEnabled());
+    EXPECT_FALSE(QSettings().value(QStringLiteral("pref/general/zoomPan")).toBool());
+}
+
+TEST_F(MainWindow, ThePreloaderFillsThePixmapCacheWithTheImageTable)
+{
+    QPixmapCache::clear();
+    MdiMainWindow window;
+    const auto cached = [] {
+        for (const HxImageEntry& entry : imageTable()) {
+            QPixmap pixmap;
+            if (!QPixmapCache::find(entry.key, &pixmap) || pixmap.isNull()) {
+                return false;
+            }
+        }
+        return true;
+    };
+    EXPECT_TRUE(processEventsUntil(cached));
+    EXPECT_FALSE(window.view()->backgroundBrush().texture().isNull()) << "the background tile";
 }

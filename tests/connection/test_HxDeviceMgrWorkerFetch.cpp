@@ -348,6 +348,57 @@ TEST_F(WorkerFetch, StrayMessagesDuringTheChecksumPhase)
     EXPECT_EQ(state(), int(HxConStatus::Ready));
 }
 
+// Checksum replies carry no range. A stray message makes the worker ask for
+// the first segment again and the pedal answers both requests; over segments
+// with identical bodies (a pedal full of init presets) a reply taken for the
+// next segment would match, and the segment changed on the pedal would never
+// be read. A first request left unanswered is asked again too, but then only
+// one answer comes, and the next reply, alike in its checksum, cannot be told
+// from a repeat: that segment is read rather than trusted.
+TEST_F(WorkerFetch, ARepeatedAnswerIsNeverTakenForTheNextSegment)
+{
+    ASSERT_TRUE(start());
+    const HxPresetDescription desc(ostrel, 0x12);
+    const HxMidiData init = HxPedalSim::generatedPreset(ostrel, 0);
+    for (int n = 0; n < 300; ++n)
+        ASSERT_TRUE(pedal()->setPreset(n, desc.withPresetNumber(init, n)));
+    backUp();
+    ASSERT_TRUE(pedal()->setPreset(
+        45, desc.withPresetNumber(HxPedalSim::generatedPreset(ostrel, 145), 45)));
+    const HxMidiDataList_t stored = pedal()->presets();
+
+    struct Case
+    {
+        const char* what;
+        HxPedalSimFaults faults;
+        QList<int> read;
+    };
+    HxPedalSimFaults notice;
+    notice.noticeBefore = HxPedalFaultPick::only(1);
+    HxPedalSimFaults unanswered;
+    unanswered.ignoreChecksum = HxPedalFaultPick::only(1);
+    const Case cases[] = {
+        {"a notice before the first answer", notice, range(40, 20)},
+        {"the first request unanswered", unanswered, range(20, 40)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        pedal()->setFaults(c.faults);
+        pedal()->clearTraffic();
+        replies.clear();
+        queue(batch(HxBatchOps::FetchPresets, {0, 300}));
+        const int done = waitForFinal(HxBatchOps::ChangedPresetsDone, jackTestTimeoutMs() * 4);
+        ASSERT_GE(done, 0);
+        EXPECT_EQ(replies[done].second.value(0),
+                  makeBatchStatusValueMsg(HxBatchOps::ChangedPresetsDone, HxBatchStatus::Done, 1));
+        EXPECT_EQ(replies[done].second.mid(1), stored) << "the changed preset 45 was read";
+        const HxMidiDataList_t received = pedal()->received();
+        EXPECT_EQ(received.value(0), received.value(1)) << "the first segment asked twice";
+        EXPECT_EQ(readNumbers(received), c.read);
+        EXPECT_EQ(state(), int(HxConStatus::Ready));
+    }
+}
+
 // A fetch while the checksums are being asked for is refused and changes
 // nothing; a fetch of nothing ends at once.
 TEST_F(WorkerFetch, BusyAndEmptyFetchesEndClearly)

@@ -2,8 +2,9 @@
 
 #include <gtest/gtest.h>
 
-// Registers the generated res.rcc once for the whole test program, as the
-// main window does at start-up, with the pixmap cache limit it sets.
+// Registers the generated res.rcc and the compiled-in images once for the
+// whole test program, as the program does at start-up, with the pixmap
+// cache limit it sets.
 class ArtworkEnvironment : public ::testing::Environment
 {
 public:

@@ -162,28 +162,29 @@ DotRows dotsOfChar(QChar c)
     return DotRows{};
 }
 
-// Progress glyphs: 102..110 fill rows from the bottom (eighths), 110..114
-// fill columns from the left (quarters of the five), 114..122 light dots of
-// the matrix one eighth at a time, 122 is the full block.
+// Progress glyphs, one row per progress type, from nearly empty to full:
+// 102..109 fill rows from the bottom in eighths, 110..113 fill the columns
+// from the left in quarters, 114..121 light the matrix in eighths; 122 is
+// the full block.
 DotRows progressDots(int index)
 {
     DotRows dots{};
     auto fillRows = [&](int n) {
         for (int r = rows - n; r < rows; ++r) {
-            dots[r] = 0x1F;
+            dots[size_t(r)] = 0x1F;
         }
     };
     if (index >= 102 && index < 110) {
-        fillRows(index - 102);
+        fillRows(index - 102 + 1);
     } else if (index >= 110 && index < 114) {
-        const int cols = (index - 110) * columns / 4;
+        const int cols = (index - 110 + 1) * columns / 4;
         for (auto& row : dots) {
             row = quint8((0x1F << (columns - cols)) & 0x1F);
         }
     } else if (index >= 114 && index < 122) {
-        const int lit = (index - 114) * columns * rows / 8;
+        const int lit = (index - 114 + 1) * columns * rows / 8;
         for (int i = 0; i < lit; ++i) {
-            dots[i / columns] |= quint8(1 << (columns - 1 - i % columns));
+            dots[size_t(i / columns)] |= quint8(1 << (columns - 1 - i % columns));
         }
     } else if (index == 122) {
         fillRows(rows);

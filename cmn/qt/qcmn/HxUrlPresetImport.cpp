@@ -7,6 +7,7 @@
 #include "midilib/HxLogCategories.h"
 #include "rvk/fwupdate/HxFileDownloader.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QImage>
@@ -405,4 +406,29 @@ HxMidiDataList_t extractSysexFromMimeData(const QMimeData* mime, IoProgressDialo
 {
     HxUrlPresetImport import;
     return import.extractSysexFromMimeData(mime, dialog, host);
+}
+
+HxMidiDataList_t importLinksWithDialog(const QMimeData* mime, const QString& siteName)
+{
+    QWidget* parent = QApplication::activeWindow();
+    if (parent == nullptr && !QApplication::topLevelWidgets().isEmpty()) {
+        parent = QApplication::topLevelWidgets().first();
+    }
+    IoProgressDialog dialog(parent);
+    dialog.reset();
+    const QUrl first = mime != nullptr && mime->hasUrls() ? mime->urls().first() : QUrl();
+    dialog.setMessage(
+        QStringLiteral("Requesting data from:<br>%1")
+            .arg(QString::fromUtf8(first.toEncoded(QUrl::RemovePath | QUrl::RemoveQuery))));
+    dialog.show();
+    dialog.repaint();
+    letEventsRun();
+    HxUrlPresetImport import;
+    const HxMidiDataList_t found = import.extractSysexFromMimeData(mime, &dialog, siteName);
+    if (found.isEmpty() && !import.wasCancelled() && !import.problems().isEmpty()) {
+        dialog.setError(import.problems().last());
+        dialog.useOkButton(true);
+        dialog.exec();
+    }
+    return found;
 }

@@ -83,3 +83,9 @@ private:
 /// One import with the default bounds: the front panel's drop, which has no dialog.
 HxMidiDataList_t extractSysexFromMimeData(const QMimeData* mime, IoProgressDialog* dialog,
                                           const QString& host);
+
+/// The collection tree's link import (its HxLinkImport): one import under a
+/// progress dialog over the active window. When nothing could be added and
+/// the user did not cancel, the dialog stays with the reason until the user
+/// closes it.
+HxMidiDataList_t importLinksWithDialog(const QMimeData* mime, const QString& siteName);

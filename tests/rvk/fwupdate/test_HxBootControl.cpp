@@ -185,3 +185,34 @@ TEST_F(BootControl, ExitWithoutARecordNeedsOnlyTheIdentityReply)
 }
 
 } // namespace
+
+namespace {
+
+// Blind mode takes any boot-code answer to the polls, but no answer is still a failure.
+TEST_F(BootControl, BlindModeStillNeedsTheBootCodeToAnswer)
+{
+    startPedal(1);
+    details.blindMode = true;
+    control = std::make_unique<HxBootControl>(in.get(), out.get(), &details);
+    control->setTimings(shortTimings());
+    ASSERT_TRUE(boot().isBlindMode());
+
+    const std::pair<int, bool> cases[] = {{-1, false}, {1, false}, {0, true}};
+    for (const auto& [status, enabled] : cases) {
+        SCOPED_TRACE(status);
+        HxPedalSimBootFaults faults;
+        faults.enableStatus = status;
+        bootCode().setFaults(faults);
+        EXPECT_EQ(boot().enableBootCode(), enabled);
+        settle();
+        if (bootCode().inBootMode() && !enabled) {
+            ASSERT_TRUE(boot().sendRaw(kExit));
+            settle();
+        }
+    }
+    HxMidiIdentity stored;
+    ASSERT_TRUE(boot().exitBootCode(&stored));
+    EXPECT_EQ(stored.memberCode(), 1);
+}
+
+} // namespace

@@ -225,3 +225,46 @@ TEST_F(FirmwareInstaller, AnImageThatFailedItsCheckNeverTouchesThePedal)
 }
 
 } // namespace
+
+namespace {
+
+// Found in its boot code, the pedal may hold part of an earlier image: a
+// failed device check then leaves it there instead of restarting it.
+TEST_F(FirmwareInstaller, APedalFoundInItsBootCodeIsNotRestartedAfterAFailedCheck)
+{
+    startPedal(2);
+    ASSERT_TRUE(control->sendRaw(TestImage::entry(2)));
+    settle();
+    ASSERT_TRUE(bootCode().inBootMode());
+    HxPedalSimBootFaults faults;
+    faults.reportedMember = 1;
+    bootCode().setFaults(faults);
+
+    auto installer = makeInstaller();
+    EXPECT_FALSE(installer->install(load(TestImage{2})));
+    EXPECT_TRUE(installer->errorText().startsWith("UPDATE ERROR"));
+    settle();
+    EXPECT_FALSE(pedalReceived(kExit));
+    EXPECT_TRUE(bootCode().inBootMode());
+}
+
+TEST_F(FirmwareInstaller, AnImageCheckedForAnotherPedalIsNotSent)
+{
+    startPedal(1);
+    HxDeviceDetails other;
+    HxPedalSimConfig config;
+    config.product = 3;
+    other.fill(HxPedalSim(config).identityReply(), QStringLiteral("Ostrel"));
+    HxFirmwareImage firmware;
+    const QString path = dir.filePath(QStringLiteral("ostrel.syx"));
+    ASSERT_TRUE(writeFile(path, TestImage{3}.bytes()));
+    ASSERT_TRUE(firmware.load(path, other.identity));
+
+    auto installer = makeInstaller();
+    EXPECT_FALSE(installer->install(firmware));
+    EXPECT_EQ(installer->errorText(), "File does not contain firmware for current device");
+    settle();
+    EXPECT_TRUE(received.isEmpty());
+}
+
+} // namespace

@@ -4,12 +4,15 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QDataStream>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QMap>
 #include <QSettings>
+#include <QSslConfiguration>
+#include <QSslSocket>
 #include <QTemporaryDir>
 
 namespace {
@@ -259,6 +262,61 @@ TEST_F(HxSoftwareUpdateTest, HttpsServerNeverFallsBackToPlainHttp)
                                   store + QStringLiteral("x.syx")));
     EXPECT_TRUE(update->errorText().contains(QStringLiteral("updates come over HTTPS only")));
     EXPECT_FALSE(QFile::exists(store + QStringLiteral("x.syx")));
+}
+
+TEST_F(HxSoftwareUpdateTest, TestModeReadsTheStagingIndexAndNoRedirectFile)
+{
+    const QString staging = dir.filePath(QStringLiteral("staging_packages.ini"));
+    {
+        QFile file(staging);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("[General]\nsig=31.25\n[1201]\nlatest=0190\n0190\\baseurl=" +
+                   server.url(QStringLiteral("/pkg/")).toUtf8() + "\n0190\\files\\a=fw.syx\n");
+    }
+    QCoreApplication::instance()->setProperty("testmode", true);
+    auto update = client();
+    update->stagingIndexPath = staging;
+    const bool loaded = update->loadIndex(store, redirectCopy);
+    QCoreApplication::instance()->setProperty("testmode", QVariant());
+    ASSERT_TRUE(loaded) << update->errorText().toStdString();
+    EXPECT_FALSE(server.requests().contains(QStringLiteral("/upd_rvk.bin")));
+    EXPECT_FALSE(QFile::exists(redirectCopy));
+    HxDeviceUpdateInfo info;
+    ASSERT_TRUE(update->fetchDeviceUpdate(drevonWith("0184"), info));
+    EXPECT_EQ(info.firmwarePath, store + QStringLiteral("1201/0190/fw.syx"));
+}
+
+// The default: everything over HTTPS, with a certificate the system trusts.
+TEST(HxSoftwareUpdateTls, WholeCheckOverTrustedHttps)
+{
+    ASSERT_TRUE(QSslSocket::supportsSsl());
+    QTemporaryDir dir;
+    const auto made = makeSelfSignedCertificate(dir.path());
+    ASSERT_FALSE(made.first.isNull());
+    const QSslConfiguration original = QSslConfiguration::defaultConfiguration();
+    QSslConfiguration trusted = original;
+    trusted.addCaCertificate(made.first);
+    QSslConfiguration::setDefaultConfiguration(trusted);
+
+    TestHttpServer server;
+    ASSERT_TRUE(server.start(made.first, made.second));
+    server.serve(QStringLiteral("/upd_rvk.bin"),
+                 redirectFile(server.url(QStringLiteral("/packages.ini"))));
+    server.serve(QStringLiteral("/packages.ini"),
+                 "[General]\nsig=31.25\n[1201]\nlatest=0185\n0185\\baseurl=" +
+                     server.url(QStringLiteral("/p/")).toUtf8() + "\n0185\\files\\a=fw.syx\n");
+    server.serve(QStringLiteral("/p/fw.syx"), "image");
+    const QString store = dir.path() + QStringLiteral("/");
+    HxSoftwareUpdate update;
+    update.serverUrl = QUrl(server.url(QString()));
+    update.digestKey = key;
+    update.downloadLimits.idleTimeoutMs = 3000;
+    const bool loaded = update.loadIndex(store, store + QStringLiteral("upd_Kavri.bin"));
+    HxDeviceUpdateInfo info;
+    const bool fetched = loaded && update.fetchDeviceUpdate(drevonWith("0184"), info);
+    QSslConfiguration::setDefaultConfiguration(original);
+    ASSERT_TRUE(fetched) << update.errorText().toStdString();
+    EXPECT_EQ(info.firmwarePath, store + QStringLiteral("1201/0185/fw.syx"));
 }
 
 } // namespace

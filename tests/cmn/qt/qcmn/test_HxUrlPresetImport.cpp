@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QBuffer>
 #include <QElapsedTimer>
 #include <QImage>
@@ -261,6 +262,34 @@ TEST_F(HxUrlPresetImportTest, CancelStopsAtOnceAndAddsNothing)
               QStringLiteral("Download Canceled"));
     EXPECT_EQ(dialog.findChild<QPushButton*>(QStringLiteral("pushButton"))->text(),
               QStringLiteral("Ok"));
+}
+
+TEST_F(HxUrlPresetImportTest, TheTreesImportShowsWhyNothingWasAdded)
+{
+    QWidget window;
+    window.show();
+    const auto good = dropOf({server.qurl(QStringLiteral("/files/a.syx"))});
+    EXPECT_EQ(bytesOf(importLinksWithDialog(good.get(), QStringLiteral("127"))),
+              QList<QByteArray>{bankA});
+
+    // The reason stays on screen until the user closes it.
+    QString shown;
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, [&]() {
+        auto* dialog = qobject_cast<IoProgressDialog*>(QApplication::activeModalWidget());
+        auto* button =
+            dialog ? dialog->findChild<QPushButton*>(QStringLiteral("pushButton")) : nullptr;
+        if (button != nullptr && button->text() == QLatin1String("Ok")) {
+            shown = dialog->findChild<QLabel*>(QStringLiteral("msgLabel"))->text();
+            button->click();
+        }
+    });
+    closer.start(20);
+    const auto bad = dropOf({server.qurl(QStringLiteral("/nothing.syx"))});
+    EXPECT_TRUE(importLinksWithDialog(bad.get(), QStringLiteral("127")).isEmpty());
+    EXPECT_TRUE(shown.startsWith(QStringLiteral("Failed downloading %1 Error: ")
+                                     .arg(server.url(QStringLiteral("/nothing.syx")))))
+        << shown.toStdString();
 }
 
 } // namespace
