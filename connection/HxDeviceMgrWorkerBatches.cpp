@@ -30,7 +30,7 @@ HxPresetDescription transferDescription(const HxConStatus* stat)
 
 HxMidiOut* outputOf(const HxConStatus* stat)
 {
-    return stat->pair() ? stat->pair()->output : nullptr;
+    return stat->pair() ? stat->pair()->output.get() : nullptr;
 }
 
 // Each job starts with exactly one pair of reporters on its transfer worker.
@@ -248,16 +248,16 @@ void HxDeviceMgrWorker::reportReadComplete(HxConStatus* stat, HxBatchOps finishe
 void HxDeviceMgrWorker::writePresets(HxConStatus* stat, HxMidiDataList_t rest)
 {
     const HxPresetDescription desc = transferDescription(stat);
-    // Only whole, intact presets of this very product reach the pedal; one
-    // bad entry refuses the whole list, so nothing is half written.
-    for (int i = 0; i < rest.size(); ++i) {
-        if (isValidPresetSysex(desc, rest.at(i)))
-            continue;
-        qCWarning(hxlib_errors).noquote()
-            << QStringLiteral("Write refused: entry %1 of %2 is not a valid %3 preset: %4")
-                   .arg(i)
-                   .arg(rest.size())
-                   .arg(desc.productName, rest.at(i).toHexString(' ', 16));
+    // Only whole, intact presets of this very product, numbered for one of
+    // its places, reach the pedal; one bad entry refuses the whole list, so
+    // nothing is half written.
+    QString why;
+    const int bad = firstUnfitPreset(desc, rest, &why);
+    if (bad >= 0) {
+        qCWarning(hxlib_errors).noquote() << QStringLiteral("Write refused: entry %1 of %2 %3: %4")
+                                                 .arg(bad)
+                                                 .arg(rest.size())
+                                                 .arg(why, rest.at(bad).toHexString(' ', 16));
         emit batchResponce({makeBatchStatusMsg(HxBatchOps::WriteResult, HxBatchStatus::Failed)},
                            connectionId(stat));
         return;

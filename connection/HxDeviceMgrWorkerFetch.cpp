@@ -37,6 +37,23 @@ void HxDeviceMgrWorker::fetch(HxConStatus* stat, int offset, int count, HxBatchO
                            connectionId(stat));
         return;
     }
+    // The edit buffer is read as the number after the last preset. Anything
+    // beyond would queue requests the pedal cannot answer (or, near the top
+    // of the range, billions of them while the caller waits), so it is refused.
+    const int presets = stat->description().presetCount;
+    if (offset < 0 || offset > presets || qint64(offset) + count > qint64(presets) + 1) {
+        qCWarning(hxlib_errors).noquote()
+            << QStringLiteral("Fetch of %1 preset(s) from number %2 refused: the %3 has presets 0 "
+                              "to %4 and the edit buffer %5")
+                   .arg(count)
+                   .arg(offset)
+                   .arg(stat->productName())
+                   .arg(presets - 1)
+                   .arg(presets);
+        emit batchResponce({makeBatchStatusMsg(finishedMsg, HxBatchStatus::Failed)},
+                           connectionId(stat));
+        return;
+    }
     if (!isAttributable(stat, finishedMsg))
         return;
     stat->setState(HxConStatus::FetchBusy);
@@ -82,8 +99,11 @@ bool HxDeviceMgrWorker::requestSegmentChecksums(HxConStatus* stat)
         first += segment.presets.size();
     }
     stat->setState(HxConStatus::Fetch_WaitingForPresetChecksum);
-    if (sendNext(stat))
+    stat->segmentReplies().reset();
+    if (sendNext(stat)) {
+        stat->segmentReplies().requestSent();
         watchChecksumReply(stat);
+    }
     reportChecksumProgress(stat);
     return true;
 }
@@ -107,7 +127,7 @@ void HxDeviceMgrWorker::handleRcvdPresetChecksum(HxConStatus* stat, HxMidiData m
     }
 
     HxPresetMidiDataList_t& segments = stat->backupSegments();
-    HxConCommand current = stat->currentCommand();
+    const HxConCommand current = stat->currentCommand();
     const int cursor = stat->segmentCursor();
     // The reply carries no range, so one that comes while no request is
     // outstanding (a repeat) belongs to no segment.
@@ -117,17 +137,21 @@ void HxDeviceMgrWorker::handleRcvdPresetChecksum(HxConStatus* stat, HxMidiData m
                    stat->deviceLabel() + QStringLiteral(": ") + md.toHexString(' ');
         return;
     }
+    const quint32 value = segmentChecksumReplyValue(md);
+    if (stat->segmentReplies().takeReply(value) == HxSegmentReplyTracker::MayBeRepeat) {
+        qCDebug(hxlib_dbg).noquote()
+            << QStringLiteral("Segment checksum reply of %1 may repeat the one before; "
+                              "waiting for segment %2's own")
+                   .arg(stat->deviceLabel())
+                   .arg(cursor);
+        return;
+    }
     m_checksumWaits.remove(stat->handle());
-    current.message.clear();
-    current.timeoutMs = -1;
-    current.awaitedState = HxConStatus::Ready;
-    stat->setCurrentCommand(current);
-    stat->setSegmentCursor(cursor + 1);
+    completeChecksumRequest(stat);
     qCDebug(hxlib_verbose).noquote()
         << md.toHexString() + QStringLiteral("->") + stat->deviceLabel();
 
     HxPresetMidiData& segment = segments[cursor];
-    const quint32 value = segmentChecksumReplyValue(md);
     if (value != segment.checksum) {
         qCDebug(hxlib_dbg).noquote() << QStringLiteral("DIFF ") + stat->deviceLabel() +
                                             QStringLiteral(" ") + hex32(value) +
@@ -141,8 +165,23 @@ void HxDeviceMgrWorker::handleRcvdPresetChecksum(HxConStatus* stat, HxMidiData m
         qCDebug(hxlib_verbose).noquote()
             << QStringLiteral("CRC MATCH") << stat->deviceLabel() << hex32(value);
     }
+    askNextChecksumOrFinish(stat);
+}
 
+void HxDeviceMgrWorker::completeChecksumRequest(HxConStatus* stat)
+{
+    HxConCommand current = stat->currentCommand();
+    current.message.clear();
+    current.timeoutMs = -1;
+    current.awaitedState = HxConStatus::Ready;
+    stat->setCurrentCommand(current);
+    stat->setSegmentCursor(stat->segmentCursor() + 1);
+}
+
+void HxDeviceMgrWorker::askNextChecksumOrFinish(HxConStatus* stat)
+{
     if (sendNext(stat)) {
+        stat->segmentReplies().requestSent();
         watchChecksumReply(stat);
         reportChecksumProgress(stat);
         return;
@@ -150,6 +189,7 @@ void HxDeviceMgrWorker::handleRcvdPresetChecksum(HxConStatus* stat, HxMidiData m
     if (isClosing(stat))
         return;
     reportChecksumProgress(stat);
+    const HxPresetMidiDataList_t& segments = stat->backupSegments();
     if (!stat->hasStaleSegments()) {
         stat->setState(HxConStatus::Ready);
         emit batchResponce(HxMidiDataList_t{makeBatchStatusValueMsg(HxBatchOps::ChangedPresetsDone,
@@ -167,12 +207,29 @@ void HxDeviceMgrWorker::handleRcvdPresetChecksum(HxConStatus* stat, HxMidiData m
                               HxBatchOps::ChangedPresetsDone);
 }
 
+void HxDeviceMgrWorker::heldReplyUnanswered(HxConStatus* stat)
+{
+    // The reply held as a repeat was this segment's own answer, or its
+    // answer was lost: either way its checksum is not to be trusted.
+    const int cursor = stat->segmentCursor();
+    qCWarning(hxlib_errors).noquote()
+        << QStringLiteral("Segment checksum reply of %1 cannot be told from a repeated one; "
+                          "segment %2 will be read from the pedal")
+               .arg(stat->deviceLabel())
+               .arg(cursor);
+    stat->backupSegments()[cursor].checksum = 0;
+    completeChecksumRequest(stat);
+    askNextChecksumOrFinish(stat);
+}
+
 void HxDeviceMgrWorker::checksumReplyMissed(HxConStatus* stat)
 {
     stat->setRetries(stat->retries() - 1);
     if (stat->retries() > 0) {
-        if (resendCurrentCommand(stat))
+        if (resendCurrentCommand(stat)) {
+            stat->segmentReplies().requestResent();
             watchChecksumReply(stat);
+        }
         return;
     }
     m_checksumWaits.remove(stat->handle());
@@ -199,6 +256,12 @@ void HxDeviceMgrWorker::watchChecksumReply(HxConStatus* stat)
         HxConStatus* stat = m_registry.find(handle);
         if (!stat || stat->state() != HxConStatus::Fetch_WaitingForPresetChecksum)
             return;
+        const int cursor = stat->segmentCursor();
+        if (stat->segmentReplies().isHoldingRepeat() && cursor >= 0 &&
+            cursor < stat->backupSegments().size()) {
+            heldReplyUnanswered(stat);
+            return;
+        }
         qCWarning(hxlib_errors).noquote()
             << QStringLiteral("No segment checksum reply from %1 within %2 ms")
                    .arg(stat->deviceLabel())

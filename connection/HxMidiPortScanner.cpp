@@ -8,6 +8,7 @@
 
 #include <QCoreApplication>
 #include <QDebug>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QMutexLocker>
 #include <QTimer>
@@ -59,7 +60,7 @@ void HxMidiPortScanner::messageIn(HxMidiData md)
     qCDebug(hxlib_verbose).noquote() << QStringLiteral("        DATA IN : Pattern Match? '") +
                                             m_replyPattern.pattern() + QStringLiteral("' to ") +
                                             hex;
-    const bool match = !m_replyPattern.pattern().isEmpty() && m_replyPattern.match(hex).hasMatch();
+    const bool match = !m_replyPattern.pattern().isEmpty() && md.matches(m_replyPattern, false);
     if (match) {
         {
             QMutexLocker locker(&m_replyLock);
@@ -109,6 +110,31 @@ HxMidiDataList_t HxMidiPortScanner::askOutput()
         "        Broadcast Identity Request (F07E7F0601F7)");
     listen(m_timing.replyWindowMs, false);
     return takeReplies();
+}
+
+HxMidiDataList_t HxMidiPortScanner::askAgain(HxMidiDataList_t first)
+{
+    takeReplies();
+    const HxMidiData request(kIdentityRequest);
+    QMetaObject::invokeMethod(
+        m_outWorker, [w = m_outWorker, request] { w->dataOut(request); },
+        Qt::BlockingQueuedConnection);
+    qCDebug(hxlib_dbg).noquote() << QStringLiteral(
+        "        Broadcast Identity Request (F07E7F0601F7) again");
+    // A pedal may take longer the second time; a reply that is a late answer
+    // to an earlier port is never repeated and costs the whole window.
+    QElapsedTimer clock;
+    clock.start();
+    HxMidiDataList_t repeated;
+    for (;;) {
+        for (const HxMidiData& md : takeReplies())
+            if (takeSame(first, md))
+                repeated << md;
+        const qint64 left = m_timing.repeatWindowMs - clock.elapsed();
+        if (first.isEmpty() || left <= 0)
+            return repeated;
+        listen(int(left), true);
+    }
 }
 
 HxDeviceConnectionList_t HxMidiPortScanner::scanPortsForDevice()
@@ -178,7 +204,7 @@ HxDeviceConnectionList_t HxMidiPortScanner::scanPortsForDevice()
 
         const HxMidiDataList_t replies = askOutput();
         // Asked again, only what was there for this port answers again.
-        HxMidiDataList_t again = replies.isEmpty() ? HxMidiDataList_t() : askOutput();
+        HxMidiDataList_t again = replies.isEmpty() ? HxMidiDataList_t() : askAgain(replies);
         closeOutput();
 
         if (replies.isEmpty()) {

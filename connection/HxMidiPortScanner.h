@@ -22,6 +22,9 @@ struct HxScanTiming
     int listenMs = 1000;
     /// How long each output's answers are collected.
     int replyWindowMs = 250;
+    /// How long, from the second request, the scan waits for each answer of
+    /// the first one to be repeated.
+    int repeatWindowMs = 1000;
 };
 
 /// Finds the pedals on the MIDI ports: listens on every input that is not
@@ -64,6 +67,9 @@ private:
     HxMidiDataList_t takeReplies();
     /// The replies to one identity request on the open output.
     HxMidiDataList_t askOutput();
+    /// Asks the open output again and returns those of first that are
+    /// repeated, waiting up to the repeat window for the last of them.
+    HxMidiDataList_t askAgain(HxMidiDataList_t first);
 
     QRegularExpression m_replyPattern;
     HxMidiDataList_t m_replies;

@@ -56,3 +56,36 @@ bool validateBackupPresetList(const HxPresetDescription& desc, const HxMidiDataL
     }
     return true;
 }
+
+bool isPresetNumberInRange(const HxPresetDescription& desc, const HxMidiData& md)
+{
+    if (desc.isFamilyWide()) {
+        return true;
+    }
+    const int number = md.get14(static_cast<int>(desc.numberOffset), -1);
+    return number >= 0 && number < desc.presetCount;
+}
+
+int firstUnfitPreset(const HxPresetDescription& desc, const HxMidiDataList_t& list, QString* why)
+{
+    for (int i = 0; i < list.size(); ++i) {
+        const HxMidiData& md = list.at(i);
+        QString fault;
+        if (!isValidPresetSysex(desc, md)) {
+            fault = QStringLiteral("is not a whole %1 preset").arg(desc.productName);
+        } else if (!isPresetNumberInRange(desc, md)) {
+            fault = QStringLiteral("is numbered %1, outside the %2's presets 0 to %3")
+                        .arg(md.get14(static_cast<int>(desc.numberOffset), -1))
+                        .arg(desc.productName)
+                        .arg(desc.presetCount - 1);
+        }
+        if (fault.isEmpty()) {
+            continue;
+        }
+        if (why) {
+            *why = fault;
+        }
+        return i;
+    }
+    return -1;
+}

@@ -94,14 +94,24 @@ const QRegularExpression& caseInsensitive(const QRegularExpression& re)
     return *cache.insert(key, ci);
 }
 
+// Only a match that starts at a byte, an even place of the hex text, counts:
+// one inside a byte would read the second digit of one byte and the first of
+// the next as a byte. A hit at an odd place may hide one a digit later.
 bool searchHex(const QRegularExpression& re, const QString& hex, bool anchored)
 {
     if (!re.isValid())
         return false;
-    const QRegularExpressionMatch m = re.match(hex);
-    if (!m.hasMatch())
-        return false;
-    return !anchored || m.capturedStart() == 0;
+    for (int from = 0;;) {
+        const QRegularExpressionMatch m = re.match(hex, from);
+        if (!m.hasMatch())
+            return false;
+        const int start = m.capturedStart();
+        if (anchored)
+            return start == 0;
+        if (start % 2 == 0)
+            return true;
+        from = start + 1;
+    }
 }
 
 QString hexText(const QByteArray& bytes, int begin, int end, char sep)

@@ -9,6 +9,7 @@ packages=(
   libgtest-dev libgmock-dev
   jackd2 libjack-jackd2-dev
   python3
+  openssl
   fonts-dejavu-core
 )
 

@@ -10,6 +10,7 @@
 #include "devices/HxPresetDescription.h"
 #include "tests/connection/WorkerTestSupport.h"
 #include "tests/support/JackTestServer.h"
+#include "tests/support/LogCapture.h"
 #include "tools/pedalsim/HxPedalSim.h"
 #include "tools/pedalsim/HxPedalSimPorts.h"
 
@@ -425,12 +426,23 @@ TEST_F(WorkerBatches, WriteListWithAnInvalidPresetIsRefused)
         {"control change", HxMidiData("B0 0E 40")},
         {"batch message", makeBatchValueMsg(1)},
         {"empty", HxMidiData()},
+        // The number sits outside the checksum, so only its range shows it.
+        {"number 200", HxPresetDescription(1, 0x12).withPresetNumber(freshPreset(1, 15), 200)},
+        {"number 16383", HxPresetDescription(1, 0x12).withPresetNumber(freshPreset(1, 16), 16383)},
     };
     for (const Case& c : cases) {
         replies.clear();
+        LogCapture log;
         queue({makeBatchMsg(HxBatchOps::WritePresets), good, c.entry}, id());
         QCoreApplication::processEvents();
         ASSERT_EQ(replies.size(), 1) << c.what;
+        if (QByteArray(c.what).startsWith("number")) {
+            EXPECT_TRUE(
+                log.has(QStringLiteral("Write refused: entry 1 of 2 is numbered %1, outside "
+                                       "the Drevon's presets 0 to 199")
+                            .arg(c.entry.get14(7, -1))))
+                << log.text();
+        }
         EXPECT_EQ(hexOf(replies[0].second),
                   QStringList{QStringLiteral("F0 00 01 55 14 01 19 09 F7")})
             << c.what;
@@ -562,7 +574,7 @@ TEST_F(WorkerBatches, ThrottleSwitchesTheOutputToPieces)
     ASSERT_TRUE(start({pedalConfig(1, 0)}));
     auto pieces = [this] {
         return onWorker([this] {
-            const HxMidiOut* out = worker->status(id())->pair()->output;
+            const HxMidiOut* out = worker->status(id())->pair()->output.get();
             return out->splitSize() == HxMidiOut::throttleSize() &&
                    out->splitDelay() == HxMidiOut::throttleDelay();
         });

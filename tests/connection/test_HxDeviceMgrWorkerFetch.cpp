@@ -348,6 +348,57 @@ TEST_F(WorkerFetch, StrayMessagesDuringTheChecksumPhase)
     EXPECT_EQ(state(), int(HxConStatus::Ready));
 }
 
+// Checksum replies carry no range. A stray message makes the worker ask for
+// the first segment again and the pedal answers both requests; over segments
+// with identical bodies (a pedal full of init presets) a reply taken for the
+// next segment would match, and the segment changed on the pedal would never
+// be read. A first request left unanswered is asked again too, but then only
+// one answer comes, and the next reply, alike in its checksum, cannot be told
+// from a repeat: that segment is read rather than trusted.
+TEST_F(WorkerFetch, ARepeatedAnswerIsNeverTakenForTheNextSegment)
+{
+    ASSERT_TRUE(start());
+    const HxPresetDescription desc(ostrel, 0x12);
+    const HxMidiData init = HxPedalSim::generatedPreset(ostrel, 0);
+    for (int n = 0; n < 300; ++n)
+        ASSERT_TRUE(pedal()->setPreset(n, desc.withPresetNumber(init, n)));
+    backUp();
+    ASSERT_TRUE(pedal()->setPreset(
+        45, desc.withPresetNumber(HxPedalSim::generatedPreset(ostrel, 145), 45)));
+    const HxMidiDataList_t stored = pedal()->presets();
+
+    struct Case
+    {
+        const char* what;
+        HxPedalSimFaults faults;
+        QList<int> read;
+    };
+    HxPedalSimFaults notice;
+    notice.noticeBefore = HxPedalFaultPick::only(1);
+    HxPedalSimFaults unanswered;
+    unanswered.ignoreChecksum = HxPedalFaultPick::only(1);
+    const Case cases[] = {
+        {"a notice before the first answer", notice, range(40, 20)},
+        {"the first request unanswered", unanswered, range(20, 40)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        pedal()->setFaults(c.faults);
+        pedal()->clearTraffic();
+        replies.clear();
+        queue(batch(HxBatchOps::FetchPresets, {0, 300}));
+        const int done = waitForFinal(HxBatchOps::ChangedPresetsDone, jackTestTimeoutMs() * 4);
+        ASSERT_GE(done, 0);
+        EXPECT_EQ(replies[done].second.value(0),
+                  makeBatchStatusValueMsg(HxBatchOps::ChangedPresetsDone, HxBatchStatus::Done, 1));
+        EXPECT_EQ(replies[done].second.mid(1), stored) << "the changed preset 45 was read";
+        const HxMidiDataList_t received = pedal()->received();
+        EXPECT_EQ(received.value(0), received.value(1)) << "the first segment asked twice";
+        EXPECT_EQ(readNumbers(received), c.read);
+        EXPECT_EQ(state(), int(HxConStatus::Ready));
+    }
+}
+
 // A fetch while the checksums are being asked for is refused and changes
 // nothing; a fetch of nothing ends at once.
 TEST_F(WorkerFetch, BusyAndEmptyFetchesEndClearly)
@@ -387,6 +438,53 @@ TEST_F(WorkerFetch, BusyAndEmptyFetchesEndClearly)
         EXPECT_EQ(state(), int(HxConStatus::Ready));
         EXPECT_EQ(pedal()->receivedCount(), 0);
     }
+}
+
+// Numbers and counts beyond the pedal's presets (and its edit buffer, the
+// number after them) are refused at once, whatever their size.
+TEST_F(WorkerFetch, FetchesBeyondThePedalsPresetsAreRefused)
+{
+    ASSERT_TRUE(start());
+    struct Case
+    {
+        HxBatchOps op;
+        quint32 offset;
+        quint32 count;
+    };
+    const Case refused[] = {
+        {HxBatchOps::FetchPresets, 0, 302},         {HxBatchOps::FetchPresets, 299, 3},
+        {HxBatchOps::FetchPresets, 0, 0x7FFFFFFF},  {HxBatchOps::FetchPresets, 0x7FFFFFF0, 100},
+        {HxBatchOps::FetchPresets, 0xFFFFFFFB, 10}, {HxBatchOps::FetchOnePreset, 301, 1},
+        {HxBatchOps::FetchOnePreset, 16383, 1},
+    };
+    for (const Case& c : refused) {
+        SCOPED_TRACE(testing::Message() << c.offset << " + " << c.count);
+        replies.clear();
+        pedal()->clearTraffic();
+        LogCapture log;
+        const HxBatchOps finished =
+            c.op == HxBatchOps::FetchPresets ? HxBatchOps::FetchDone : HxBatchOps::FetchOneDone;
+        queue(batch(c.op, {c.offset, c.count, 0}));
+        const int done = waitForFinal(finished);
+        ASSERT_GE(done, 0);
+        EXPECT_EQ(replies[done].second,
+                  HxMidiDataList_t{makeBatchStatusMsg(finished, HxBatchStatus::Failed)});
+        EXPECT_TRUE(
+            log.has(QStringLiteral("the Ostrel has presets 0 to 299 and the edit buffer 300")))
+            << log.text();
+        EXPECT_EQ(state(), int(HxConStatus::Ready));
+        EXPECT_EQ(pedal()->receivedCount(), 0);
+    }
+
+    // The last two presets and the edit buffer are still there to read.
+    replies.clear();
+    pedal()->clearTraffic();
+    queue(batch(HxBatchOps::FetchPresets, {298, 3, 0}));
+    const int done = waitForFinal(HxBatchOps::FetchDone);
+    ASSERT_GE(done, 0);
+    EXPECT_EQ(replies[done].second.value(0),
+              makeBatchStatusValueMsg(HxBatchOps::FetchDone, HxBatchStatus::Done, 1));
+    EXPECT_EQ(readNumbers(pedal()->received()), range(298, 3));
 }
 
 // Closing the ports while a checksum reply is awaited: the close does not

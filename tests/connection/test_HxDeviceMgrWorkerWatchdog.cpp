@@ -3,6 +3,7 @@
 #include "connection/HxMidiPortPair.h"
 #include "tests/connection/WorkerTestSupport.h"
 #include "tests/support/JackTestServer.h"
+#include "tests/support/LogCapture.h"
 #include "tools/pedalsim/HxPedalSim.h"
 #include "tools/pedalsim/HxPedalSimPorts.h"
 
@@ -235,6 +236,75 @@ TEST_F(WorkerWatchdog, BusyOrSaturatedConnectionsAreLeftAlone)
     EXPECT_EQ(pair->lastActivity, clock.now);
     EXPECT_TRUE(sent.messages.isEmpty());
     EXPECT_TRUE(events->unavailable.isEmpty());
+}
+
+// A pedal on a shared pair that lost its connection is asked for its identity
+// again every second, but never while another pedal on the pair runs a job:
+// its answer would land in the middle of that job.
+TEST_F(WorkerWatchdog, IdentityIsAskedAgainOnlyWhenNoSiblingIsBusy)
+{
+    ASSERT_TRUE(openAndAnnounce({pedalConfig(1, 0), pedalConfig(2, 1)}, true));
+    HxConStatus* owner = status(0);
+    HxConStatus* member = status(1);
+    SentLog sent;
+    sent.watch(owner);
+    const char* const askMember = "F0 7E 01 06 01 F7";
+
+    member->setAvailable(false);
+    member->setState(HxConStatus::WaitingForIdent);
+    owner->setState(HxConStatus::FetchBusy);
+    for (int k = 0; k < 30; ++k)
+        tickOnce();
+    EXPECT_EQ(sent.count(askMember), 0) << "asked while the owner fetches";
+
+    owner->setState(HxConStatus::Ready);
+    tickOnce();
+    EXPECT_EQ(sent.count(askMember), 1) << "asked on the first tick after the job";
+    for (int k = 0; k < 5; ++k)
+        tickOnce();
+    EXPECT_EQ(sent.count(askMember), 2) << "and a second later again";
+}
+
+// A pedal that answers with another identity than the one found by the scan
+// keeps answering so to every request: the warning is logged once, and again
+// only when the answer changes or after the pedal was itself once more.
+TEST_F(WorkerWatchdog, AChangedIdentityIsReportedOnceAndThenOnChange)
+{
+    ASSERT_TRUE(openAndAnnounce({pedalConfig(1, 0)}, true));
+    HxConStatus* stat = status(0);
+    const QByteArray own = ports->pedals().at(0)->identityReply().bytes();
+    QByteArray other = own;
+    other[2] = 0x05; // another device id
+    QByteArray third = own;
+    third[2] = 0x06;
+
+    struct Step
+    {
+        int state;
+        QByteArray reply;
+        int mismatches; // "Identity Response mismatch" so far
+        int changes;    // "Identity has changed" so far
+    };
+    const Step steps[] = {
+        {HxConStatus::WaitingForIdent, other, 1, 0},
+        {HxConStatus::WaitingForIdent, other, 1, 0},
+        {HxConStatus::WaitingForWatchdogIdent, other, 1, 0},
+        {HxConStatus::WaitingForIdent, third, 2, 0},
+        {HxConStatus::WaitingForWatchdogIdent, other, 2, 1},
+        {HxConStatus::WaitingForWatchdogIdent, other, 2, 1},
+        {HxConStatus::WaitingForWatchdogIdent, own, 2, 1},
+        {HxConStatus::WaitingForWatchdogIdent, other, 2, 2},
+    };
+    LogCapture log;
+    int n = 0;
+    for (const Step& step : steps) {
+        SCOPED_TRACE(++n);
+        stat->setState(step.state);
+        worker->advanceStateForIdentity(stat, step.reply);
+        EXPECT_EQ(log.count(QStringLiteral("Identity Response mismatch: cur state=")),
+                  step.mismatches);
+        EXPECT_EQ(log.count(QStringLiteral("Identity has changed")), step.changes);
+    }
 }
 
 TEST_F(WorkerWatchdog, WaitForStateAndBusRate)

@@ -3,6 +3,7 @@
 #include "tests/connection/WorkerTestSupport.h"
 #include "tests/support/JackMidiPeer.h"
 #include "tests/support/JackTestServer.h"
+#include "tests/support/LogCapture.h"
 #include "tools/pedalsim/HxPedalSim.h"
 #include "tools/pedalsim/HxPedalSimPorts.h"
 
@@ -159,6 +160,25 @@ TEST_F(PortScan, ALateReplyIsNotTakenForTheNextPort)
             EXPECT_EQ(con.outPortName(), pedalInput(*pairs[1]));
         }
     EXPECT_EQ(ostrels, 1) << "the pedal that answers in time is still found";
+}
+
+// A pedal slower to answer the second request than the window of the first:
+// its answer is waited for, and the pedal is found.
+TEST_F(PortScan, ARepeatThatComesAfterTheReplyWindowStillCounts)
+{
+    ASSERT_TRUE(addPair({pedalConfig(2, 3)}));
+    HxPedalSimFaults slow;
+    slow.late = HxPedalFaultPick::only(2);
+    slow.lateMs = timing.replyWindowMs + 150;
+    pairs[0]->pedals()[0]->setFaults(slow);
+
+    HxMidiPortScanner scanner;
+    LogCapture log;
+    const HxDeviceConnectionList_t found = scan(scanner);
+    ASSERT_EQ(found.size(), 1) << log.text();
+    EXPECT_EQ(found[0].midiIdentity().memberId(), 2);
+    EXPECT_EQ(found[0].outPortName(), pedalInput(*pairs[0]));
+    EXPECT_FALSE(log.has(QStringLiteral("Identity reply not repeated"))) << log.text();
 }
 
 // Something on the ports that answers identity requests in a way of its own,

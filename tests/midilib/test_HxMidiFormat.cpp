@@ -312,7 +312,12 @@ TEST(HxMidiFormat, MatchesHexPatterns)
         {"f07e000602000155", "F0 7E XX 06 02", true, true},
         {"00f07e000602000155", "F0 7E XX 06 02", true, false},
         {"f07e000602", "f0 7e xx 06 02", true, true},
-        {"00f7", "0F7", true, false}, // the match may start inside a byte
+        // Only matches that start at a byte count: 0F7 lies across two bytes,
+        // and F0 00 01 55 14 must not be read out of 0F 00 00 15 51 40.
+        {"00f7", "0F7", false, false},
+        {"0f0000155140", "F0 00 01 55 14", false, false},
+        // Hits inside a byte do not hide the one at a byte further on.
+        {"0f0f00f0aa", "F0 ..", true, false},
         {"f0000155120145f7", "F000015512..(21)?45F7", true, true},
         {"f000015512012145f7", "F000015512..(21)?45F7", true, true},
         {"f0000155124546f7", "F000015512..(21)?45F7", false, false},
@@ -343,6 +348,7 @@ TEST(HxMidiFormat, MatchesRegularExpressionsWithoutCase)
     EXPECT_TRUE(md.matches(re, true));
     EXPECT_FALSE(fromHex("00f07e0006").matches(re, true));
     EXPECT_TRUE(fromHex("00f07e0006").matches(re, false));
+    EXPECT_FALSE(fromHex("0f07e00060").matches(re, false)) << "found only inside bytes";
     EXPECT_FALSE(re.patternOptions() & QRegularExpression::CaseInsensitiveOption)
         << "the caller's expression is left as it was";
     EXPECT_FALSE(md.matches(QRegularExpression(QStringLiteral("(")), false));

@@ -1,7 +1,8 @@
 #include "tools/pedalsim/HxPedalSim.h"
 
+#include "cmn/qt/qcmn/presetio/HxPresetFiles.h"
+
 #include <QDeadlineTimer>
-#include <QFile>
 #include <QMutexLocker>
 #include <QPair>
 #include <QSaveFile>
@@ -39,7 +40,6 @@ constexpr int kNumber = 7;
 constexpr int kChecksumStart = 9;
 constexpr int kChecksumLength = 639;
 constexpr int kChecksum = 648;
-constexpr int kName = 632;
 constexpr int kNameLength = 16;
 // What a read reply carries of a preset: the data bytes and the tail.
 constexpr int kData = 9;
@@ -129,28 +129,6 @@ QByteArray serialFieldOf(quint64 value, bool breakSum)
     return field;
 }
 
-// Byte runs from F0 to the next F7; a run cut short by another F0 is dropped.
-QList<QByteArray> sysexMessages(const QByteArray& data)
-{
-    QList<QByteArray> out;
-    QByteArray current;
-    bool open = false;
-    for (char c : data) {
-        const quint8 b = static_cast<quint8>(c);
-        if (b == 0xF0) {
-            current = QByteArray(1, c);
-            open = true;
-        } else if (open) {
-            current.append(c);
-            if (b == 0xF7) {
-                out.append(current);
-                open = false;
-            }
-        }
-    }
-    return out;
-}
-
 // Each preset's result seeds the next one as it is, without undoing the final inversion.
 quint32 chainedChecksum(const QVector<HxMidiData>& presets, int first, int count)
 {
@@ -164,7 +142,8 @@ quint32 chainedChecksum(const QVector<HxMidiData>& presets, int first, int count
 
 } // namespace
 
-HxPedalSim::HxPedalSim(const HxPedalSimConfig& config) : m_config(config)
+HxPedalSim::HxPedalSim(const HxPedalSimConfig& config)
+    : m_config(config), m_bootCode(config.product)
 {
     const quint64 serial = config.serialNumber != 0
                                ? config.serialNumber
@@ -208,8 +187,11 @@ QString HxPedalSim::label() const
 
 HxMidiData HxPedalSim::identityReply() const
 {
-    const int version =
+    int version =
         m_config.firmwareVersion >= 0 ? m_config.firmwareVersion : minimumFirmware(product());
+    if (m_bootCode.installedVersion() >= 0) {
+        version = m_bootCode.installedVersion();
+    }
     QByteArray reply = fromBytes(
         {0xF0, 0x7E, deviceId() & 0x7F, 0x06, 0x02, 0x00, 0x01, 0x55, 0x12, 0x00, product(), 0x00});
     const QByteArray digits = QByteArray::number(version % 10000).rightJustified(4, '0');
@@ -365,14 +347,15 @@ bool HxPedalSim::loadSyx(const QString& path, QString* error)
             *error = text;
         return false;
     };
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return fail(QStringLiteral("Unable to open the file: %1").arg(path));
-    const QByteArray data = file.readAll();
-    file.close();
+    // The program's own reader, with its bound on the file's size.
+    QString readError;
+    const HxMidiDataList_t messages = HxPresetFiles::readSysexFile(path, &readError);
+    if (messages.isEmpty())
+        return fail(readError.trimmed());
 
     QList<QPair<int, HxMidiData>> found;
-    for (const QByteArray& message : sysexMessages(data)) {
+    for (const HxMidiData& md : messages) {
+        const QByteArray& message = md.bytes();
         if (message.size() != kPresetSize || byteAt(message, 4) != 0x12 ||
             (byteAt(message, kOpcode) != kOpPresetDump &&
              byteAt(message, kOpcode) != kOpFactoryDump))
@@ -477,6 +460,9 @@ bool HxPedalSim::isAddressedToMe(const HxMidiData& message) const
     if (b.isEmpty())
         return false;
     const quint8 status = byteAt(b, 0);
+    if (HxPedalSimBootCode::isBootCodeMessage(message)) {
+        return true;
+    }
     if (status == 0xF0) {
         if (b.size() == 6 && byteAt(b, 1) == 0x7E && byteAt(b, 3) == 0x06 && byteAt(b, 4) == 0x01)
             return byteAt(b, 2) == 0x7F || byteAt(b, 2) == deviceId();
@@ -502,6 +488,9 @@ QList<HxPedalSimReply> HxPedalSim::handle(const HxMidiData& message)
 
 void HxPedalSim::answer(const HxMidiData& message, QList<HxMidiData>& out)
 {
+    if (m_bootCode.handle(message, [this] { return identityReply(); }, out)) {
+        return;
+    }
     if (message.at(0) == 0xF0) {
         if (message.at(1) == 0x7E)
             out.append(identityReply());

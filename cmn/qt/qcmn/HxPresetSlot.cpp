@@ -1,18 +1,12 @@
 #include "cmn/qt/qcmn/HxPresetSlot.h"
 
-HxPresetSlot::HxPresetSlot(const HxMidiData& md)
-{
-    store(md);
-}
+HxPresetSlot::HxPresetSlot(const HxMidiData& md) : m_clean(md), m_working(md) {}
 
 void HxPresetSlot::store(const HxMidiData& md)
 {
-    if (m_clean.isEmpty()) {
-        m_clean = md;
-        m_working = md;
-        m_modified = false;
-        return;
-    }
+    // Only a new slot takes a preset as its clean copy. An existing slot whose
+    // clean copy is empty holds nothing of the pedal's, so whatever is stored
+    // there differs from it and must be written.
     m_working = md;
     m_modified = !m_clean.presetEquals(m_working);
 }

@@ -14,9 +14,9 @@ public:
     const HxMidiData& working() const { return m_working; }
     bool isModified() const { return m_modified; }
 
-    /// A new slot takes \a md as both copies; otherwise only the working copy
-    /// changes, and the slot is modified unless the two still compare equal
-    /// by the tolerant preset comparison.
+    /// Only the working copy changes; the slot is modified unless the two
+    /// still compare equal by the tolerant preset comparison (an empty clean
+    /// copy equals no preset).
     void store(const HxMidiData& md);
     void setClean();
 

@@ -1,3 +1,5 @@
+#include "cmn/qt/qcmn/presetio/HxPresetFiles.h"
+#include "devices/HxFam12Layout.h"
 #include "devices/HxPresetChecks.h"
 #include "devices/HxPresetDescription.h"
 #include "tools/pedalsim/HxPedalSim.h"
@@ -180,6 +182,19 @@ TEST(HxPedalSim, SyxFilesRoundTripAndBadFilesChangeNothing)
     }
     EXPECT_FALSE(target.loadSyx(dir.filePath(QStringLiteral("missing.syx")), &error));
     EXPECT_TRUE(error.startsWith(QStringLiteral("Unable to open the file: ")));
+
+    // The program's own reader and its bound: a larger file of good presets is
+    // refused unread, and said to be too large rather than empty.
+    QByteArray big;
+    while (big.size() <= HxPresetFiles::maxFileSize)
+        big += HxPedalSim::generatedPreset(2, 1).bytes();
+    const QString bigPath = dir.filePath(QStringLiteral("big.syx"));
+    ASSERT_TRUE(writeFile(bigPath, big));
+    const HxMidiDataList_t before = target.presets();
+    EXPECT_FALSE(target.loadSyx(bigPath, &error));
+    EXPECT_TRUE(error.contains(QStringLiteral("too large"))) << error.toStdString();
+    EXPECT_FALSE(error.contains(QStringLiteral("holds no"))) << error.toStdString();
+    EXPECT_EQ(target.presets(), before);
     EXPECT_FALSE(target.saveSyx(dir.filePath(QStringLiteral("no/such/folder/x.syx")), &error));
 }
 
@@ -238,3 +253,33 @@ TEST(HxPedalSim, FaultPicks)
 }
 
 } // namespace
+
+// The stand-in keeps its own numbers on purpose; here they meet the layout the
+// program reads presets with.
+TEST(HxPedalSim, MessagesFollowTheFamilyLayout)
+{
+    namespace layout = HxFam12Layout;
+    for (int product = 1; product <= 3; ++product) {
+        SCOPED_TRACE(product);
+        const HxMidiData preset = HxPedalSim::generatedPreset(product, 17);
+        ASSERT_EQ(preset.size(), layout::presetSize);
+        EXPECT_EQ(preset.at(layout::opcodeAt), layout::dumpOpcode);
+        EXPECT_EQ(preset.get14(layout::numberAt, -1), 17);
+        EXPECT_EQ(preset.checksum(layout::bodyAt, layout::checksumLength),
+                  preset.at(layout::checksumAt));
+        QByteArray fixed;
+        for (int i = 0; i < layout::fixedBlockAscending; ++i) {
+            fixed += static_cast<char>(layout::fixedBlockFirst + i);
+        }
+        fixed += QByteArray(layout::fixedBlockFiller, '\x7F');
+        EXPECT_EQ(preset.mid(layout::fixedBlockAt, fixed.size()), fixed);
+
+        const HxMidiData reply = HxPedalSim::compactReply(preset);
+        EXPECT_EQ(reply.at(layout::opcodeAt), layout::readOpcode);
+        EXPECT_EQ(reply.get14(layout::replyCountAt, -1), layout::replyDataBytes);
+        EXPECT_EQ(reply.mid(layout::replyDataAt, layout::replyDataBytes),
+                  preset.mid(layout::bodyAt, layout::replyDataBytes));
+        EXPECT_EQ(reply.mid(layout::replyDataAt + layout::replyDataBytes),
+                  preset.mid(layout::replyTailFrom));
+    }
+}

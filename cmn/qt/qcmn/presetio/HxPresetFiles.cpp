@@ -182,11 +182,11 @@ HxMidiDataList_t HxPresetFiles::readSysexFile(const QString& path, QString* erro
 HxMidiDataList_t HxPresetFiles::sysexMessages(const QByteArray& data, const QString& origin,
                                               QString* error, const HxMidiDataList_t* exclude)
 {
-    QString notes;
-    auto note = [&notes](const QString& text) {
-        qCWarning(hxlib_errors).noquote() << text;
-        notes += text + QLatin1Char('\n');
-    };
+    // A file may hold millions of cut-short messages; each repair is counted,
+    // and the first few places are named once for the whole file.
+    constexpr int namedRepairs = 5;
+    QList<int> repairedAt;
+    int repairs = 0;
 
     HxMidiDataList_t messages;
     int start = -1; // position of the open message's F0, -1 outside a message
@@ -204,24 +204,39 @@ HxMidiDataList_t HxPresetFiles::sysexMessages(const QByteArray& data, const QStr
             start = -1;
         } else if (b == kSysexStart) {
             const HxMidiData message(data.mid(start, i - start) + kSysexEnd);
-            note(QStringLiteral("The message at byte %1 of %2 was cut short by the next F0; "
-                                "closed with F7")
-                     .arg(start)
-                     .arg(origin));
+            if (++repairs <= namedRepairs)
+                repairedAt.append(start);
             if (!exclude || !exclude->contains(message))
                 messages.append(message);
             start = i;
         }
     }
-    if (start >= 0)
-        note(QStringLiteral("Dropped the unfinished message at byte %1 of %2")
-                 .arg(start)
-                 .arg(origin));
 
-    if (messages.isEmpty())
-        note(origin + QStringLiteral(" did not contain any MIDI data"));
-    if (error)
-        *error = notes;
+    if (repairs > 0) {
+        QStringList places;
+        for (int at : qAsConst(repairedAt))
+            places << QString::number(at);
+        qCWarning(hxlib_errors).noquote()
+            << QStringLiteral("%1 message(s) of %2 were cut short by the next F0 and closed with "
+                              "F7, at bytes %3%4")
+                   .arg(repairs)
+                   .arg(origin, places.join(QStringLiteral(", ")),
+                        repairs > namedRepairs ? QStringLiteral(", ...") : QString());
+    }
+    if (start >= 0)
+        qCWarning(hxlib_errors).noquote()
+            << QStringLiteral("Dropped the unfinished message at byte %1 of %2")
+                   .arg(start)
+                   .arg(origin);
+
+    if (messages.isEmpty()) {
+        const QString nothing = origin + QStringLiteral(" did not contain any MIDI data\n");
+        qCWarning(hxlib_errors).noquote() << nothing.trimmed();
+        if (error)
+            *error = nothing;
+    } else if (error) {
+        error->clear();
+    }
     return messages;
 }
 

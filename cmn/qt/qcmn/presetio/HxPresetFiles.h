@@ -47,8 +47,9 @@ public:
 
     /// Every system-exclusive message of an arbitrary file, in file order,
     /// whatever its size or kind. A message cut short by the next F0 is closed
-    /// with F7 and kept; an unfinished one at the end is dropped. \a error,
-    /// when given, receives a line for each of those and for a failure.
+    /// with F7 and kept; an unfinished one at the end is dropped; both are
+    /// logged once for the file. \a error, when given, is set when the file
+    /// cannot be read or holds no message, and is empty otherwise.
     static HxMidiDataList_t readSysexFile(const QString& path, QString* error = nullptr,
                                           const HxMidiDataList_t* exclude = nullptr);
     /// readSysexFile() on bytes already in memory; \a origin names them in the texts.

@@ -134,6 +134,55 @@ TEST(HxPresetDataModel, RefusedProductLeavesTheTableAsItWas)
     }
 }
 
+// Every preset that would become a slot is checked, not only the first: a
+// damaged preset or one numbered outside the pedal's presets refuses the
+// whole list, on loading and on appending alike.
+TEST(HxPresetDataModel, UnfitPresetsAnywhereInTheListAreRefused)
+{
+    const HxPresetDescription drevon = descriptionOf(1);
+    const HxMidiDataList_t good = makePresets(drevon, 4);
+    HxMidiData badSum = good.at(2);
+    badSum[100] = static_cast<quint8>((badSum.at(100) + 1) & 0x7F);
+    struct Case
+    {
+        const char* what;
+        int at;
+        HxMidiData entry;
+        const char* logged;
+    };
+    const Case cases[] = {
+        {"empty message", 1, HxMidiData(), "entry 1 of 4 is not a whole Drevon preset"},
+        {"bad checksum", 2, badSum, "entry 2 of 4 is not a whole Drevon preset"},
+        {"cut short", 3, HxMidiData(good.at(3).bytes().left(600)), "entry 3 of 4"},
+        {"number 16383", 1, drevon.withPresetNumber(good.at(1), 16383),
+         "entry 1 of 4 is numbered 16383, outside the Drevon's presets 0 to 199"},
+        {"number 200", 3, drevon.withPresetNumber(good.at(3), 200), "is numbered 200"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        HxMidiDataList_t list = good;
+        list[c.at] = c.entry;
+
+        HxPresetDataModel unbound;
+        LogCapture log;
+        EXPECT_FALSE(unbound.setPresets(list));
+        EXPECT_TRUE(log.has(QString::fromLatin1(c.logged))) << log.text();
+        EXPECT_EQ(unbound.rowCount(), 0);
+        EXPECT_FALSE(unbound.appendPresets(list));
+        EXPECT_TRUE(unbound.allPresets().isEmpty());
+
+        HxPresetDataModel bound;
+        ASSERT_TRUE(bound.setPresets(makePresets(drevon)));
+        const HxMidiDataList_t before = bound.allPresets();
+        EXPECT_FALSE(bound.setPresets(list));
+        EXPECT_FALSE(bound.appendPresets({c.entry}));
+        EXPECT_EQ(bound.allPresets(), before);
+    }
+    // The last place the pedal has is a place.
+    HxPresetDataModel model;
+    EXPECT_TRUE(model.setPresets({drevon.withPresetNumber(good.at(0), 199)}));
+}
+
 // A read delivers a pedal's presets one at a time: the table is reset at
 // most once, when the first preset binds it, and grows bank by bank.
 TEST(HxPresetDataModel, AppendingAWholePedalResetsAtMostOnce)

@@ -44,6 +44,25 @@ TEST(HxPresetSlot, StoreFollowsTheTolerantComparison)
     EXPECT_EQ(slot.clean(), renamed);
 }
 
+// A slot that holds nothing of the pedal's: whatever is stored there later is
+// an edit to write, never taken for the slot's clean copy.
+TEST(HxPresetSlot, AnEmptyCleanCopyNeverHidesAnEdit)
+{
+    const HxPresetDescription desc = descriptionOf(1);
+    const HxMidiData md = makePreset(desc, 3);
+    for (HxPresetSlot slot : {HxPresetSlot(), HxPresetSlot(HxMidiData())}) {
+        slot.store(md);
+        EXPECT_TRUE(slot.isModified());
+        EXPECT_TRUE(slot.clean().isEmpty());
+        EXPECT_EQ(slot.working(), md);
+        slot.store(makePreset(desc, 4));
+        EXPECT_TRUE(slot.isModified()) << "and the next store too";
+    }
+    const HxPresetSlot loaded(md);
+    EXPECT_FALSE(loaded.isModified());
+    EXPECT_EQ(loaded.clean(), md);
+}
+
 TEST(HxPresetSlotList, SetPresetsBindsToTheFirstPreset)
 {
     HxPresetSlotList list = boundList(3);

@@ -338,13 +338,17 @@ TEST_F(PresetFilesTest, SplitsSysexFilesIntoTheirMessages)
     const QString path =
         write("split.syx", bytes({0x01, 0xF0, 0x01, 0xF0, 0x02, 0xF7, 0x03, 0xF0, 0x04}));
     QString error = "stale";
+    LogCapture log;
     const HxMidiDataList_t messages = HxPresetFiles::readSysexFile(path, &error);
     ASSERT_EQ(messages.size(), 2);
     EXPECT_EQ(messages[0].bytes(), bytes({0xF0, 0x01, 0xF7}));
     EXPECT_EQ(messages[1].bytes(), bytes({0xF0, 0x02, 0xF7}));
-    EXPECT_TRUE(error.contains("byte 1 of " + path)) << error.toStdString();
-    EXPECT_TRUE(error.contains("cut short"));
-    EXPECT_TRUE(error.contains("unfinished message at byte 7"));
+    // Repairs are no failure: the messages were found.
+    EXPECT_TRUE(error.isEmpty()) << error.toStdString();
+    EXPECT_TRUE(log.has("1 message(s) of " + path + " were cut short by the next F0"))
+        << log.text();
+    EXPECT_TRUE(log.has("at bytes 1")) << log.text();
+    EXPECT_TRUE(log.has("unfinished message at byte 7")) << log.text();
     EXPECT_EQ(HxPresetFiles::readSysexFile(path).size(), 2);
 
     const QString empty = write("empty.syx", {});
@@ -354,6 +358,25 @@ TEST_F(PresetFilesTest, SplitsSysexFilesIntoTheirMessages)
     const QString missing = dir.filePath("nothing-here.syx");
     EXPECT_TRUE(HxPresetFiles::readSysexFile(missing, &error).isEmpty());
     EXPECT_EQ(error, "Unable to open the file: " + missing);
+}
+
+// A file of nothing but F0 bytes holds a cut-short message at every byte:
+// one log line for the whole file, with the count and the first places.
+TEST_F(PresetFilesTest, CutShortMessagesAreLoggedOncePerFile)
+{
+    const int count = 100000;
+    const QString path = write("starts.syx", QByteArray(count, char(0xF0)));
+    LogCapture log;
+    QString error = "stale";
+    const HxMidiDataList_t messages = HxPresetFiles::readSysexFile(path, &error);
+    EXPECT_EQ(messages.size(), count - 1);
+    EXPECT_TRUE(error.isEmpty()) << error.toStdString();
+    EXPECT_EQ(log.count(), 2) << "the repairs and the unfinished last message";
+    EXPECT_TRUE(log.has(QString("%1 message(s) of %2 were cut short by the next F0 and closed "
+                                "with F7, at bytes 0, 1, 2, 3, 4, ...")
+                            .arg(count - 1)
+                            .arg(path)))
+        << log.text().substr(0, 2000);
 }
 
 TEST_F(PresetFilesTest, SysexExclusionListDropsMessagesByContentOrByEquality)
