@@ -167,6 +167,27 @@ TEST(HxDevItem, DroppedFilesPassWhenTheyAreFirmwareOrThisModelsPresets)
     }
 }
 
+TEST(HxDevItem, ADroppedPresetFileIsReadByThePresetLibrary)
+{
+    QTemporaryDir dir;
+    const HxPresetDescription description(2, 0x12);
+    const HxMidiData preset = description.withChecksum(description.defaultPreset());
+    QFile file(dir.filePath(QStringLiteral("kelvane.syx")));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(preset.bytes());
+    file.close();
+
+    WindowFixture f;
+    QMimeData files;
+    files.setUrls({QUrl::fromLocalFile(file.fileName())});
+    f.drop(&files);
+    for (int i = 0; i < 100 && f.drops.empty(); ++i) {
+        f.pump(20);
+    }
+    ASSERT_EQ(f.drops.size(), 1u);
+    EXPECT_EQ(f.drops[0].first().bytes(), preset.bytes());
+}
+
 TEST(HxDevItem, ReleasingOnTheCloseButtonClosesDraggingOffDoesNot)
 {
     WindowFixture f;
