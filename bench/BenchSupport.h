@@ -13,7 +13,9 @@
 
 #include <QCoreApplication>
 #include <QString>
+
 #include <QTemporaryDir>
+#include <cstdio>
 
 #include <functional>
 #include <memory>
@@ -90,3 +92,35 @@ private:
 /// The last lines of a comparison with the bare round trip: the resends, if
 /// any, and the ratio.
 void printOverhead(const BenchRawRoundTrip& raw, const BenchMedians& medians);
+
+/// The whole run of a benchmark that reads every preset of a stand-in pedal
+/// one way and compares it with the bare round trip: the start-up, as many
+/// rounds as the argument says (5 without one), and the figures. Bench has
+/// open(QString*), rawRound(), raw() and presetCount(); measured is the round
+/// of the way measured, named name. Returns the program's exit code.
+template <typename Bench>
+int compareWithRawRoundTrip(int argc, char** argv, const char* name, double (Bench::*measured)(),
+                            const char* failure)
+{
+    BenchEnvironment environment(argc, argv);
+    const int rounds = countArgument(argc, argv, 5);
+    if (!environment.startJack())
+        return 1;
+    Bench bench;
+    QString error;
+    if (!bench.open(&error)) {
+        std::fprintf(stderr, "%s\n", qPrintable(error));
+        return 1;
+    }
+    BenchMedians medians;
+    if (!medianOfRounds(
+            rounds, [&] { return bench.rawRound(); }, [&] { return (bench.*measured)(); }, failure,
+            &medians))
+        return 1;
+    std::printf("stand-in Ostrel, %d presets, median of %d rounds\n", bench.presetCount(), rounds);
+    std::printf("%-22s %.3f ms per preset\n", "raw round trip:", medians.raw);
+    std::printf("%-22s %.3f ms per preset (%.0f ms for all)\n", name, medians.measured,
+                medians.measured * bench.presetCount());
+    printOverhead(bench.raw(), medians);
+    return 0;
+}

@@ -86,12 +86,11 @@ public:
         return true;
     }
 
-    void close()
+    ~Bench()
     {
         if (m_mgr) {
             m_mgr->removeAllDataInRecivers();
             m_mgr->closePorts();
-            m_mgr.reset();
         }
     }
 
@@ -138,33 +137,6 @@ private:
 
 int main(int argc, char** argv)
 {
-    BenchEnvironment environment(argc, argv);
-    const int rounds = countArgument(argc, argv, 5);
-    if (!environment.startJack())
-        return 1;
-
-    Bench bench;
-    QString error;
-    if (!bench.open(&error)) {
-        std::fprintf(stderr, "%s\n", qPrintable(error));
-        bench.close();
-        return 1;
-    }
-
-    BenchMedians medians;
-    const bool measured = medianOfRounds(
-        rounds, [&] { return bench.rawRound(); }, [&] { return bench.batchRound(); },
-        "the stand-in pedal's presets did not all come back", &medians);
-    bench.close();
-    if (!measured)
-        return 1;
-
-    std::printf("stand-in Ostrel, %d presets, median of %d rounds\n", bench.presetCount(), rounds);
-    std::printf("raw round trip:        %.3f ms per preset\n", medians.raw);
-    std::printf("device manager batch:  %.3f ms per preset (%.0f ms for all)\n", medians.measured,
-                medians.measured * bench.presetCount());
-    printOverhead(bench.raw(), medians);
-    return 0;
+    return compareWithRawRoundTrip<Bench>(argc, argv, "device manager batch:", &Bench::batchRound,
+                                          "the stand-in pedal's presets did not all come back");
 }
-
-#include "batch_bench.moc"

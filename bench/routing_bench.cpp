@@ -40,7 +40,7 @@ struct Kind
 
 HxMidiData received(HxMidiData md, const HxConStatus* stat)
 {
-    md.setSource(stat->pair()->input);
+    md.setSource(stat->pair()->input.get());
     md.setTag(stat->pair()->owner->handle());
     md.setTimestamp(1);
     return md;

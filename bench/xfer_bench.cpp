@@ -85,27 +85,6 @@ private:
 
 int main(int argc, char** argv)
 {
-    BenchEnvironment environment(argc, argv);
-    const int rounds = countArgument(argc, argv, 5);
-    if (!environment.startJack())
-        return 1;
-
-    Bench bench;
-    QString error;
-    if (!bench.open(&error)) {
-        std::fprintf(stderr, "%s\n", qPrintable(error));
-        return 1;
-    }
-
-    BenchMedians medians;
-    if (!medianOfRounds(
-            rounds, [&] { return bench.rawRound(); }, [&] { return bench.workerRound(); },
-            "the stand-in pedal did not answer every read", &medians))
-        return 1;
-
-    std::printf("stand-in Ostrel, %d presets, median of %d rounds\n", bench.presetCount(), rounds);
-    std::printf("raw round trip:   %.3f ms per preset\n", medians.raw);
-    std::printf("transfer worker:  %.3f ms per preset\n", medians.measured);
-    printOverhead(bench.raw(), medians);
-    return 0;
+    return compareWithRawRoundTrip<Bench>(argc, argv, "transfer worker:", &Bench::workerRound,
+                                          "the stand-in pedal did not answer every read");
 }

@@ -15,18 +15,19 @@ HxConStatus::HxConStatus(HxConStatusRegistry* registry) : m_registry(registry)
 {
     if (m_registry)
         m_handle = m_registry->add(this);
-    m_writeWorker = new HxPresetXferWorker;
+    m_writeWorker = std::make_unique<HxPresetXferWorker>();
     m_writeWorker->reset(true);
     m_writeWorker->setContext(this);
-    m_readWorker = new HxPresetXferWorker;
+    m_readWorker = std::make_unique<HxPresetXferWorker>();
     m_readWorker->reset(false);
     m_readWorker->setContext(this);
 }
 
 HxConStatus::~HxConStatus()
 {
-    delete m_writeWorker;
-    delete m_readWorker;
+    // The workers go first: they point back at this state.
+    m_writeWorker.reset();
+    m_readWorker.reset();
     if (m_registry)
         m_registry->remove(m_handle);
 }
@@ -147,16 +148,16 @@ HxMidiData HxConStatus::wrapOutgoing(const HxMidiData& md) const
 
 bool HxConStatus::isSharedBus() const
 {
-    return m_available && m_pair && m_pair->memberCount > 1;
+    return m_available && m_pair && m_pair->memberCount() > 1;
 }
 
-void HxConStatus::expectResponse(int state, const HxMidiData& msg, qint64 timeoutMs, qint64 now)
+void HxConStatus::expectResponse(State state, const HxMidiData& msg, qint64 timeoutMs, qint64 now)
 {
     if (now == -1)
         now = QDateTime::currentMSecsSinceEpoch();
     m_awaitedState = state;
     m_awaitedMessage = msg;
-    m_awaitedMessage.setSource(m_pair ? m_pair->input : nullptr);
+    m_awaitedMessage.setSource(m_pair ? m_pair->input.get() : nullptr);
     m_awaitedMessage.setTag(m_handle);
     m_replyTimeout = timeoutMs;
     m_replyDeadline = now + timeoutMs;
@@ -181,18 +182,18 @@ bool HxConStatus::checkMidiInTimeout(qint64 now)
     // Queued like a message from the MIDI callback thread, so the input
     // handler never runs inside the watchdog tick that fired it; the call is
     // dropped if the port goes away first.
-    if (HxMidiIn* input = m_pair ? m_pair->input : nullptr)
+    if (HxMidiIn* input = m_pair ? m_pair->input.get() : nullptr)
         QMetaObject::invokeMethod(
             input, [input, md] { emit input->dataIn(md); }, Qt::QueuedConnection);
     return true;
 }
 
-void HxConStatus::queueCommand(const HxMidiData& msg, int state, int timeoutMs)
+void HxConStatus::queueCommand(const HxMidiData& msg, State state, int timeoutMs)
 {
-    m_commands.append(HxConCommand{msg, state, timeoutMs});
+    m_commands.append(Command{msg, state, timeoutMs});
 }
 
-HxConCommand HxConStatus::takeNextCommand()
+HxConStatus::Command HxConStatus::takeNextCommand()
 {
     return m_commands.takeFirst();
 }

@@ -9,18 +9,11 @@
 #include <QString>
 #include <QtGlobal>
 
+#include <memory>
+
 class HxConStatusRegistry;
 struct HxMidiPortPair;
 class HxPresetXferWorker;
-
-/// One request of a connection's command queue.
-struct HxConCommand
-{
-    HxMidiData message;
-    int awaitedState = 4;
-    /// -1: nothing to wait for (and nothing to resend).
-    int timeoutMs = -1;
-};
 
 /// Presets of a backup, 20 to a segment. A checksum of 0 marks a segment
 /// whose presets must be read from the pedal again.
@@ -49,6 +42,8 @@ public:
     /// Codes below BatchProcessingBusy are connection states, the rest batch states.
     enum State
     {
+        /// Not opened yet.
+        NotOpened = 0,
         /// The identity handshake found the pedal already available.
         IdentLogicError = 1,
         Closed = 2,
@@ -67,6 +62,21 @@ public:
         LastBatchProcessingState = 500
     };
 
+    /// One request of the command queue.
+    struct Command
+    {
+        HxMidiData message;
+        State awaitedState = Ready;
+        /// -1: nothing to wait for (and nothing to resend).
+        int timeoutMs = -1;
+    };
+
+    /// In the identity handshake, the serial-number check or a watchdog wait.
+    static bool isHandshakeState(State state)
+    {
+        return state >= WaitingForIdent && state <= WatingForESNWriteResult;
+    }
+
     /// With a registry the state takes a handle from it for the tag of its
     /// messages and gives it back when destroyed; without one its handle is 0.
     explicit HxConStatus(HxConStatusRegistry* registry = nullptr);
@@ -82,12 +92,14 @@ public:
     /// owns the pair) and of its awaited message.
     quint32 handle() const { return m_handle; }
 
-    int state() const { return m_state; }
-    void setState(int state) { m_state = state; }
+    State state() const { return m_state; }
+    void setState(State state) { m_state = state; }
     bool isBatchBusy() const
     {
         return m_state >= BatchProcessingBusy && m_state <= LastBatchProcessingState;
     }
+    /// Neither in the handshake, a watchdog wait nor a batch: what closing waits for.
+    bool isAtRest() const { return m_state < WaitingForIdent; }
 
     HxMidiPortPair* pair() const { return m_pair; }
     void setPair(HxMidiPortPair* pair) { m_pair = pair; }
@@ -133,34 +145,34 @@ public:
     const HxMidiData& esnWriteMessage() const { return m_esnWriteMessage; }
     void setEsnWriteMessage(const HxMidiData& md) { m_esnWriteMessage = md; }
 
-    HxPresetXferWorker* readWorker() const { return m_readWorker; }
-    HxPresetXferWorker* writeWorker() const { return m_writeWorker; }
+    HxPresetXferWorker* readWorker() const { return m_readWorker.get(); }
+    HxPresetXferWorker* writeWorker() const { return m_writeWorker.get(); }
 
     /// Records the reply the connection waits for in the given state: at the
     /// deadline (now + timeoutMs; now -1 is the current clock) msg is
     /// delivered through the pair's input as if the pedal had sent it.
-    void expectResponse(int state, const HxMidiData& msg, qint64 timeoutMs, qint64 now = -1);
+    void expectResponse(State state, const HxMidiData& msg, qint64 timeoutMs, qint64 now = -1);
     /// False unless a reply is awaited in the current state. At the deadline
     /// the awaited message goes out (queued, as received input does); true
     /// then and while the wait is still running.
     bool checkMidiInTimeout(qint64 now);
     bool isAwaitingReply() const { return m_awaitingReply; }
     void clearAwaitingReply() { m_awaitingReply = false; }
-    int awaitedState() const { return m_awaitedState; }
+    State awaitedState() const { return m_awaitedState; }
     const HxMidiData& awaitedMessage() const { return m_awaitedMessage; }
     qint64 replyDeadline() const { return m_replyDeadline; }
     void setReplyDeadline(qint64 ms) { m_replyDeadline = ms; }
     qint64 replyTimeout() const { return m_replyTimeout; }
 
-    void queueCommand(const HxMidiData& msg, int state, int timeoutMs);
+    void queueCommand(const HxMidiData& msg, State state, int timeoutMs);
     /// The queue must not be empty.
-    HxConCommand takeNextCommand();
+    Command takeNextCommand();
     bool hasCommands() const { return !m_commands.isEmpty(); }
     int commandCount() const { return m_commands.size(); }
     /// Also resets the segment cursor and the current command.
     void clearCommands();
-    HxConCommand currentCommand() const { return m_currentCommand; }
-    void setCurrentCommand(const HxConCommand& cmd) { m_currentCommand = cmd; }
+    Command currentCommand() const { return m_currentCommand; }
+    void setCurrentCommand(const Command& cmd) { m_currentCommand = cmd; }
 
     void setPendingFetch(int offset, int count, quint8 progressOp, quint8 finishedOp);
     const HxPendingFetch& pendingFetch() const { return m_pendingFetch; }
@@ -191,7 +203,7 @@ private:
     HxMidiPortPair* m_pair = nullptr;
     HxPresetDescription m_description;
     bool m_wrapChannelMessages = false;
-    int m_state = 0;
+    State m_state = NotOpened;
     bool m_checkEsn = true;
     int m_retries = 2;
     HxMidiData m_esnWriteMessage;
@@ -199,20 +211,22 @@ private:
     bool m_closing = false;
     HxDeviceIdentity m_identity;
     int m_index = -1;
-    HxPresetXferWorker* m_readWorker = nullptr;
-    HxPresetXferWorker* m_writeWorker = nullptr;
+    std::unique_ptr<HxPresetXferWorker> m_readWorker;
+    std::unique_ptr<HxPresetXferWorker> m_writeWorker;
     HxPresetMidiDataList_t m_backupSegments;
     HxPendingFetch m_pendingFetch;
     bool m_awaitingReply = false;
-    int m_awaitedState = 0;
+    State m_awaitedState = NotOpened;
     HxMidiData m_awaitedMessage;
     qint64 m_replyDeadline = 0;
     qint64 m_replyTimeout = 0;
-    QList<HxConCommand> m_commands;
+    QList<Command> m_commands;
     int m_segmentCursor = 0;
     HxSegmentReplyTracker m_segmentReplies;
-    HxConCommand m_currentCommand;
+    Command m_currentCommand;
     int m_memberId = -1;
     HxMidiData m_lastEditBuffer;
     qint64 m_firstPingTime = 0;
 };
+
+using HxConCommand = HxConStatus::Command;

@@ -28,10 +28,11 @@ void HxDeviceMgr::start(const HxWorkerTiming& timing, const HxScanTiming& scanTi
     m_worker = new HxDeviceMgrWorker;
     m_worker->timing() = timing;
     m_worker->setScanTiming(scanTiming);
-    m_thread = new QThread;
-    connect(m_thread, &QThread::started, m_worker, &HxDeviceMgrWorker::initialize);
-    m_worker->moveToThread(m_thread);
-    connect(m_thread, &QThread::finished, this, &HxDeviceMgr::deleteWorker, Qt::DirectConnection);
+    m_thread = std::make_unique<QThread>();
+    connect(m_thread.get(), &QThread::started, m_worker, &HxDeviceMgrWorker::initialize);
+    m_worker->moveToThread(m_thread.get());
+    connect(m_thread.get(), &QThread::finished, this, &HxDeviceMgr::deleteWorker,
+            Qt::DirectConnection);
     m_thread->start();
 
     connect(m_worker, &HxDeviceMgrWorker::deviceAvailable, this, &HxDeviceMgr::deviceAvailable);
@@ -48,12 +49,9 @@ HxDeviceMgr::~HxDeviceMgr()
         if (m_worker)
             qCDebug(hxlib_dbg).noquote() << QStringLiteral("Worker is not null");
     }
-    if (m_thread) {
-        if (!m_thread->isFinished()) {
-            m_thread->quit();
-            m_thread->wait();
-        }
-        delete m_thread;
+    if (m_thread && !m_thread->isFinished()) {
+        m_thread->quit();
+        m_thread->wait();
     }
 }
 

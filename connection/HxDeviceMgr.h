@@ -13,6 +13,7 @@
 #include <QString>
 
 #include <atomic>
+#include <memory>
 
 class HxDeviceMgrWorker;
 class QThread;
@@ -81,7 +82,7 @@ private:
     HxDeviceMgrWorker* currentWorker();
 
     HxDeviceMgrWorker* m_worker = nullptr;
-    QThread* m_thread = nullptr;
+    std::unique_ptr<QThread> m_thread;
     QMultiHash<quint32, QPointer<QObject>> _reciverObjects;
     QMutex m_mutex;
     // The receiver table is the GUI thread's; deleteWorker only asks whether it is empty.

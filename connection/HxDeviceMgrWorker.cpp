@@ -42,7 +42,8 @@ QString productAndChannel(const HxConStatus* stat)
         .arg(stat->identity().midiIdentity.channel());
 }
 
-bool relationHolds(int current, int state, int relation)
+bool relationHolds(HxConStatus::State current, HxConStatus::State state,
+                   HxDeviceMgrWorker::StateRelation relation)
 {
     switch (relation) {
     case HxDeviceMgrWorker::StateBelow:
@@ -114,12 +115,34 @@ void HxDeviceMgrWorker::setConnectionList(const HxDeviceConnectionList_t& list)
     m_conList = list;
 }
 
+HxConStatus* HxDeviceMgrWorker::status(quint32 id) const
+{
+    const auto it = m_conMap.find(id);
+    return it == m_conMap.end() ? nullptr : it->second.get();
+}
+
 quint32 HxDeviceMgrWorker::connectionId(const HxConStatus* stat) const
 {
-    for (auto it = m_conMap.cbegin(); it != m_conMap.cend(); ++it)
-        if (it.value() == stat)
-            return it.key();
+    for (const auto& [id, open] : m_conMap)
+        if (open.get() == stat)
+            return id;
     return 0;
+}
+
+QList<quint32> HxDeviceMgrWorker::connectionIds() const
+{
+    QList<quint32> ids;
+    for (const auto& entry : m_conMap)
+        ids.append(entry.first);
+    return ids;
+}
+
+QList<HxConStatus*> HxDeviceMgrWorker::openStates() const
+{
+    QList<HxConStatus*> states;
+    for (const auto& entry : m_conMap)
+        states.append(entry.second.get());
+    return states;
 }
 
 HxDeviceConnection HxDeviceMgrWorker::recordOf(const HxConStatus* stat) const
@@ -138,9 +161,9 @@ HxDeviceConnection HxDeviceMgrWorker::recordOf(const HxConStatus* stat) const
 
 void HxDeviceMgrWorker::openPorts()
 {
-    if (!m_pairMap.isEmpty()) {
+    if (!m_pairMap.empty()) {
         closePorts();
-        for (int i = 0; i < 100 && !m_pairMap.isEmpty(); ++i)
+        for (int i = 0; i < 100 && !m_pairMap.empty(); ++i)
             closePorts();
         deletePairs();
     }
@@ -149,8 +172,8 @@ void HxDeviceMgrWorker::openPorts()
     {
         QMutexLocker locker(&m_conListLock);
         for (HxDeviceConnection& rec : m_conList) {
-            const HxMidiPortPair* pair = m_pairMap.value(rec.pairKey(), nullptr);
-            rec.setSharedBus(pair && pair->memberCount > 1);
+            const auto pair = m_pairMap.find(rec.pairKey());
+            rec.setSharedBus(pair != m_pairMap.end() && pair->second->memberCount() > 1);
         }
     }
     m_lastTickTime = m_timing.now();
@@ -164,34 +187,33 @@ void HxDeviceMgrWorker::openConnection(int index)
     const quint32 id = rec.id();
     // A second state under the same id would push the first out of the map
     // while it still held its place on the pair, and its ports would never close.
-    if (m_conMap.contains(id)) {
+    if (m_conMap.count(id) != 0) {
         qCWarning(hxlib_errors).noquote()
             << QStringLiteral("openConnection: %1 on %2 is listed twice, opened once")
                    .arg(rec.deviceName(), rec.inPortName());
         return;
     }
 
-    auto* stat = new HxConStatus(&m_registry);
+    auto opened = std::make_unique<HxConStatus>(&m_registry);
+    HxConStatus* stat = opened.get();
     stat->setIndex(index);
     const quint32 key = rec.pairKey();
-    HxMidiPortPair* pair = m_pairMap.value(key, nullptr);
-    if (pair) {
-        stat->setMemberId(pair->memberCount);
-        ++pair->memberCount;
+    HxMidiPortPair* pair = nullptr;
+    if (const auto shared = m_pairMap.find(key); shared != m_pairMap.end()) {
+        pair = shared->second.get();
+        stat->setMemberId(pair->memberCount());
         pair->members.append(stat);
     } else {
-        pair = new HxMidiPortPair(stat);
-        if (!pair->open(rec)) {
-            delete pair;
-            delete stat;
+        auto ownPair = std::make_unique<HxMidiPortPair>(stat);
+        if (!ownPair->open(rec))
             return;
-        }
-        connect(pair->input, &HxMidiIn::dataIn, this, &HxDeviceMgrWorker::midiDataIn);
-        m_pairMap.insert(key, pair);
+        pair = ownPair.get();
+        connect(pair->input.get(), &HxMidiIn::dataIn, this, &HxDeviceMgrWorker::midiDataIn);
+        m_pairMap.emplace(key, std::move(ownPair));
     }
     stat->setPair(pair);
     stat->setDeviceIdentity(rec.identity());
-    m_conMap.insert(id, stat);
+    m_conMap.emplace(id, std::move(opened));
 
     pair->lastActivity = m_timing.now();
     stat->clearAwaitingReply();
@@ -200,13 +222,19 @@ void HxDeviceMgrWorker::openConnection(int index)
 
 void HxDeviceMgrWorker::closePorts()
 {
-    const QMap<quint32, HxConStatus*> states = m_conMap;
-    if (states.isEmpty() && !m_pairMap.isEmpty())
+    // The waits below run events, and with them a closePorts or openPorts
+    // queued meanwhile: every step looks its connection up again by id and
+    // skips one that is gone.
+    const QList<quint32> ids = connectionIds();
+    if (ids.isEmpty() && !m_pairMap.empty())
         deletePairs();
 
-    for (HxConStatus* stat : states) {
+    for (quint32 id : ids) {
+        HxConStatus* stat = status(id);
+        if (!stat)
+            continue;
         stat->setClosing(true);
-        if (stat->state() > 5) {
+        if (!stat->isAtRest()) {
             const QString name = productAndChannel(stat);
             qCDebug(hxlib_dbg).noquote() << QStringLiteral("WATING to close: ") + name
                                          << QStringLiteral("state: ") + stat->stateName();
@@ -214,7 +242,12 @@ void HxDeviceMgrWorker::closePorts()
                 stat->writeWorker()->cancel();
             else if (stat->state() == HxConStatus::FetchBusy)
                 stat->readWorker()->cancel();
-            if (!waitForState(stat, HxConStatus::WaitingForIdent, m_timing.closeWaitMs, StateBelow))
+            const bool closed =
+                waitForState(stat, HxConStatus::WaitingForIdent, m_timing.closeWaitMs, StateBelow);
+            stat = status(id);
+            if (!stat)
+                continue;
+            if (!closed)
                 qCWarning(hxlib_errors).noquote()
                     << QStringLiteral(
                            "TIMEOUT after %1ms waiting for state == HxConStatus::WaitingForIdent")
@@ -223,13 +256,19 @@ void HxDeviceMgrWorker::closePorts()
                                          << QStringLiteral("state: ") + stat->stateName();
         }
         if (stat->pair() && stat->pair()->input)
-            disconnect(stat->pair()->input, &HxMidiIn::dataIn, this,
+            disconnect(stat->pair()->input.get(), &HxMidiIn::dataIn, this,
                        &HxDeviceMgrWorker::midiDataIn);
     }
 
-    for (auto it = states.cbegin(); it != states.cend(); ++it) {
-        HxConStatus* stat = it.value();
-        emit deviceUnavailable(it.key());
+    for (quint32 id : ids) {
+        HxConStatus* stat = status(id);
+        if (!stat)
+            continue;
+        emit deviceUnavailable(id);
+        // A receiver of the signal may have closed it already.
+        stat = status(id);
+        if (!stat)
+            continue;
         stat->setState(HxConStatus::Closed);
         if (HxMidiPortPair* pair = stat->pair()) {
             const QString inName = stat->inPortName();
@@ -238,40 +277,54 @@ void HxDeviceMgrWorker::closePorts()
             if (!pair->release(&error))
                 qCWarning(hxlib_errors).noquote()
                     << QStringLiteral("Close failed: %1,%2  %3").arg(inName, outName, error);
-            pair->members.removeAll(stat);
-            if (--pair->memberCount <= 0) {
-                m_pairMap.remove(m_pairMap.key(pair));
-                pair->close();
-                delete pair;
-            }
         }
-        forgetConnection(stat);
+        forgetConnection(id);
     }
 }
 
-void HxDeviceMgrWorker::forgetConnection(HxConStatus* stat)
+void HxDeviceMgrWorker::forgetConnection(quint32 id)
 {
-    m_conMap.remove(connectionId(stat));
+    const auto it = m_conMap.find(id);
+    if (it == m_conMap.end()) {
+        return;
+    }
+    HxConStatus* stat = it->second.get();
+    if (HxMidiPortPair* pair = stat->pair()) {
+        pair->leave(stat);
+        stat->setPair(nullptr);
+        if (pair->memberCount() == 0) {
+            for (auto p = m_pairMap.begin(); p != m_pairMap.end(); ++p) {
+                if (p->second.get() == pair) {
+                    pair->close();
+                    m_pairMap.erase(p);
+                    break;
+                }
+            }
+        }
+    }
     m_badEsnReads.remove(stat->handle());
     m_changedIdentities.remove(stat->handle());
-    delete stat;
+    m_conMap.erase(it);
 }
 
 void HxDeviceMgrWorker::deletePairs()
 {
-    for (HxMidiPortPair* pair : qAsConst(m_pairMap)) {
+    for (const auto& entry : m_pairMap) {
+        HxMidiPortPair* pair = entry.second.get();
         if (pair->input)
-            disconnect(pair->input, &HxMidiIn::dataIn, this, &HxDeviceMgrWorker::midiDataIn);
+            disconnect(pair->input.get(), &HxMidiIn::dataIn, this, &HxDeviceMgrWorker::midiDataIn);
         pair->close();
-        delete pair;
     }
     m_pairMap.clear();
 }
 
-bool HxDeviceMgrWorker::waitForState(HxConStatus* stat, int state, int timeoutMs, int relation)
+bool HxDeviceMgrWorker::waitForState(HxConStatus* stat, HxConStatus::State state, int timeoutMs,
+                                     StateRelation relation)
 {
     if (relationHolds(stat->state(), state, relation))
         return true;
+    // The events run below may close the connection; it is then looked for by id.
+    const quint32 id = connectionId(stat);
     QElapsedTimer elapsed;
     elapsed.start();
     // Wakes the wait now and then, so the time limit is seen on a quiet thread.
@@ -279,6 +332,8 @@ bool HxDeviceMgrWorker::waitForState(HxConStatus* stat, int state, int timeoutMs
     wake.start(10);
     for (;;) {
         QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+        if (id != 0 && status(id) != stat)
+            return false;
         const bool timeUp = elapsed.elapsed() >= timeoutMs;
         if (relationHolds(stat->state(), state, relation))
             return !timeUp;
@@ -290,7 +345,8 @@ bool HxDeviceMgrWorker::waitForState(HxConStatus* stat, int state, int timeoutMs
 // ---------------------------------------------------------------------------
 // Identity handshake
 
-void HxDeviceMgrWorker::sendIdentityRequest(HxConStatus* stat, int state, int channel)
+void HxDeviceMgrWorker::sendIdentityRequest(HxConStatus* stat, HxConStatus::State state,
+                                            int channel)
 {
     if (isClosing(stat))
         return;
@@ -406,7 +462,7 @@ void HxDeviceMgrWorker::announceDevice(HxConStatus* stat)
 // ---------------------------------------------------------------------------
 // Serial number
 
-void HxDeviceMgrWorker::sendEsnRequest(HxConStatus* stat, qint64 now, int state)
+void HxDeviceMgrWorker::sendEsnRequest(HxConStatus* stat, qint64 now, HxConStatus::State state)
 {
     if (isClosing(stat))
         return;
@@ -420,7 +476,7 @@ bool HxDeviceMgrWorker::onEsnReply(HxConStatus* stat, const HxMidiData& md)
 {
     if (stat->state() != HxConStatus::WaitingForESNRead || md.size() <= 5 ||
         md.at(5) != stat->identity().midiIdentity.memberId() || !stat->pair() ||
-        md.source() != stat->pair()->input)
+        md.source() != stat->pair()->input.get())
         return false;
     if (checkEsn(md.bytes(), stat))
         announceDevice(stat);
@@ -531,21 +587,23 @@ void HxDeviceMgrWorker::resendIdentityAfterEsnWrite(HxConStatus* stat)
 
 void HxDeviceMgrWorker::tick()
 {
-    if (m_conMap.isEmpty())
+    if (m_conMap.empty())
         return;
     const qint64 now = m_timing.now();
     if (isTickLate(now)) {
         resyncDeadlines(now);
         return;
     }
-    const QMap<quint32, HxConStatus*> states = m_conMap;
-    for (HxConStatus* stat : states) {
+    for (quint32 id : connectionIds()) {
+        HxConStatus* stat = status(id);
+        if (!stat)
+            continue;
         if (isClosing(stat)) {
             qCDebug(hxlib_dbg).noquote()
                 << productAndChannel(stat) << QStringLiteral("Watchdog will ignore, closing");
             continue;
         }
-        if (stat->state() >= HxConStatus::BatchProcessingBusy)
+        if (stat->isBatchBusy())
             continue;
         if (stat->checkMidiInTimeout(now)) {
             qCDebug(hxlib_verbose).noquote()
@@ -568,7 +626,7 @@ void HxDeviceMgrWorker::watchAvailable(HxConStatus* stat, qint64 now)
         const bool saturated = isBusSaturated(stat, now);
         if (!siblingsIdle(stat, now))
             return;
-        const int state = stat->state();
+        const HxConStatus::State state = stat->state();
         if (saturated && (state == HxConStatus::Ready || state == HxConStatus::WaitingForIdent ||
                           state == HxConStatus::WaitingForWatchdogIdent)) {
             qCDebug(hxlib_verbose).noquote()
@@ -603,9 +661,9 @@ void HxDeviceMgrWorker::watchAvailable(HxConStatus* stat, qint64 now)
             }
             qCDebug(hxlib_dbg).noquote()
                 << QStringLiteral("SHARED BUS DEVICE, assume everyone is gone");
-            const QMap<quint32, HxConStatus*> states = m_conMap;
-            for (HxConStatus* other : states) {
-                if (other->pair() != pair)
+            for (quint32 id : connectionIds()) {
+                HxConStatus* other = status(id);
+                if (!other || other->pair() != pair)
                     continue;
                 qCDebug(hxlib_dbg).noquote()
                     << QStringLiteral("Report Unavailable ") + other->deviceLabel();
@@ -689,7 +747,7 @@ bool HxDeviceMgrWorker::isTickLate(qint64 now)
 {
     const bool late = m_lastTickTime != 0 && now - m_lastTickTime > m_timing.lateTickMs;
     if (late) {
-        for (const HxConStatus* stat : qAsConst(m_conMap)) {
+        for (const HxConStatus* stat : openStates()) {
             if (!stat->isBatchBusy())
                 continue;
             qCDebug(hxlib_verbose).noquote()
@@ -705,10 +763,10 @@ bool HxDeviceMgrWorker::isTickLate(qint64 now)
 
 void HxDeviceMgrWorker::resyncDeadlines(qint64 now)
 {
-    for (HxConStatus* stat : qAsConst(m_conMap)) {
+    for (HxConStatus* stat : openStates()) {
         if (isAwaitingReply(stat)) {
             stat->setReplyDeadline(now + stat->replyTimeout());
-        } else if (isHandshakeState(stat->state())) {
+        } else if (HxConStatus::isHandshakeState(stat->state())) {
             stat->pair()->lastActivity = now;
             stat->clearAwaitingReply();
         }
@@ -783,9 +841,4 @@ bool HxDeviceMgrWorker::isBusSaturated(HxConStatus* stat, qint64 now)
 bool HxDeviceMgrWorker::isAwaitingReply(const HxConStatus* stat) const
 {
     return stat->isAwaitingReply() && stat->state() == stat->awaitedState();
-}
-
-bool HxDeviceMgrWorker::isHandshakeState(int state)
-{
-    return state >= 6 && state <= 12;
 }

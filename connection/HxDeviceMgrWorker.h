@@ -2,6 +2,7 @@
 
 #include "cmn/qt/qcmn/presetio/HxPresetXferWorker.h"
 #include "connection/HxBatchOps.h"
+#include "connection/HxConStatus.h"
 #include "connection/HxConStatusRegistry.h"
 #include "connection/HxMidiPortScanner.h"
 #include "connection/HxOwnRequestTable.h"
@@ -12,14 +13,15 @@
 
 #include <QByteArray>
 #include <QHash>
-#include <QMap>
 #include <QMutex>
 #include <QObject>
 #include <QRegularExpression>
 #include <QSet>
 #include <QString>
 
-class HxConStatus;
+#include <map>
+#include <memory>
+
 struct HxMidiPortPair;
 class QTimer;
 
@@ -61,23 +63,25 @@ public:
 
     // Worker thread.
     /// The state opened under a connection id, null when there is none.
-    HxConStatus* status(quint32 id) const { return m_conMap.value(id, nullptr); }
+    HxConStatus* status(quint32 id) const;
     /// The id the state is opened under; 0 when it is not.
     quint32 connectionId(const HxConStatus* stat) const;
-    int connectionCount() const { return m_conMap.size(); }
-    int pairCount() const { return m_pairMap.size(); }
+    int connectionCount() const { return static_cast<int>(m_conMap.size()); }
+    int pairCount() const { return static_cast<int>(m_pairMap.size()); }
 
     void openConnection(int index);
     bool advanceStateForIdentity(HxConStatus* stat, const QByteArray& reply);
     bool onIdentReceived(HxConStatus* stat);
     void announceDevice(HxConStatus* stat);
     /// channel 255: the pedal's own device id.
-    void sendIdentityRequest(HxConStatus* stat, int state, int channel);
-    bool waitForState(HxConStatus* stat, int state, int timeoutMs, int relation);
+    void sendIdentityRequest(HxConStatus* stat, HxConStatus::State state, int channel);
+    /// False as well when the connection is closed while it waits.
+    bool waitForState(HxConStatus* stat, HxConStatus::State state, int timeoutMs,
+                      StateRelation relation);
 
     bool checkEsn(const QByteArray& reply, HxConStatus* stat);
     bool onEsnReply(HxConStatus* stat, const HxMidiData& md);
-    void sendEsnRequest(HxConStatus* stat, qint64 now, int state);
+    void sendEsnRequest(HxConStatus* stat, qint64 now, HxConStatus::State state);
 
     bool isTickLate(qint64 now);
     void resyncDeadlines(qint64 now);
@@ -90,7 +94,6 @@ public:
     void updateBusRate(HxMidiPortPair* pair, qint64 now);
     bool isBusSaturated(HxConStatus* stat, qint64 now);
     bool isAwaitingReply(const HxConStatus* stat) const;
-    static bool isHandshakeState(int state);
 
     /// The connection a received message belongs to, or null.
     HxConStatus* statusForMessage(const HxMidiData& md) const;
@@ -180,7 +183,14 @@ private:
     bool noteChangedIdentity(const HxConStatus* stat, const QByteArray& reply);
     void watchAvailable(HxConStatus* stat, qint64 now);
     void deletePairs();
-    void forgetConnection(HxConStatus* stat);
+    /// The ids of the open connections, in id order. Loops that may run events
+    /// (a wait, a signal) look each one up again, as it may have been closed.
+    QList<quint32> connectionIds() const;
+    /// The open connections, in id order, for loops that run no events.
+    QList<HxConStatus*> openStates() const;
+    /// Lets the connection go: off its pair (and the pair with its last
+    /// state), out of the map, deleted.
+    void forgetConnection(quint32 id);
     /// Another open connection on stat's pair with stat's channel byte.
     bool hasSameChannelSibling(const HxConStatus* stat) const;
     /// A message that either of two pedals on stat's pair may have sent.
@@ -207,8 +217,9 @@ private:
     void watchChecksumReply(HxConStatus* stat);
 
     HxDeviceConnectionList_t m_conList;
-    QMap<quint32, HxConStatus*> m_conMap;
-    QMap<quint32, HxMidiPortPair*> m_pairMap;
+    // The worker owns every connection state and every pair.
+    std::map<quint32, std::unique_ptr<HxConStatus>> m_conMap;
+    std::map<quint32, std::unique_ptr<HxMidiPortPair>> m_pairMap;
     HxConStatusRegistry m_registry;
     HxLowPass m_rateFilter;
     QTimer* m_tickTimer = nullptr;

@@ -30,7 +30,7 @@ HxPresetDescription transferDescription(const HxConStatus* stat)
 
 HxMidiOut* outputOf(const HxConStatus* stat)
 {
-    return stat->pair() ? stat->pair()->output : nullptr;
+    return stat->pair() ? stat->pair()->output.get() : nullptr;
 }
 
 // Each job starts with exactly one pair of reporters on its transfer worker.

@@ -66,8 +66,8 @@ void HxDeviceMgrWorker::dataOut(int conid, const HxMidiData& md)
 {
     if (conid == -1) {
         QList<QPair<qint32, HxConStatus*>> all;
-        for (auto it = m_conMap.cbegin(); it != m_conMap.cend(); ++it)
-            all.append({static_cast<qint32>(it.key()), it.value()});
+        for (const auto& [id, stat] : m_conMap)
+            all.append({static_cast<qint32>(id), stat.get()});
         std::sort(all.begin(), all.end(),
                   [](const auto& a, const auto& b) { return a.first < b.first; });
         for (const auto& entry : qAsConst(all))
@@ -105,7 +105,7 @@ bool HxDeviceMgrWorker::isClosing(HxConStatus* devConnection)
 {
     if (!devConnection->isClosing())
         return false;
-    if (devConnection->state() > HxConStatus::Ready) {
+    if (!devConnection->isAtRest()) {
         devConnection->setState(HxConStatus::Ready);
         qCDebug(hxlib_dbg).noquote()
             << QStringLiteral("PORT IS CLOSING ") + devConnection->deviceLabel();
@@ -162,16 +162,16 @@ HxConStatus* HxDeviceMgrWorker::statusForMessage(const HxMidiData& md) const
 
     auto isCandidate = [&](const HxConStatus* stat) {
         return stat == tagged ||
-               (stat->pair() == pair && pair->input && pair->input == md.source());
+               (stat->pair() == pair && pair->input && pair->input.get() == md.source());
     };
     // Pedals that share a device id on a pair answer the same identity
     // request; the reply itself tells them apart.
     if (pair && md.matchesAnchored("F0 7E .. 06 02"))
-        for (HxConStatus* stat : m_conMap)
+        for (HxConStatus* stat : openStates())
             if (isCandidate(stat) && stat->identity().midiIdentity.reply() == md)
                 return stat;
     if (pair) {
-        for (HxConStatus* stat : m_conMap) {
+        for (HxConStatus* stat : openStates()) {
             if (!isCandidate(stat))
                 continue;
             const HxMidiIdentity& id = stat->identity().midiIdentity;
@@ -193,8 +193,8 @@ void HxDeviceMgrWorker::midiDataIn(HxMidiData md)
     // The port that sent the message may be gone by now; it is only looked at
     // through the live state its tag names.
     const HxConStatus* tagged = m_registry.find(md.tag());
-    const HxMidiIn* port = tagged && tagged->pair() && tagged->pair()->input == md.source()
-                               ? tagged->pair()->input
+    const HxMidiIn* port = tagged && tagged->pair() && tagged->pair()->input.get() == md.source()
+                               ? tagged->pair()->input.get()
                                : nullptr;
     if (md.isEmpty()) {
         if (hxlib_errors().isWarningEnabled())
@@ -352,7 +352,7 @@ void HxDeviceMgrWorker::scanPorts()
     m_scanning = true;
     do {
         m_scanPending = false;
-        for (HxConStatus* stat : qAsConst(m_conMap)) {
+        for (HxConStatus* stat : openStates()) {
             HxMidiPortPair* pair = stat->pair();
             if (!pair)
                 continue;

@@ -19,7 +19,7 @@ int HxMidiInMgr::portOfMessage(const HxMidiData& md)
 
 bool HxMidiInMgr::open()
 {
-    if (!m_inputs.isEmpty()) {
+    if (!m_inputs.empty()) {
         qCDebug(hxlib_dbg).noquote() << QStringLiteral("ERROR: Don't call open more than once");
         return false;
     }
@@ -40,17 +40,18 @@ bool HxMidiInMgr::open()
                 << QStringLiteral("MIDI IN Port: ") + name + QStringLiteral(" was excluded");
             continue;
         }
-        auto* input = new HxMidiIn(this);
+        // Made on this manager's thread, so its queued messages arrive here.
+        auto input = std::make_unique<HxMidiIn>();
         input->setTag(static_cast<quint32>(i) + 1);
         if (input->init() && input->open(i)) {
-            connect(input, &HxMidiIn::dataIn, this, &HxMidiInMgr::midiDataIn, Qt::QueuedConnection);
-            m_inputs.append(input);
+            connect(input.get(), &HxMidiIn::dataIn, this, &HxMidiInMgr::midiDataIn,
+                    Qt::QueuedConnection);
+            m_inputs.push_back(std::move(input));
             m_portNumbers.append(i);
         } else {
             qCDebug(hxlib_dbg).noquote()
                 << QStringLiteral("Port ") << i
                 << QStringLiteral(" was not opened: ") + input->errorText();
-            delete input;
         }
     }
     return true;
@@ -58,10 +59,9 @@ bool HxMidiInMgr::open()
 
 void HxMidiInMgr::close()
 {
-    for (HxMidiIn* input : qAsConst(m_inputs)) {
+    for (const std::unique_ptr<HxMidiIn>& input : m_inputs) {
         input->close();
         input->shutdown();
-        delete input;
     }
     m_inputs.clear();
     m_portNumbers.clear();
@@ -75,8 +75,8 @@ bool HxMidiInMgr::isOpen(int portNum) const
 HxPortNames_t HxMidiInMgr::openedPorts() const
 {
     HxPortNames_t ports;
-    for (int k = 0; k < m_inputs.size(); ++k)
-        ports.insert(m_portNumbers.at(k), m_inputs.at(k)->portName());
+    for (int k = 0; k < m_portNumbers.size(); ++k)
+        ports.insert(m_portNumbers.at(k), m_inputs.at(static_cast<std::size_t>(k))->portName());
     return ports;
 }
 

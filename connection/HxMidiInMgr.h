@@ -8,6 +8,9 @@
 #include <QSet>
 #include <QString>
 
+#include <memory>
+#include <vector>
+
 class HxMidiIn;
 
 /// Port index -> name of the inputs a scan opened.
@@ -51,7 +54,7 @@ private slots:
 private:
     QSet<int> m_excludedNumbers;
     QSet<QString> m_excludedNames;
-    QList<HxMidiIn*> m_inputs;
+    std::vector<std::unique_ptr<HxMidiIn>> m_inputs;
     QList<int> m_portNumbers;
 };
 

@@ -9,9 +9,9 @@ HxMidiOutWorker::HxMidiOutWorker(QObject* parent) : QObject(parent), m_out(new H
 
 HxMidiOutWorker::~HxMidiOutWorker()
 {
+    // The port is a child: Qt deletes it after this.
     m_out->close();
     m_out->shutdown();
-    delete m_out;
 }
 
 bool HxMidiOutWorker::open(int portNumber)

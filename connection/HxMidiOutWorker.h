@@ -22,5 +22,6 @@ public slots:
     void dataOut(const HxMidiData& md);
 
 private:
+    // A child, so it moves to the worker's thread with it.
     HxMidiOut* m_out;
 };

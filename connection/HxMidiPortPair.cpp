@@ -32,32 +32,22 @@ bool HxMidiPortPair::open(const HxDeviceConnection& con)
 {
     if (input || output)
         return true;
-    input = new HxMidiIn;
-    output = new HxMidiOut;
+    auto in = std::make_unique<HxMidiIn>();
+    auto out = std::make_unique<HxMidiOut>();
     // Tagged before opening, so no message of the pair arrives without it.
-    input->setTag(owner ? owner->handle() : 0);
-    bool ok = input->init() && output->init();
-    ok = ok && input->open(con.inPortIndex());
-    ok = ok && output->open(con.outPortIndex());
-    if (!ok) {
-        delete input;
-        delete output;
-        input = nullptr;
-        output = nullptr;
+    in->setTag(owner ? owner->handle() : 0);
+    const bool ok = in->init() && out->init() && in->open(con.inPortIndex()) &&
+                    out->open(con.outPortIndex());
+    if (ok) {
+        input = std::move(in);
+        output = std::move(out);
     }
     return ok;
 }
 
 void HxMidiPortPair::close()
 {
-    if (input)
-        shutDownPort(input);
-    delete input;
-    input = nullptr;
-    if (output)
-        shutDownPort(output);
-    delete output;
-    output = nullptr;
+    release();
     owner = nullptr;
 }
 
@@ -65,13 +55,11 @@ bool HxMidiPortPair::release(QString* error)
 {
     QString text;
     if (input)
-        text += shutDownPort(input);
+        text += shutDownPort(input.get());
     if (output)
-        text += shutDownPort(output);
-    delete input;
-    delete output;
-    input = nullptr;
-    output = nullptr;
+        text += shutDownPort(output.get());
+    input.reset();
+    output.reset();
     if (error)
         *error = text;
     return text.isEmpty();
@@ -90,6 +78,14 @@ QList<HxConStatus*> HxMidiPortPair::states() const
     if (owner)
         all.append(owner);
     return all + members;
+}
+
+void HxMidiPortPair::leave(const HxConStatus* stat)
+{
+    if (owner == stat)
+        owner = nullptr;
+    else
+        members.removeAll(const_cast<HxConStatus*>(stat));
 }
 
 void HxMidiPortPair::startRateWindow(HxLowPass& filter, qint64 now)

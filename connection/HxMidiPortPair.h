@@ -4,6 +4,8 @@
 #include <QString>
 #include <QtGlobal>
 
+#include <memory>
+
 class HxConStatus;
 class HxDeviceConnection;
 class HxLowPass;
@@ -36,6 +38,10 @@ struct HxMidiPortPair
 
     /// The owner followed by the members: every state that uses the pair.
     QList<HxConStatus*> states() const;
+    /// The states that use the pair: the owner (until it leaves) and the members.
+    int memberCount() const { return (owner ? 1 : 0) + static_cast<int>(members.size()); }
+    /// Takes a state off the pair, the owner or a member.
+    void leave(const HxConStatus* stat);
 
     bool isMeasuringRate() const { return rateWindowStart != 0; }
     /// Starts a measurement at now and resets the filter that smooths it.
@@ -45,13 +51,12 @@ struct HxMidiPortPair
     void updateRate(HxLowPass& filter, qint64 now);
     bool isSaturated() const { return inputRate > saturatedRate; }
 
-    HxMidiIn* input = nullptr;
-    HxMidiOut* output = nullptr;
+    std::unique_ptr<HxMidiIn> input;
+    std::unique_ptr<HxMidiOut> output;
     HxConStatus* owner = nullptr;
     qint64 rateWindowStart = 0;
     int byteCount = 0;
     double inputRate = 0.0;
-    int memberCount = 1;
     int availableCount = 0;
     qint64 lastActivity = 0;
     /// The states on the pair other than the owner.

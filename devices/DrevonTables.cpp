@@ -1,5 +1,7 @@
 #include "devices/HxDevConfigTags.h"
 #include "devices/HxEffectTables.h"
+#include "devices/HxFam12Layout.h"
+#include "devices/HxPedalRecord.h"
 
 namespace {
 
@@ -109,17 +111,64 @@ constexpr HxPedalEffectTable drevonTable{
     }},
     {&tapDivisionParam, &hxBoostParam, &hxPersistParam, &hxNameParam, &hxEpParam, &hxEpSetParam,
      &tapParam, &midiClockParam},
-    8,
-    0,
-    {0, 0},
-    {255, 255},
-    {0, 0},
-    8,
+    /* fixedTailCount */ 8,
+    /* assignablePotCount */ 0,
+    /* potControllers */ {0, 0},
+    /* potKnobIndexes */ {255, 255},
+    /* potDefaults */ {0, 0},
+    /* knobCount */ 8,
+};
+
+// What each incoming controller does on the Drevon.
+constexpr HxCcRow drevonCcRows[] = {hxBankRow,           hxKnobRow(3, 0),     hxKnobRow(9, 2),
+                                    hxKnobRow(14, 1),    hxKnobRow(15, 3),    hxKnobRow(16, 4),
+                                    hxKnobRow(17, 6),    hxKnobRow(18, 7),    hxEncoderRow,
+                                    hxFootswitchRow(80), hxFootswitchRow(81), hxFootswitchRow(82),
+                                    hxFootswitchRow(83), hxFootswitchRow(84), hxKnobRow(100, 5)};
+
+static_assert(delay_data_full::potDefaultCount == drevonTable.assignablePotCount,
+              "the effect record keeps a default for every assignable pot");
+
+constexpr HxPedalRecord drevon{
+    {/* productId */ 1,
+     /* productName */ "Drevon",
+     /* deviceIdHex */ "0001551201",
+     /* presetCount */ 200,
+     /* presetsPerBank */ 2,
+     /* presetFloatTimeOffset */ HxFam12Layout::bodyAt + PRESET::floatTimeOffset,
+     /* smallImage */ ":/images/res/drevon_100.png",
+     /* largeImage */ ":/res/drevon_large.png",
+     /* effectTypeNames */
+     {"Clean", "Warm", "Worn", "Echo", "Twin", "Rhythm", "Bloom", "Rewind", "Sweep", "Crush",
+      "Halo", "Pulse"},
+     /* knobCount */ 8,
+     /* knobNames */ {"TIME", "MIX", "REPEATS", "FILTER", "GRIT", "EXPRESSION", "SPEED", "DEPTH"},
+     /* defaultPresetHead */
+     "f0 00 01 55 12 01 62 00 05 00 3d 38 67 14 0d 00 22 21 60 69 0b 0c 0d 0e 0f 10 00 00 00 1e "
+     "00 01 01 00 00 01 01 01 01 01 01 01 00 03 6a 01 3f 3f 00 5a 3f 3f 3f 3f 3f 3f 3f 3f 3f 3f "
+     "3f 3f 12 13 14 15 16 17 18 01 02 03 04 05 06 07 08 09 0a 0b 0c 0d 0e 0f 10 11 12 13 14 15 "
+     "16 17 18 19 1a 1b 1c 1d 1e 1f 20 21 22 23 24 25 26 27 28 29 2a 2b 2c 2d 2e 2f 30 31 32 33"},
+    {/* key */ makeFidPid(0x12, 1),
+     /* knobControllers */ {3, 14, 9, 15, 16, 100, 17, 18},
+     /* altCcFirst */ 21,
+     /* altCcLast */ 63,
+     /* bankMax */ 2,
+     /* clampsEncoder */ false,
+     /* ccRows */ drevonCcRows,
+     /* hiddenKnobs */ {},
+     /* featureBounds */ {163, 163, 169, 173, 182},
+     /* encoderHoldoffMs */ 400,
+     /* fetchHoldoffMs */ 400,
+     /* defersEffectType */ true,
+     /* fetchesAtOnceAfterType */ true,
+     /* expPreviewKnobReduction */ 0,
+     /* tempoTimeMode */ 1},
+    drevonTable,
 };
 
 } // namespace
 
-const HxPedalEffectTable& DrevonDevConfigTag::effectTable()
+const HxPedalRecord& DrevonDevConfigTag::record()
 {
-    return drevonTable;
+    return drevon;
 }

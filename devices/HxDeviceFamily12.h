@@ -72,7 +72,6 @@ public:
     virtual void handleDeviceSysex(const QByteArray& bytes) = 0;
     virtual void handleCc(int cc, int value);
     virtual void MIDI_note(int status, int note, int velocity) = 0;
-    virtual void setPotAssignment(int pot, int param) = 0;
     virtual void MIDI_program_change(int n) = 0;
 
     void sendCc(int cc, int value);
@@ -81,7 +80,12 @@ public:
     int knobCc(int index) const;
     static QString controlName(int index);
     int sendAltParam(int type, int param, int pot);
-    float timeValue();
+    /// The parameter the pot takes when the current type is chosen again.
+    void setPotAssignment(int pot, int param);
+    /// The time as the display shows it.
+    virtual QString timeText(float value) const;
+    /// The edit buffer's time; never below 1.
+    virtual float timeValue();
     HxPresetDescription presetDescription() const;
     QString deviceName() const;
     void pushParamsToPanel();
@@ -136,16 +140,10 @@ protected:
     void remapParamPot(const QByteArray& bytes);
     void handleCcFromTable(int cc, int value);
     bool mapAltCc(int& cc, int& value) const;
-    /// What an assignable pot's default parameter becomes: param, or 0 past the
-    /// current type's own parameters.
-    int potDefaultFor(int param) const;
 
     const HxPedalModelTable& m_table;
 
 private:
-    bool isDrevon() const;
-    bool isKelvane() const;
-    bool isOstrel() const;
     HxFidPid_t panelKey() const;
     int productId() const;
     void emitMidi(const HxMidiData& md);
@@ -162,6 +160,8 @@ private:
 
     void knobEvent(int index, int value, bool fromPedal);
     void applyAssignablePot(int type, int value, int pot, bool fromPedal);
+    /// Sets a parameter in the effect data and the edit buffer, a shared one for every type.
+    void setParamValue(int type, int param, int value);
     void propagateSharedParam(int value, int param, int type);
     void encoderEvent(int value, int kind, bool fromPedal);
     int applyEffectType(int value, bool fromPedal);

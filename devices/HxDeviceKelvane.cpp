@@ -1,31 +1,7 @@
 #include "devices/HxDeviceKelvane.h"
 
+#include "devices/HxDisplayText.h"
 #include "midilib/HxLogCategories.h"
-
-HxDeviceKelvane::HxDeviceKelvane(const HxDeviceConnection& connection)
-    : HxDeviceFamily12(connection, *findPedalModelTable(makeFidPid(0x12, 2)))
-{
-    auto effects = std::make_unique<EffectBuffer>();
-    m_pedalEffects = effects.get();
-    setBuffers(createPresetBuffer(), std::move(effects));
-}
-
-HxDeviceKelvane::~HxDeviceKelvane() = default;
-
-std::shared_ptr<HxDeviceBase> HxDeviceKelvane::create(const HxDeviceConnection& connection)
-{
-    return std::make_shared<HxDeviceKelvane>(connection);
-}
-
-std::unique_ptr<HxPresetBufferBase> HxDeviceKelvane::createPresetBuffer() const
-{
-    return std::make_unique<PresetBuffer>(connection());
-}
-
-void HxDeviceKelvane::powerOnReset()
-{
-    qCDebug(hxlib_verbose) << "Kelvane PowerOnReset";
-}
 
 void HxDeviceKelvane::handleCc(int cc, int value)
 {
@@ -53,17 +29,12 @@ void HxDeviceKelvane::MIDI_note(int, int, int)
     qCDebug(hxlib_dbg) << "ERROR: METHOD NOT IMPLEMENTED: HxDeviceKelvane::MIDI_note";
 }
 
-void HxDeviceKelvane::setPotAssignment(int pot, int param)
-{
-    auto* record = m_pedalEffects->pedalRecord(static_cast<int>(effectType()));
-    if (!record || pot < 0 || pot >= record->potDefaultCount) {
-        qCWarning(hxlib_errors) << "No pot" << pot << "to assign";
-        return;
-    }
-    record->potDefaults[pot] = potDefaultFor(param);
-}
-
 void HxDeviceKelvane::MIDI_program_change(int)
 {
     qCDebug(hxlib_dbg) << "ERROR: METHOD NOT IMPLEMENTED: HxDeviceKelvane::MIDI_program_change";
+}
+
+QString HxDeviceKelvane::timeText(float value) const
+{
+    return rateText(value);
 }

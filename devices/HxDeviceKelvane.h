@@ -1,36 +1,20 @@
 #pragma once
 
-#include "devices/HxDeviceFamily12.h"
-#include "devices/HxEffectDataBuffer.h"
-#include "devices/HxPresetBuffer.h"
-
-#include <memory>
+#include "devices/HxFam12Pedal.h"
 
 /// The device model of the Kelvane (family 0x12, product 2).
-class HxDeviceKelvane final : public HxDeviceFamily12
+class HxDeviceKelvane final
+    : public HxFam12Pedal<HxDeviceKelvane, KelPRESET, kel_delay_data_full, KelvaneDevConfigTag>
 {
     Q_OBJECT
 
 public:
-    using PresetBuffer = HxPresetBuffer<KelPRESET, KelvaneDevConfigTag>;
-    using EffectBuffer = HxEffectDataBuffer<kel_delay_data_full, KelvaneDevConfigTag>;
+    using HxFam12Pedal::HxFam12Pedal;
 
-    explicit HxDeviceKelvane(const HxDeviceConnection& connection);
-    ~HxDeviceKelvane() override;
-
-    static std::shared_ptr<HxDeviceBase> create(const HxDeviceConnection& connection);
-
-    void powerOnReset() override;
     void handleCc(int cc, int value) override;
     void handleDeviceSysex(const QByteArray& bytes) override;
     void MIDI_note(int status, int note, int velocity) override;
-    void setPotAssignment(int pot, int param) override;
     void MIDI_program_change(int n) override;
-
-protected:
-    std::unique_ptr<HxPresetBufferBase> createPresetBuffer() const override;
-
-private:
-    // Owned by the family part; kept typed for the pedal's own records.
-    EffectBuffer* m_pedalEffects = nullptr;
+    /// The time as a rate: the pedal's time knob sets the modulation speed.
+    QString timeText(float value) const override;
 };

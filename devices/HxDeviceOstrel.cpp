@@ -1,31 +1,7 @@
 #include "devices/HxDeviceOstrel.h"
 
+#include "devices/HxDisplayText.h"
 #include "midilib/HxLogCategories.h"
-
-HxDeviceOstrel::HxDeviceOstrel(const HxDeviceConnection& connection)
-    : HxDeviceFamily12(connection, *findPedalModelTable(makeFidPid(0x12, 3)))
-{
-    auto effects = std::make_unique<EffectBuffer>();
-    m_pedalEffects = effects.get();
-    setBuffers(createPresetBuffer(), std::move(effects));
-}
-
-HxDeviceOstrel::~HxDeviceOstrel() = default;
-
-std::shared_ptr<HxDeviceBase> HxDeviceOstrel::create(const HxDeviceConnection& connection)
-{
-    return std::make_shared<HxDeviceOstrel>(connection);
-}
-
-std::unique_ptr<HxPresetBufferBase> HxDeviceOstrel::createPresetBuffer() const
-{
-    return std::make_unique<PresetBuffer>(connection());
-}
-
-void HxDeviceOstrel::powerOnReset()
-{
-    qCDebug(hxlib_verbose) << "Ostrel PowerOnReset";
-}
 
 void HxDeviceOstrel::applyPotAssignments(HxPresetBufferBase& preset, EffectTypeRecord* record)
 {
@@ -49,18 +25,27 @@ void HxDeviceOstrel::MIDI_note(int status, int note, int velocity)
     qCDebug(hxlib_verbose) << "missing feature: MIDI note:" << status << note << velocity;
 }
 
-void HxDeviceOstrel::setPotAssignment(int pot, int param)
-{
-    auto* record = m_pedalEffects->pedalRecord(static_cast<int>(effectType()));
-    if (!record || pot < 0 || pot >= record->potDefaultCount) {
-        qCWarning(hxlib_errors) << "No pot" << pot << "to assign";
-        return;
-    }
-    record->potDefaults[pot] = potDefaultFor(param);
-}
-
 void HxDeviceOstrel::MIDI_program_change(int n)
 {
     qCDebug(hxlib_dbg).noquote()
         << QStringLiteral("OSTREL PROG CHANGE: %1 %2").arg(bankNumber()).arg(n);
+}
+
+float HxDeviceOstrel::timeValue()
+{
+    // Bytes 75..77 of the preset message: the whole time, high septet first.
+    constexpr int wholeTimeAt = 75;
+    const HxMidiData preset = editBuffer();
+    unsigned time = 0;
+    if (preset.size() > wholeTimeAt + 2) {
+        time = (preset.at(wholeTimeAt) & 0x7Fu) << 14 | (preset.at(wholeTimeAt + 1) & 0x7Fu) << 7 |
+               (preset.at(wholeTimeAt + 2) & 0x7Fu);
+    }
+    qCDebug(hxlib_dbg) << "Ostrel integer time:" << time;
+    return time == 0 ? 1.0f : static_cast<float>(time);
+}
+
+QString HxDeviceOstrel::timeText(float value) const
+{
+    return ostrelTimeText(value, static_cast<int>(effectType()));
 }

@@ -1,36 +1,22 @@
 #pragma once
 
-#include "devices/HxDeviceFamily12.h"
-#include "devices/HxEffectDataBuffer.h"
-#include "devices/HxPresetBuffer.h"
-
-#include <memory>
+#include "devices/HxFam12Pedal.h"
 
 /// The device model of the Ostrel (family 0x12, product 3).
-class HxDeviceOstrel final : public HxDeviceFamily12
+class HxDeviceOstrel final
+    : public HxFam12Pedal<HxDeviceOstrel, OstrelPRESET, ostrel_delay_data_full, OstrelDevConfigTag>
 {
     Q_OBJECT
 
 public:
-    using PresetBuffer = HxPresetBuffer<OstrelPRESET, OstrelDevConfigTag>;
-    using EffectBuffer = HxEffectDataBuffer<ostrel_delay_data_full, OstrelDevConfigTag>;
+    using HxFam12Pedal::HxFam12Pedal;
 
-    explicit HxDeviceOstrel(const HxDeviceConnection& connection);
-    ~HxDeviceOstrel() override;
-
-    static std::shared_ptr<HxDeviceBase> create(const HxDeviceConnection& connection);
-
-    void powerOnReset() override;
     void applyPotAssignments(HxPresetBufferBase& preset, EffectTypeRecord* record) override;
     void handleDeviceSysex(const QByteArray& bytes) override;
     void MIDI_note(int status, int note, int velocity) override;
-    void setPotAssignment(int pot, int param) override;
     void MIDI_program_change(int n) override;
-
-protected:
-    std::unique_ptr<HxPresetBufferBase> createPresetBuffer() const override;
-
-private:
-    // Owned by the family part; kept typed for the pedal's own records.
-    EffectBuffer* m_pedalEffects = nullptr;
+    /// The pedal keeps a 21-bit whole time where the others keep a float.
+    float timeValue() override;
+    /// Seconds from one second on, with a "+" for the long times of a type.
+    QString timeText(float value) const override;
 };

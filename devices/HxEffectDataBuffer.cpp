@@ -1,6 +1,7 @@
 #include "devices/HxEffectDataBuffer.h"
 
 #include "devices/HxEffectTables.h"
+#include "devices/HxPedalRecord.h"
 #include "devices/HxPresetBufferBase.h"
 #include "midilib/HxLogCategories.h"
 
@@ -22,7 +23,7 @@ bool isNameEntry(const ParamDesc* d)
 
 template <typename D, typename C> HxEffectDataBuffer<D, C>::HxEffectDataBuffer()
 {
-    const HxPedalEffectTable& table = C::effectTable();
+    const HxPedalEffectTable& table = C::record().effects;
     for (const ParamDesc* d : table.tail) {
         if (d) {
             ++m_tailCount;
@@ -76,7 +77,7 @@ template <typename D, typename C> quint8 HxEffectDataBuffer<D, C>::potController
         qCWarning(hxlib_errors) << "No assignable pot" << pot;
         return 255;
     }
-    return C::effectTable().potControllers[pot];
+    return C::record().effects.potControllers[pot];
 }
 
 template <typename D, typename C> quint8 HxEffectDataBuffer<D, C>::potKnobIndex(int pot) const
@@ -85,7 +86,7 @@ template <typename D, typename C> quint8 HxEffectDataBuffer<D, C>::potKnobIndex(
         qCWarning(hxlib_errors) << "No assignable pot" << pot;
         return 255;
     }
-    return C::effectTable().potKnobIndexes[pot];
+    return C::record().effects.potKnobIndexes[pot];
 }
 
 template <typename D, typename C> quint8 HxEffectDataBuffer<D, C>::altParamController(int pot) const
@@ -100,7 +101,7 @@ template <typename D, typename C> quint8 HxEffectDataBuffer<D, C>::altParamMax(i
 
 template <typename D, typename C> int HxEffectDataBuffer<D, C>::knobCount() const
 {
-    return C::effectTable().knobCount;
+    return C::record().effects.knobCount;
 }
 
 template <typename D, typename C> int HxEffectDataBuffer<D, C>::lastParamIndex(int type) const
@@ -200,6 +201,17 @@ void HxEffectDataBuffer<D, C>::setValue(int type, int index, int value)
     r->values[index] = value;
 }
 
+template <typename D, typename C>
+bool HxEffectDataBuffer<D, C>::setPotDefault(int type, int pot, int param)
+{
+    D* r = pedalRecord(type);
+    if (!r || pot < 0 || pot >= D::potDefaultCount) {
+        return false;
+    }
+    r->potDefaults[static_cast<std::size_t>(pot)] = param;
+    return true;
+}
+
 template <typename D, typename C> EffectTypeRecord* HxEffectDataBuffer<D, C>::effectRecord(int type)
 {
     return pedalRecord(type);
@@ -258,7 +270,7 @@ void HxEffectDataBuffer<D, C>::paramCallback(int type, int index) const
 
 template <typename D, typename C> int HxEffectDataBuffer<D, C>::fixedTailCount() const
 {
-    return C::effectTable().fixedTailCount;
+    return C::record().effects.fixedTailCount;
 }
 
 template <typename D, typename C> int HxEffectDataBuffer<D, C>::sharedTailOffset() const
@@ -268,7 +280,7 @@ template <typename D, typename C> int HxEffectDataBuffer<D, C>::sharedTailOffset
 
 template <typename D, typename C> int HxEffectDataBuffer<D, C>::assignablePotCount() const
 {
-    return C::effectTable().assignablePotCount;
+    return C::record().effects.assignablePotCount;
 }
 
 template <typename D, typename C>

@@ -27,6 +27,7 @@ public:
     HxAltParamInfo altParamInfo(int pot) const override;
     void loadFromPreset(HxPresetBufferBase& preset) override;
     void setValue(int type, int index, int value) override;
+    bool setPotDefault(int type, int pot, int param) override;
     EffectTypeRecord* effectRecord(int type) override;
     int updateKnobs(HxPresetBufferBase& preset, bool useDefaults) override;
     int indexOfName(const QString& name) const override;

@@ -41,6 +41,9 @@ public:
     /// maximum (in the preset buffer as well).
     virtual void loadFromPreset(HxPresetBufferBase& preset) = 0;
     virtual void setValue(int type, int index, int value) = 0;
+    /// The parameter a pot takes when the type is chosen; false for a pot the
+    /// pedal does not have.
+    virtual bool setPotDefault(int type, int pot, int param) = 0;
     /// Null for an effect type outside 0..11.
     virtual EffectTypeRecord* effectRecord(int type) = 0;
     /// Rebuilds what sits on each assignable pot; returns the pot count.

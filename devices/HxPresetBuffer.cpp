@@ -1,5 +1,8 @@
 #include "devices/HxPresetBuffer.h"
 
+#include "devices/HxEffectTables.h"
+#include "devices/HxPedalRecord.h"
+
 #include "midilib/HxLogCategories.h"
 
 #include <cmath>
@@ -179,11 +182,11 @@ template <typename P, typename C> float HxPresetBuffer<P, C>::timeValue() const
     return time;
 }
 
-template <typename P, typename C> void HxPresetBuffer<P, C>::setTimeValue(float time)
+template <typename P, typename C> bool HxPresetBuffer<P, C>::setTimeValue(float time)
 {
     if (!std::isfinite(time) || time < 0.0f || time > maxTimeValue) {
         qCWarning(hxlib_errors) << "Time value out of range, ignored:" << time;
-        return;
+        return false;
     }
     quint8* field = m_body.data() + P::floatTimeOffset;
     if (P::integerTime) {
@@ -205,6 +208,7 @@ template <typename P, typename C> void HxPresetBuffer<P, C>::setTimeValue(float 
     const int rounded = qMin(static_cast<int>(time + 0.5f), max14Bit);
     m_body[roundedTimeAt] = (rounded >> 7) & 0x7F;
     m_body[roundedTimeAt + 1] = rounded & 0x7F;
+    return true;
 }
 
 template <typename P, typename C> void HxPresetBuffer<P, C>::setControlValue(int control, int value)
@@ -232,12 +236,12 @@ template <typename P, typename C> HxMidiData HxPresetBuffer<P, C>::presetSysex()
 
 template <typename P, typename C> int HxPresetBuffer<P, C>::assignablePotCount() const
 {
-    return P::assignablePotCount;
+    return C::record().effects.assignablePotCount;
 }
 
 template <typename P, typename C> quint8 HxPresetBuffer<P, C>::potParam(int pot) const
 {
-    if (pot < 0 || pot >= P::assignablePotCount) {
+    if (pot < 0 || pot >= C::record().effects.assignablePotCount) {
         return 255;
     }
     return m_body[potParamsAt + pot];
@@ -245,7 +249,7 @@ template <typename P, typename C> quint8 HxPresetBuffer<P, C>::potParam(int pot)
 
 template <typename P, typename C> void HxPresetBuffer<P, C>::setPotParam(int pot, int value)
 {
-    if (pot < 0 || pot >= P::assignablePotCount) {
+    if (pot < 0 || pot >= C::record().effects.assignablePotCount) {
         qCDebug(hxlib_dbg) << "No assignable pot" << pot << "on" << description().productName;
         return;
     }

@@ -26,7 +26,7 @@ public:
     quint8 getPresetKnobValue(int index) const override;
     void setPresetKnobValue(int index, int value) override;
     float timeValue() const override;
-    void setTimeValue(float time) override;
+    bool setTimeValue(float time) override;
     void setControlValue(int control, int value) override;
     HxMidiData presetSysex() override;
     int assignablePotCount() const override;

@@ -39,8 +39,9 @@ public:
     virtual void setPresetKnobValue(int index, int value) = 0;
     /// Below 1.0 when the preset holds no usable float time.
     virtual float timeValue() const = 0;
-    /// A time that is not a number, infinite or outside 0..maxTimeValue is refused.
-    virtual void setTimeValue(float time) = 0;
+    /// A time that is not a number, infinite or outside 0..maxTimeValue is
+    /// refused: false, and nothing changed.
+    virtual bool setTimeValue(float time) = 0;
     /// Controls 0..15 are knobs, 32..39 the effect type, 40 on the effect parameters.
     virtual void setControlValue(int control, int value) = 0;
     /// The 650-byte message of the body; empty until a preset was loaded.

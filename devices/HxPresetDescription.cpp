@@ -1,5 +1,8 @@
 #include "devices/HxPresetDescription.h"
 
+#include "devices/HxEffectTables.h"
+#include "devices/HxFam12Layout.h"
+#include "devices/HxPedalRecord.h"
 #include "devices/HxProductTables.h"
 #include "midilib/HxLogCategories.h"
 
@@ -8,8 +11,12 @@
 
 namespace {
 
+namespace layout = HxFam12Layout;
+
 constexpr int familyCode = 0x12;
 constexpr char defaultPresetName[] = "DEFAULT";
+// The preset bytes of the assignable pots' parameters, pot 0 first.
+constexpr int potParamsAt = 71;
 
 struct ColorRow
 {
@@ -116,10 +123,11 @@ bool HxPresetDescription::init(int product, int family)
     smallImage = QString::fromLatin1(row->smallImage);
     largeImage = QString::fromLatin1(row->largeImage);
     deviceIdBytes = HxMidiData(row->deviceIdHex);
-    assignablePotCount = row->assignablePotCount;
+    const HxPedalRecord* pedal = findPedalRecord(product);
+    assignablePotCount = pedal ? pedal->effects.assignablePotCount : 0;
     potParamOffsets.fill(0);
     for (int i = 0; i < assignablePotCount; ++i) {
-        potParamOffsets[i] = row->potParamOffsets[i];
+        potParamOffsets[i] = potParamsAt + i;
     }
     effectTypeNames.clear();
     for (const char* name : row->effectTypeNames) {
@@ -129,7 +137,9 @@ bool HxPresetDescription::init(int product, int family)
     knobControllers.clear();
     for (int i = 0; i < row->knobCount; ++i) {
         knobNames << QString::fromLatin1(row->knobNames[i]);
-        knobControllers << row->knobControllers[i];
+        // A knob the panel does not have answers to no controller here.
+        const bool hidden = !pedal || pedal->model.isHiddenKnob(i);
+        knobControllers << static_cast<char>(hidden ? 0 : pedal->model.knobControllers[i]);
     }
 
     familyId = familyCode;
@@ -148,22 +158,22 @@ bool HxPresetDescription::init(int product, int family)
     };
     channelMessagePattern = QRegularExpression(QStringLiteral("F0 %1 3[0-5]").arg(spacedHeader));
 
-    presetSize = 650;
-    opcodePosition = 6;
+    presetSize = layout::presetSize;
+    opcodePosition = layout::opcodeAt;
     diffRanges = {{{100, 16}, {53, 16}, {46, 16}, {81, 5}, {75, 5}}};
-    presetTimeOffset = 43;
+    presetTimeOffset = layout::wholeTimeAt;
     checksumPosition = presetSize - 2;
-    replyTimeOffset = 46;
-    replyFloatTimeOffset = 81;
+    replyTimeOffset = layout::replyWholeTimeAt;
+    replyFloatTimeOffset = layout::replyFloatTimeAt;
     presetFloatTimeOffset = row->presetFloatTimeOffset;
-    numberOffset = 7;
-    checksumStart = 9;
+    numberOffset = layout::numberAt;
+    checksumStart = layout::bodyAt;
     effectTypeOffset = 9;
-    nameLength = 16;
-    nameOffset = 632;
-    replyNameOffset = 100;
+    nameLength = layout::nameLength;
+    nameOffset = layout::nameAt;
+    replyNameOffset = layout::replyNameAt;
     checksumLength = checksumPosition - static_cast<int>(checksumStart);
-    productOffset = 5;
+    productOffset = layout::productAt;
     timeOpcode = 0x69;
 
     const QString hex = deviceHeader.toHexString();
@@ -171,7 +181,8 @@ bool HxPresetDescription::init(int product, int family)
         QStringLiteral("F0%1%2..........F7")
             .arg(hex, QStringLiteral("%1").arg(timeOpcode, 2, 16, QLatin1Char('0'))));
     displayModePattern = QRegularExpression(QStringLiteral("F0%1%2..F7").arg(hex).arg(0x7C, 2, 16));
-    messageOpcodes = {0x67, 0x63, 0x62, 0x65};
+    messageOpcodes = {layout::readOpcode, layout::writeOpcode, layout::dumpOpcode,
+                      layout::factoryDumpOpcode};
     presetOpcodePattern = QRegularExpression(QStringLiteral("(F0 00 01 55 62)|(F0 00 01 55 65)"));
     writeNakPattern = QRegularExpression(hex + QStringLiteral("....46F7"));
     writeAckPattern = QRegularExpression(hex + QStringLiteral("....45F7"));

@@ -2,8 +2,10 @@
 
 #include <array>
 
-// One row per family-0x12 product id that the program knows; read by
-// HxPresetDescription::init and HxPresetDescription::defaultPreset.
+// What the preset description takes from a family-0x12 product: one row in
+// each pedal's record (DrevonTables.cpp, ...), and the rows of the test device
+// and the family-wide description here. Read by HxPresetDescription::init and
+// HxPresetDescription::defaultPreset.
 struct HxProductRow
 {
     int productId;
@@ -11,15 +13,14 @@ struct HxProductRow
     const char* deviceIdHex;
     int presetCount;
     int presetsPerBank;
+    /// Where a preset dump keeps its five-septet float time.
     int presetFloatTimeOffset;
-    int assignablePotCount;
-    std::array<int, 2> potParamOffsets;
     const char* smallImage;
     const char* largeImage;
     std::array<const char*, 12> effectTypeNames;
+    /// The knob that sets the time comes first: paramName names time bytes after it.
     int knobCount;
     std::array<const char*, 8> knobNames;
-    std::array<char, 8> knobControllers;
     // Bytes 0..119 of the factory default preset; null when there is none.
     const char* defaultPresetHead;
 };

@@ -1,5 +1,7 @@
 #include "devices/HxDevConfigTags.h"
 #include "devices/HxEffectTables.h"
+#include "devices/HxFam12Layout.h"
+#include "devices/HxPedalRecord.h"
 
 namespace {
 
@@ -107,17 +109,63 @@ constexpr HxPedalEffectTable kelvaneTable{
          commonTimes},
     }},
     {&tapDivisionParam, &prePostParam, &hxNameParam, &hxEpParam, &hxEpSetParam, &midiClockParam},
-    8,
-    2,
-    {9, 16},
-    {4, 6},
-    {0, 1},
-    8,
+    /* fixedTailCount */ 8,
+    /* assignablePotCount */ 2,
+    /* potControllers */ {9, 16},
+    /* potKnobIndexes */ {4, 6},
+    /* potDefaults */ {0, 1},
+    /* knobCount */ 8,
+};
+
+// Its parameter range 21..119 takes controllers 80..84 and 100 before the
+// controller table would, so the table has no rows for them.
+constexpr HxCcRow kelvaneCcRows[] = {hxBankRow,        hxKnobRow(9, 4),  hxKnobRow(15, 1),
+                                     hxKnobRow(16, 6), hxKnobRow(17, 0), hxKnobRow(18, 2),
+                                     hxEncoderRow};
+
+static_assert(kel_delay_data_full::potDefaultCount == kelvaneTable.assignablePotCount,
+              "the effect record keeps a default for every assignable pot");
+
+constexpr HxPedalRecord kelvane{
+    {/* productId */ 2,
+     /* productName */ "Kelvane",
+     /* deviceIdHex */ "0001551202",
+     /* presetCount */ 200,
+     /* presetsPerBank */ 2,
+     /* presetFloatTimeOffset */ HxFam12Layout::bodyAt + KelPRESET::floatTimeOffset,
+     /* smallImage */ ":/images/res/kelvane_100.png",
+     /* largeImage */ ":/res/kelvane_large.png",
+     /* effectTypeNames */
+     {"Swirl", "Jet", "Phase", "Wave", "Throb", "Spin", "Wobble", "Ripple", "Shift", "Warble",
+      "Drift", "Quiver"},
+     /* knobCount */ 7,
+     /* knobNames */ {"SPEED", "LEVEL", "DEPTH", "", "PARAM_1", "EXPRESSION", "PARAM_2"},
+     /* defaultPresetHead */
+     "f0 00 01 55 12 02 62 00 05 00 5f 1e 65 01 21 2c 52 4e 56 29 0b 0c 0d 0e 0f 10 00 06 05 0c "
+     "06 02 02 00 00 01 02 01 01 01 01 01 00 02 3f 01 00 7f 3f 3f 3f 3f 3f 3f 3f 3f 3f 3f 3f 3f "
+     "3f 3f 12 13 14 15 16 17 18 01 02 02 03 01 00 04 1c 7e 1b 4b 0c 0d 0e 0f 10 11 12 13 14 15 "
+     "16 17 18 19 1a 1b 1c 1d 1e 1f 20 21 22 23 24 25 26 27 28 29 2a 2b 2c 2d 2e 2f 30 31 32 33"},
+    {/* key */ makeFidPid(0x12, 2),
+     /* knobControllers */ {17, 15, 18, 14, 9, 100, 16, 0},
+     /* altCcFirst */ 21,
+     /* altCcLast */ 119,
+     /* bankMax */ 1,
+     /* clampsEncoder */ true,
+     /* ccRows */ kelvaneCcRows,
+     /* hiddenKnobs */ {false, false, false, true, false, false, false, true},
+     /* featureBounds */ {118, 118, 123, 126, 132},
+     /* encoderHoldoffMs */ 0,
+     /* fetchHoldoffMs */ 200,
+     /* defersEffectType */ false,
+     /* fetchesAtOnceAfterType */ false,
+     /* expPreviewKnobReduction */ 2,
+     /* tempoTimeMode */ 0},
+    kelvaneTable,
 };
 
 } // namespace
 
-const HxPedalEffectTable& KelvaneDevConfigTag::effectTable()
+const HxPedalRecord& KelvaneDevConfigTag::record()
 {
-    return kelvaneTable;
+    return kelvane;
 }

@@ -1,5 +1,7 @@
 #include "devices/HxDevConfigTags.h"
 #include "devices/HxEffectTables.h"
+#include "devices/HxFam12Layout.h"
+#include "devices/HxPedalRecord.h"
 
 namespace {
 
@@ -89,17 +91,64 @@ constexpr HxPedalEffectTable ostrelTable{
     }},
     {&hxBoostParam, &hxPersistParam, &holdParam, &hxNameParam, &hxEpParam, &hxEpSetParam,
      &midiClockParam},
-    9,
-    2,
-    {9, 16},
-    {4, 6},
-    {0, 1},
-    8,
+    /* fixedTailCount */ 9,
+    /* assignablePotCount */ 2,
+    /* potControllers */ {9, 16},
+    /* potKnobIndexes */ {4, 6},
+    /* potDefaults */ {0, 1},
+    /* knobCount */ 8,
+};
+
+constexpr HxCcRow ostrelCcRows[] = {hxBankRow,           hxKnobRow(3, 3),     hxKnobRow(9, 4),
+                                    hxKnobRow(14, 7),    hxKnobRow(15, 1),    hxKnobRow(16, 6),
+                                    hxKnobRow(17, 0),    hxKnobRow(18, 2),    hxEncoderRow,
+                                    hxFootswitchRow(80), hxFootswitchRow(81), hxFootswitchRow(82),
+                                    hxFootswitchRow(83), hxFootswitchRow(84), hxKnobRow(100, 5)};
+
+static_assert(ostrel_delay_data_full::potDefaultCount == ostrelTable.assignablePotCount,
+              "the effect record keeps a default for every assignable pot");
+
+constexpr HxPedalRecord ostrel{
+    {/* productId */ 3,
+     /* productName */ "Ostrel",
+     /* deviceIdHex */ "0001551203",
+     /* presetCount */ 300,
+     /* presetsPerBank */ 3,
+     /* presetFloatTimeOffset */ HxFam12Layout::bodyAt + OstrelPRESET::floatTimeOffset,
+     /* smallImage */ ":/images/res/ostrel_100.png",
+     /* largeImage */ ":/res/ostrel_large.png",
+     /* effectTypeNames */
+     {"Room", "Hall", "Plate", "Spring", "Cave", "Cloud", "Glow", "Swell", "Echo", "Sparkle",
+      "Frost", "Haze"},
+     /* knobCount */ 8,
+     /* knobNames */
+     {"DECAY", "MIX", "PRE-DELAY", "TONE", "PARAM_1", "EXPRESSION", "PARAM_2", "MOD"},
+     /* defaultPresetHead */
+     "f0 00 01 55 12 03 62 00 02 00 45 3f 00 63 70 2c 25 5f 56 29 0b 0c 0d 0e 0f 10 10 05 0f 1e "
+     "00 00 00 00 01 01 01 01 01 01 01 01 00 01 3a 01 00 7f 3f 3f 3f 3f 3f 3f 3f 3f 3f 3f 3f 3f "
+     "3f 3f 12 13 14 15 16 17 18 01 02 02 01 01 01 00 14 3c 35 09 0c 0d 0e 0f 10 11 12 13 14 15 "
+     "16 17 18 19 1a 1b 1c 1d 1e 1f 20 21 22 23 24 25 26 27 28 29 2a 2b 2c 2d 2e 2f 30 31 32 33"},
+    {/* key */ makeFidPid(0x12, 3),
+     /* knobControllers */ {17, 15, 18, 3, 9, 100, 16, 14},
+     /* altCcFirst */ 21,
+     /* altCcLast */ 71,
+     /* bankMax */ 2,
+     /* clampsEncoder */ true,
+     /* ccRows */ ostrelCcRows,
+     /* hiddenKnobs */ {},
+     /* featureBounds */ {128, 128, 132, 134, 135},
+     /* encoderHoldoffMs */ 0,
+     /* fetchHoldoffMs */ 200,
+     /* defersEffectType */ false,
+     /* fetchesAtOnceAfterType */ false,
+     /* expPreviewKnobReduction */ 0,
+     /* tempoTimeMode */ HxPedalModelTable::noTempoMode},
+    ostrelTable,
 };
 
 } // namespace
 
-const HxPedalEffectTable& OstrelDevConfigTag::effectTable()
+const HxPedalRecord& OstrelDevConfigTag::record()
 {
-    return ostrelTable;
+    return ostrel;
 }

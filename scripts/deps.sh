@@ -9,6 +9,8 @@ packages=(
   libgtest-dev libgmock-dev
   jackd2 libjack-jackd2-dev
   python3
+  openssl
+  fonts-dejavu-core
   # clang with its sanitizer and libFuzzer runtimes: scripts/test-sanitizers.sh, tests/fuzz
   clang libclang-rt-dev
 )

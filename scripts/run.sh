@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and starts Kavri.
+# Installs what is missing, builds, and starts Kavri. Arguments go to Qt
+# (for example -platform offscreen); SIGTERM or Ctrl+C closes it as File > Exit does.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
+build=${KAVRI_BUILD_DIR:-$root/build}
 "$root/scripts/deps.sh"
 "$root/scripts/build.sh"
-echo "Kavri's libraries and tools are built. The main window comes with the application shell;"
-echo "until then, try the stand-in pedal and the tests (scripts/test.sh)."
+exec "$build/app/kavri" "$@"

@@ -199,7 +199,7 @@ struct SentLog
 {
     void watch(const HxConStatus* stat)
     {
-        QObject::connect(stat->pair()->output, &HxMidiOut::dataOutMonitor, &context,
+        QObject::connect(stat->pair()->output.get(), &HxMidiOut::dataOutMonitor, &context,
                          [this](const HxMidiData& md) { messages.append(md); });
     }
     int count(const char* hex) const

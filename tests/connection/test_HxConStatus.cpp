@@ -82,11 +82,11 @@ TEST(HxConStatus, BatchRange)
 {
     HxConStatus stat;
     for (int code : {0, 4, 11, 255, 501}) {
-        stat.setState(code);
+        stat.setState(static_cast<HxConStatus::State>(code));
         EXPECT_FALSE(stat.isBatchBusy()) << code;
     }
     for (int code : {256, 259, 260, 500}) {
-        stat.setState(code);
+        stat.setState(static_cast<HxConStatus::State>(code));
         EXPECT_TRUE(stat.isBatchBusy()) << code;
     }
 }
@@ -123,7 +123,7 @@ TEST(HxConStatus, AvailabilityKeepsThePairsCount)
     member.setAvailable(false);
     EXPECT_EQ(pair.availableCount, 1);
 
-    pair.memberCount = 2;
+    pair.members.append(&member);
     EXPECT_TRUE(owner.isSharedBus());
     EXPECT_FALSE(member.isSharedBus()) << "not available";
     member.setAvailable(true);
@@ -155,7 +155,7 @@ TEST(HxConStatus, CommandQueue)
     EXPECT_EQ(stat.takeNextCommand().message, HxMidiData("F0 02 F7"));
     EXPECT_FALSE(stat.hasCommands());
 
-    stat.queueCommand(HxMidiData("F0 03 F7"), 4, 100);
+    stat.queueCommand(HxMidiData("F0 03 F7"), HxConStatus::Ready, 100);
     stat.clearCommands();
     EXPECT_FALSE(stat.hasCommands());
     EXPECT_EQ(stat.segmentCursor(), 0);
@@ -205,10 +205,10 @@ protected:
     {
         stat = std::make_unique<HxConStatus>(&registry);
         pair = std::make_unique<HxMidiPortPair>(stat.get());
-        pair->input = new HxMidiIn;
+        pair->input = std::make_unique<HxMidiIn>();
         stat->setPair(pair.get());
         stat->setDeviceIdentity(identityOf("F0 7E 00 06 02 00 01 55 12 00 01 00 30 31 38 34 F7"));
-        QObject::connect(pair->input, &HxMidiIn::dataIn,
+        QObject::connect(pair->input.get(), &HxMidiIn::dataIn,
                          [this](const HxMidiData& md) { delivered.append(md); });
     }
 
@@ -227,7 +227,7 @@ TEST_F(HxConStatusExpectation, FiresOnceAtTheDeadlineInItsState)
     EXPECT_EQ(stat->replyDeadline(), 1500);
     EXPECT_EQ(stat->replyTimeout(), 500);
     EXPECT_EQ(stat->awaitedMessage().tag(), stat->handle());
-    EXPECT_EQ(stat->awaitedMessage().source(), pair->input);
+    EXPECT_EQ(stat->awaitedMessage().source(), pair->input.get());
 
     EXPECT_FALSE(stat->checkMidiInTimeout(2000)) << "another state";
 
@@ -311,7 +311,7 @@ TEST(HxMidiPortPair, LabelNeedsBothPorts)
 {
     HxMidiPortPair pair(nullptr);
     EXPECT_EQ(pair.label(), QStringLiteral("PortPair Invalid"));
-    pair.input = new HxMidiIn;
+    pair.input = std::make_unique<HxMidiIn>();
     EXPECT_EQ(pair.label(), QStringLiteral("PortPair Invalid"));
 }
 

@@ -574,7 +574,7 @@ TEST_F(WorkerBatches, ThrottleSwitchesTheOutputToPieces)
     ASSERT_TRUE(start({pedalConfig(1, 0)}));
     auto pieces = [this] {
         return onWorker([this] {
-            const HxMidiOut* out = worker->status(id())->pair()->output;
+            const HxMidiOut* out = worker->status(id())->pair()->output.get();
             return out->splitSize() == HxMidiOut::throttleSize() &&
                    out->splitDelay() == HxMidiOut::throttleDelay();
         });

@@ -361,7 +361,7 @@ TEST_F(WorkerHandshake, ClosingLeavesNoPortsWhateverThePairsState)
         EXPECT_EQ(worker->pairCount(), 1);
         ASSERT_TRUE(pumpUntil([&] { return seen.available.size() == ids.size(); }));
         HxMidiPortPair* pair = worker->status(ids.first())->pair();
-        EXPECT_EQ(pair->memberCount, ids.size());
+        EXPECT_EQ(pair->memberCount(), ids.size());
         EXPECT_EQ(pair->availableCount, ids.size());
         if (c.releaseFirst)
             pair->release();

@@ -165,7 +165,7 @@ TEST_F(WorkerRouting, DuringATransferTheConnectionsMessagesGoToItNotTheEditors)
 {
     for (int state : {int(HxConStatus::FetchBusy), int(HxConStatus::WritePresetBusy)}) {
         SCOPED_TRACE(HxConStatus::stateName(state).toStdString());
-        worker->status(idDrevon)->setState(state);
+        worker->status(idDrevon)->setState(static_cast<HxConStatus::State>(state));
         EXPECT_TRUE(inject(*shared, drevon, HxMidiData("B0 0E 45")).isEmpty());
         worker->status(idDrevon)->setState(HxConStatus::Ready);
         EXPECT_EQ(inject(*shared, drevon, HxMidiData("B0 0E 45")).size(), 1);

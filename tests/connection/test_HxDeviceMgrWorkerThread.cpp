@@ -137,6 +137,39 @@ TEST_F(WorkerOnThread, TwoPedalsOnTwoPairsAnnouncedAndClosedWithoutLeftovers)
         << threadCount() << " threads, " << threadsBefore << " before";
 }
 
+// Reopening waits for busy connections to settle and runs events meanwhile; a
+// closePorts queued from the manager then runs inside that wait and closes
+// every connection under the outer close. Nothing of them may be touched
+// afterwards (memcheck runs this one too), and the reopening still ends with
+// every pedal open.
+TEST_F(WorkerOnThread, ClosingQueuedWhileReopeningWaitsTouchesNothingClosed)
+{
+    ASSERT_TRUE(openPedals({{pedalConfig(1, 0), pedalConfig(3, 1)}, {pedalConfig(2, 0)}}));
+    startWorker([](HxWorkerTiming& t) { t.closeWaitMs = 3000; });
+    ASSERT_TRUE(pumpUntil([&] { return allAvailable(); }));
+
+    QElapsedTimer reopening;
+    reopening.start();
+    QMetaObject::invokeMethod(
+        worker,
+        [this] {
+            for (const HxDeviceConnection& rec : qAsConst(records))
+                worker->status(rec.id())->setState(HxConStatus::WaitingForWatchdogIdent);
+            QMetaObject::invokeMethod(worker, "closePorts", Qt::QueuedConnection);
+            worker->openPorts();
+        },
+        Qt::BlockingQueuedConnection);
+    EXPECT_LT(reopening.elapsed(), 3000) << "the wait ended with the closed connection";
+
+    ASSERT_TRUE(pumpUntil([&] { return allAvailable(2); }));
+    for (const HxDeviceConnection& rec : qAsConst(records))
+        EXPECT_EQ(events->unavailable.count(rec.id()), 1) << rec.deviceName().toStdString();
+    int open = 0;
+    QMetaObject::invokeMethod(
+        worker, [&] { open = worker->connectionCount(); }, Qt::BlockingQueuedConnection);
+    EXPECT_EQ(open, records.size());
+}
+
 TEST_F(WorkerOnThread, SilentPedalGoesMissingAndComesBackWhileTheOtherStays)
 {
     ASSERT_TRUE(openPedals({{pedalConfig(2, 0)}, {pedalConfig(1, 7)}}));

@@ -57,14 +57,14 @@ TEST_F(HxMidiPortPairPorts, OpenTagsInputWithTheOwnersHandle)
               QStringLiteral("(%1,%2)").arg(pair.input->portName(), pair.output->portName()));
     EXPECT_NE(pair.label(), QStringLiteral("PortPair Invalid"));
 
-    HxMidiIn* const input = pair.input;
+    HxMidiIn* const input = pair.input.get();
     EXPECT_TRUE(pair.open(con)) << "already open";
-    EXPECT_EQ(pair.input, input);
+    EXPECT_EQ(pair.input.get(), input);
 
     // Input arrives on the MIDI thread; the list is filled on this one.
     HxMidiDataList_t received;
     QObject context;
-    QObject::connect(pair.input, &HxMidiIn::dataIn, &context,
+    QObject::connect(pair.input.get(), &HxMidiIn::dataIn, &context,
                      [&](const HxMidiData& md) { received.append(md); });
     peer->send(source, QByteArray::fromHex("F07E000602F7"));
     ASSERT_TRUE(waitFor(received, 1));

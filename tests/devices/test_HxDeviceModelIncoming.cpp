@@ -257,6 +257,26 @@ TEST(HxDeviceModelIncoming, TinyTimeChangesAndOldFirmwareChangeNothing)
     EXPECT_EQ(old.model->editBuffer(), oldBuffer);
 }
 
+TEST(HxDeviceModelIncoming, RefusedTimeChangesAndReportsNothing)
+{
+    // Times the preset buffer cannot hold: it refuses them, so nothing changed.
+    const float refused[] = {1e35f, 3e6f};
+    for (const int product : {drevon, kelvane, ostrel}) {
+        for (const float ms : refused) {
+            SCOPED_TRACE(QStringLiteral("%1 %2").arg(pedalName(product)).arg(ms).toStdString());
+            ModelRig rig(product);
+            rig.load();
+            const HxMidiData buffer = rig.model->editBuffer();
+            const float time = rig.model->timeValue();
+            rig.model->midiIn(HxMidiData(timeMessage(product, ms)));
+            EXPECT_TRUE(rig.events.isEmpty()) << rig.events.join(' ').toStdString();
+            EXPECT_TRUE(rig.panel.display.isEmpty());
+            EXPECT_EQ(rig.model->editBuffer(), buffer);
+            EXPECT_FLOAT_EQ(rig.model->timeValue(), time);
+        }
+    }
+}
+
 TEST(HxDeviceModelIncoming, TimeWithoutFloatIsTheFiveSeptetInteger)
 {
     // Feature 2 without feature 3: the five bytes are a plain number.

@@ -324,3 +324,42 @@ TEST(HxDeviceModelOutgoing, ControlsOutsideTheMapsAreRefused)
     EXPECT_TRUE(log.has("hxlib_errors", QStringLiteral("No control pot 8")));
     EXPECT_TRUE(log.has("hxlib_errors", QStringLiteral("No control enc 8")));
 }
+
+// The first entries of every type's tail are one parameter for all types: each
+// way of changing one leaves every type with the new value, so a type change
+// finds what the pedal holds.
+TEST(HxDeviceModelOutgoing, SharedTailParametersTakeTheNewValueEverywhere)
+{
+    ModelRig rig(kelvane);
+    rig.load();
+    const HxIEffectDataBuffer& data = *rig.model->effectData();
+    const auto sharedSlot = [&data](int type) {
+        return data.lastParamIndex(type) - data.sharedTailOffset() + 1;
+    };
+    const int slot = sharedSlot(0);
+    const auto expectEverywhere = [&](int value) {
+        for (int type = 0; type < HxEffectTypeCount; ++type) {
+            EXPECT_EQ(data.value(type, sharedSlot(type)), value) << "type " << type;
+        }
+        EXPECT_EQ(rig.model->presetBuffer()->effectParam(slot), value);
+    };
+
+    {
+        SCOPED_TRACE("the pedal's controller");
+        rig.in("B0 15 03");
+        expectEverywhere(3);
+    }
+    {
+        SCOPED_TRACE("a deep edit on the panel");
+        rig.panel.change(deepEdit(0, slot, 5, data.valueCount(0, slot)));
+        expectEverywhere(5);
+    }
+    {
+        SCOPED_TRACE("a pot that carries it");
+        QByteArray remap = hexBytes("F0 00 01 55 12 02 6D 00 00 F7");
+        remap[7] = static_cast<char>(slot);
+        rig.model->midiIn(HxMidiData(remap));
+        rig.in("B0 09 00");
+        expectEverywhere(0);
+    }
+}

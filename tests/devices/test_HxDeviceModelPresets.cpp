@@ -134,6 +134,41 @@ TEST(HxDeviceModelPresets, DrevonTimeFallsBackToTheWholeMilliseconds)
     }
 }
 
+// The float beside the 14-bit time (490 ms here) is taken only when it is a
+// time: the filler of a preset without one, an absurd value and NaN all give
+// the 14-bit time. The Drevon keeps its float at 71, the Kelvane at 75.
+TEST(HxDeviceModelPresets, TimeFallsBackToTheWholeMillisecondsForAnyUnusableFloat)
+{
+    struct Case
+    {
+        int product;
+        int floatAt;
+        const char* what;
+        QByteArray floatTime;
+        float expected;
+    };
+    const QByteArray filler = hexBytes("07 08 09 0A 0B");
+    const Case cases[] = {
+        {drevon, 71, "filler", filler, 490.0f},
+        {drevon, 71, "absurd", floatSeptets(6.4e29f), 490.0f},
+        {drevon, 71, "NaN", floatSeptets(0x7FC00000u), 490.0f},
+        {drevon, 71, "normal", floatSeptets(250.0f), 250.0f},
+        {kelvane, 75, "filler", filler, 490.0f},
+        {kelvane, 75, "absurd", floatSeptets(6.4e29f), 490.0f},
+        {kelvane, 75, "NaN", floatSeptets(0x7FC00000u), 490.0f},
+        {kelvane, 75, "below 1", floatSeptets(0.5f), 490.0f},
+        {kelvane, 75, "normal", floatSeptets(250.0f), 250.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(QStringLiteral("%1 %2").arg(pedalName(c.product), c.what).toStdString());
+        ModelRig rig(c.product);
+        const HxMidiData preset = patchedPreset(patchedPreset(rig.preset(), c.floatAt, c.floatTime),
+                                                43, hexBytes("03 6A"));
+        ASSERT_TRUE(rig.model->loadPreset(preset));
+        EXPECT_FLOAT_EQ(rig.model->timeValue(), c.expected);
+    }
+}
+
 TEST(HxDeviceModelPresets, DroppedData)
 {
     ModelRig rig(ostrel);

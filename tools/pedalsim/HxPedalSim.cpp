@@ -142,7 +142,8 @@ quint32 chainedChecksum(const QVector<HxMidiData>& presets, int first, int count
 
 } // namespace
 
-HxPedalSim::HxPedalSim(const HxPedalSimConfig& config) : m_config(config)
+HxPedalSim::HxPedalSim(const HxPedalSimConfig& config)
+    : m_config(config), m_bootCode(config.product)
 {
     const quint64 serial = config.serialNumber != 0
                                ? config.serialNumber
@@ -186,8 +187,11 @@ QString HxPedalSim::label() const
 
 HxMidiData HxPedalSim::identityReply() const
 {
-    const int version =
+    int version =
         m_config.firmwareVersion >= 0 ? m_config.firmwareVersion : minimumFirmware(product());
+    if (m_bootCode.installedVersion() >= 0) {
+        version = m_bootCode.installedVersion();
+    }
     QByteArray reply = fromBytes(
         {0xF0, 0x7E, deviceId() & 0x7F, 0x06, 0x02, 0x00, 0x01, 0x55, 0x12, 0x00, product(), 0x00});
     const QByteArray digits = QByteArray::number(version % 10000).rightJustified(4, '0');
@@ -456,6 +460,9 @@ bool HxPedalSim::isAddressedToMe(const HxMidiData& message) const
     if (b.isEmpty())
         return false;
     const quint8 status = byteAt(b, 0);
+    if (HxPedalSimBootCode::isBootCodeMessage(message)) {
+        return true;
+    }
     if (status == 0xF0) {
         if (b.size() == 6 && byteAt(b, 1) == 0x7E && byteAt(b, 3) == 0x06 && byteAt(b, 4) == 0x01)
             return byteAt(b, 2) == 0x7F || byteAt(b, 2) == deviceId();
@@ -481,6 +488,9 @@ QList<HxPedalSimReply> HxPedalSim::handle(const HxMidiData& message)
 
 void HxPedalSim::answer(const HxMidiData& message, QList<HxMidiData>& out)
 {
+    if (m_bootCode.handle(message, [this] { return identityReply(); }, out)) {
+        return;
+    }
     if (message.at(0) == 0xF0) {
         if (message.at(1) == 0x7E)
             out.append(identityReply());

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "midilib/HxMidiData.h"
+#include "tools/pedalsim/HxPedalSimBootCode.h"
 #include "tools/pedalsim/HxPedalSimFaults.h"
 
 #include <QByteArray>
@@ -42,6 +43,11 @@ struct HxPedalSimReply
 /// pedal does, keeps a real preset store, and injects the faults it is given.
 /// It owns no ports (HxPedalSimPorts carries its traffic) and may be used
 /// from any thread.
+///
+/// It builds and parses the pedal's messages with its own code and numbers,
+/// not with the program's (HxFam12Layout, HxPresetDescription): the two are
+/// meant to be independent, so that a fault in one shows up against the
+/// other. Do not merge them.
 class HxPedalSim
 {
 public:
@@ -65,6 +71,8 @@ public:
     QString label() const;
 
     HxMidiData identityReply() const;
+    /// The pedal's boot code, which takes over while the pedal runs it.
+    HxPedalSimBootCode& bootCode() { return m_bootCode; }
     quint64 serialNumber() const;
     /// The eight-byte serial field as the pedal holds it.
     QByteArray serialField() const;
@@ -165,6 +173,7 @@ private:
     int m_currentPreset = 0;
     HxPedalSimFaults m_faults;
     Counts m_counts;
+    HxPedalSimBootCode m_bootCode;
     HxMidiDataList_t m_received;
     HxMidiDataList_t m_sent;
 };

@@ -120,6 +120,7 @@ int main(int argc, char** argv)
         {"serial-ack-21", "Answer serial writes with 21 before 45 or 46."},
     };
     parser.addOptions(options);
+    HxPedalSimBootFaults::addOptions(parser);
     parser.process(app);
     if (!parser.positionalArguments().isEmpty())
         fatal(QStringLiteral("unexpected argument %1").arg(parser.positionalArguments().first()));
@@ -170,6 +171,11 @@ int main(int argc, char** argv)
     if (parser.isSet("silent-after"))
         faults.silentAfter = parseInt("silent-after", parser.value("silent-after"), 1, 1 << 30);
 
+    HxPedalSimBootFaults bootFaults;
+    QString bootError;
+    if (!HxPedalSimBootFaults::fromOptions(parser, &bootFaults, &bootError))
+        fatal(bootError);
+
     HxPedalSimPorts ports;
     ports.setApi(parser.value("api"));
     const std::shared_ptr<HxPedalSim> pedal = ports.addPedal(config);
@@ -177,6 +183,7 @@ int main(int argc, char** argv)
     if (parser.isSet("load") && !pedal->loadSyx(parser.value("load"), &error))
         fatal(error);
     pedal->setFaults(faults);
+    pedal->bootCode().setFaults(bootFaults);
     for (const QString& shared : parser.values("share"))
         ports.addPedal(parseShared(shared))->setFaults(faults);
 

@@ -1,6 +1,8 @@
 #include "cmn/qt/qcmn/HxPresetDataModel.h"
 
 #include "cmn/qt/qcmn/ChangePresetCommand.h"
+#include "cmn/qt/qcmn/HxFileSource.h"
+#include "cmn/qt/qcmn/HxPresetStream.h"
 #include "cmn/qt/qcmn/PresetDataModelInsertCommand.h"
 #include "cmn/qt/qcmn/RenamePresetCommand.h"
 #include "cmn/qt/qcmn/ReplacePresetsCommand.h"
@@ -12,7 +14,11 @@
 
 #include <QBrush>
 #include <QColor>
+#include <QDataStream>
+#include <QFile>
 #include <QFontMetrics>
+#include <QGuiApplication>
+#include <QMimeData>
 #include <QPainter>
 #include <QPen>
 #include <QUndoCommand>
@@ -173,6 +179,161 @@ bool HxPresetDataModel::insertRows(int row, int count, const QModelIndex&)
     return true;
 }
 
+QStringList HxPresetDataModel::mimeTypes() const
+{
+    return {HxPresetStream::mimeType, QStringLiteral("application/octet-stream"),
+            QStringLiteral("text/uri-list")};
+}
+
+QMimeData* HxPresetDataModel::mimeData(const QModelIndexList& indexes) const
+{
+    QByteArray stream;
+    QDataStream out(&stream, QIODevice::WriteOnly);
+    HxFileSourceItems items;
+    QStringList lines;
+    for (const QModelIndex& cell : indexes) {
+        if (presetIndexOf(cell) < 0) {
+            continue;
+        }
+        const HxMidiData preset = presetAtIndex(cell);
+        const QString name = m_desc.presetName(preset).trimmed();
+        items.append({name, preset});
+        HxPresetStream::write(out, preset, QPoint(cell.row(), cell.column()));
+        lines << QStringLiteral("      ") + name << preset.hexDump(-1, 16) << QStringLiteral("\n");
+    }
+    auto* mime = new HxFileSource(items);
+    mime->setData(QStringLiteral("text/plain"), lines.join(QLatin1Char('\n')).toLatin1());
+    mime->setData(HxPresetStream::mimeType, stream);
+    return mime;
+}
+
+bool HxPresetDataModel::canDropMimeData(const QMimeData* mime, Qt::DropAction action, int row,
+                                        int column, const QModelIndex& parent) const
+{
+    if (action == Qt::IgnoreAction) {
+        return true;
+    }
+    if (!mime || (!mime->hasFormat(HxPresetStream::mimeType) && !mime->hasUrls())) {
+        return false;
+    }
+    return !entriesFromMimeData(mime, action, row, column, parent, m_dragSource).isEmpty();
+}
+
+bool HxPresetDataModel::dropMimeData(const QMimeData* mime, Qt::DropAction action, int row,
+                                     int column, const QModelIndex& parent)
+{
+    if (action == Qt::IgnoreAction) {
+        return true;
+    }
+    const QList<HxPresetEntry> entries =
+        entriesFromMimeData(mime, action, row, column, parent, m_dragSource);
+    m_droppedFiles.clear();
+    const bool insert = QGuiApplication::keyboardModifiers().testFlag(Qt::ShiftModifier);
+    const bool result = makeDropCommand(entries, insert, QString());
+    const HxMidiDataList_t presets = allPresets();
+    emit presetDataChanged(presets, presets, QVariant::fromValue(m_focused));
+    return result;
+}
+
+void HxPresetDataModel::pasteMimeData(const QMimeData* mime, const QModelIndex& cell, bool insert)
+{
+    // A paste reads its files now, whatever a drag read before.
+    m_droppedFiles.clear();
+    const QList<HxPresetEntry> entries = entriesFromMimeData(mime, Qt::CopyAction, cell.row(),
+                                                             cell.column(), cell.parent(), nullptr);
+    m_droppedFiles.clear();
+    makeDropCommand(entries, insert, QString());
+}
+
+QList<HxPresetEntry> HxPresetDataModel::entriesFromMimeData(const QMimeData* mime,
+                                                            Qt::DropAction action, int row,
+                                                            int column, const QModelIndex& parent,
+                                                            const QObject* source) const
+{
+    const int perBank = m_desc.presetsPerBank;
+    const int count = m_slots.count();
+    if (!mime || !hasDescription() || perBank <= 0 || column >= perBank) {
+        return {};
+    }
+    const qint64 d = parent.isValid() ? qint64(parent.row()) * perBank + parent.column()
+                                      : qint64(row) * perBank + column;
+    if (d < 0 || d >= count) {
+        if (d > 0) {
+            qCDebug(hxlib_dbg) << "destination is larger than the preset count";
+        }
+        return {};
+    }
+    const int first = static_cast<int>(d);
+    QList<HxPresetEntry> entries;
+    if (!mime->hasFormat(HxPresetStream::mimeType)) {
+        if (!mime->hasUrls() || action == Qt::MoveAction) {
+            return {};
+        }
+        if (!entriesFromUrls(mime->urls(), first, entries, source) ||
+            first + entries.size() > count) {
+            return {};
+        }
+        return entries;
+    }
+    const HxPresetSelection selection = selectionFromMimeData(mime);
+    if (selection.isEmpty() || first + selection.count() > count) {
+        return {};
+    }
+    // Indexes of the table a drag came from mean nothing here unless it
+    // came from this very table.
+    const bool own = source == this;
+    for (int n = 0; n < selection.count(); ++n) {
+        const int sourceIndex = selection.sourceIndex(n);
+        if (sourceIndex < 0) {
+            continue;
+        }
+        HxPresetEntry entry;
+        if (action == Qt::CopyAction || action == Qt::MoveAction) {
+            entry.presets = {selection.presets().at(n)};
+            entry.preset = selection.presets().at(n);
+            entry.sourceIndex = own ? sourceIndex : -1;
+            entry.destinationIndex = first + n;
+            entry.copy = action == Qt::CopyAction ? 1 : 0;
+        }
+        entry.sourceObject = source;
+        entries.append(entry);
+    }
+    return entries;
+}
+
+HxPresetSelection HxPresetDataModel::selectionFromMimeData(const QMimeData* mime) const
+{
+    return HxPresetSelection::fromMimeData(mime, m_desc);
+}
+
+bool HxPresetDataModel::entriesFromUrls(const QList<QUrl>& urls, int first,
+                                        QList<HxPresetEntry>& entries, const QObject* source) const
+{
+    int d = first;
+    for (const QUrl& url : urls) {
+        const QString path = url.toLocalFile();
+        if (path.isEmpty()) {
+            continue;
+        }
+        auto cached = m_droppedFiles.constFind(path);
+        if (cached == m_droppedFiles.constEnd()) {
+            cached = m_droppedFiles.insert(path, readDroppedPresetFile(path, m_desc));
+        }
+        const HxMidiData& preset = *cached;
+        if (preset.isEmpty()) {
+            continue;
+        }
+        HxPresetEntry entry;
+        entry.presets = {preset};
+        entry.preset = preset;
+        entry.destinationIndex = d++;
+        entry.copy = 1;
+        entry.sourceObject = source;
+        entries.append(entry);
+    }
+    return !entries.isEmpty();
+}
+
 bool HxPresetDataModel::setPresets(const HxMidiDataList_t& presets)
 {
     if (presets.isEmpty()) {
@@ -280,6 +441,12 @@ void HxPresetDataModel::setDescription(const HxPresetDescription& desc)
     m_desc = desc;
     m_slots.setDescription(desc);
     endResetModel();
+}
+
+void HxPresetDataModel::setDragSource(QObject* source)
+{
+    m_dragSource = source;
+    m_droppedFiles.clear();
 }
 
 HxMidiData HxPresetDataModel::presetAtIndex(const QModelIndex& cell) const
@@ -436,7 +603,9 @@ bool HxPresetDataModel::makeDropCommand(const QList<HxPresetEntry>& entries, boo
             }
             parent->setText(QStringLiteral("Insert Presets"));
             new PresetDataModelInsertCommand(this, entry, parent);
-        } else if (entry.copy != 1 || same) {
+        } else if (same) {
+            // Only a drag inside this table swaps: the source index of an
+            // entry from anywhere else names a preset of another table.
             if (!m_slots.contains(entry.sourceIndex)) {
                 qCDebug(hxlib_dbg) << "Swap from outside the table skipped:" << entry.sourceIndex;
                 continue;
@@ -630,4 +799,22 @@ void HxPresetDataModel::presetsChanged(int first, int last)
     // Whole rows: a rectangle from one cell to another would leave out the
     // first columns of the rows in between.
     emit dataChanged(index(first / perBank, 0), index(qMin(last / perBank, rows - 1), perBank - 1));
+}
+
+HxMidiData readDroppedPresetFile(const QString& path, const HxPresetDescription& desc)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        qCDebug(hxlib_dbg).noquote() << QStringLiteral("Unable to open preset file: \n") + path;
+        return HxMidiData();
+    }
+    // One preset is all a dropped file may hold, so nothing past one preset
+    // and a byte is read, whatever the file's size.
+    const HxMidiData md(file.read(qMax(desc.presetSize, 0) + 1));
+    if (!isValidPresetSysex(desc, md)) {
+        qCDebug(hxlib_dbg).noquote()
+            << QStringLiteral("File dropped is not a valid preset for this device: ") + path;
+        return HxMidiData();
+    }
+    return md;
 }

@@ -2,6 +2,7 @@
 
 #include "cmn/qt/qcmn/HxPresetDataLocations.h"
 #include "cmn/qt/qcmn/HxPresetEntry.h"
+#include "cmn/qt/qcmn/HxPresetSelection.h"
 #include "cmn/qt/qcmn/HxPresetSlotList.h"
 #include "cmn/qt/qcmn/HxUndoItem.h"
 #include "devices/HxPresetDescription.h"
@@ -13,8 +14,10 @@
 #include <QModelIndex>
 #include <QPixmap>
 #include <QSize>
+#include <QUrl>
 #include <QVariant>
 
+class QMimeData;
 class QUndoCommand;
 
 /// The preset table of one pedal editor: one cell per preset, one row per
@@ -40,6 +43,30 @@ public:
     Qt::DropActions supportedDragActions() const override;
     /// Inserts \a count banks of default presets before bank \a row.
     bool insertRows(int row, int count, const QModelIndex& parent = QModelIndex()) override;
+
+    // Drag, drop and clipboard.
+
+    QStringList mimeTypes() const override;
+    /// The selected presets as a preset stream, text and .syx files; the
+    /// caller owns the object.
+    QMimeData* mimeData(const QModelIndexList& indexes) const override;
+    bool canDropMimeData(const QMimeData* mime, Qt::DropAction action, int row, int column,
+                         const QModelIndex& parent) const override;
+    /// Inserts while Shift is held, else replaces; a drag inside the table swaps.
+    bool dropMimeData(const QMimeData* mime, Qt::DropAction action, int row, int column,
+                      const QModelIndex& parent) override;
+    void pasteMimeData(const QMimeData* mime, const QModelIndex& cell, bool insert);
+    /// One entry per preset of the payload, or none at all when the payload
+    /// does not fit: a foreign or damaged preset, or more presets than there
+    /// are cells from the destination on.
+    QList<HxPresetEntry> entriesFromMimeData(const QMimeData* mime, Qt::DropAction action, int row,
+                                             int column, const QModelIndex& parent,
+                                             const QObject* source) const;
+    HxPresetSelection selectionFromMimeData(const QMimeData* mime) const;
+    /// One entry per file that holds one valid preset of this table, from
+    /// destination \a first on. Each file is read once per drag.
+    bool entriesFromUrls(const QList<QUrl>& urls, int first, QList<HxPresetEntry>& entries,
+                         const QObject* source) const;
 
     /// Replaces the whole table, binding it to the product of the first
     /// preset; an empty list unbinds it. False, with description and presets
@@ -83,7 +110,8 @@ public:
     QSize headerSize() const;
 
     QObject* dragSource() const { return m_dragSource; }
-    void setDragSource(QObject* source) { m_dragSource = source; }
+    /// Set by the view as a drag enters and leaves; a new drag reads its files anew.
+    void setDragSource(QObject* source);
 
     // Command builders; each hands its command out with newCommand.
 
@@ -140,4 +168,11 @@ private:
     mutable QHash<quint64, QPixmap> m_swatches;
     QModelIndex m_focused;
     QObject* m_dragSource = nullptr;
+    // The presets of the files of the drag over the table, by path, so that
+    // moving the drag over the cells does not read them again.
+    mutable QHash<QString, HxMidiData> m_droppedFiles;
 };
+
+/// The one valid preset of \a desc a dropped file holds, else an empty message.
+/// Files larger than one preset are refused unread.
+HxMidiData readDroppedPresetFile(const QString& path, const HxPresetDescription& desc);

@@ -1,4 +1,5 @@
 #include "cmn/qt/qcmn/presetio/HxPresetFiles.h"
+#include "devices/HxFam12Layout.h"
 #include "devices/HxPresetChecks.h"
 #include "devices/HxPresetDescription.h"
 #include "tools/pedalsim/HxPedalSim.h"
@@ -252,3 +253,33 @@ TEST(HxPedalSim, FaultPicks)
 }
 
 } // namespace
+
+// The stand-in keeps its own numbers on purpose; here they meet the layout the
+// program reads presets with.
+TEST(HxPedalSim, MessagesFollowTheFamilyLayout)
+{
+    namespace layout = HxFam12Layout;
+    for (int product = 1; product <= 3; ++product) {
+        SCOPED_TRACE(product);
+        const HxMidiData preset = HxPedalSim::generatedPreset(product, 17);
+        ASSERT_EQ(preset.size(), layout::presetSize);
+        EXPECT_EQ(preset.at(layout::opcodeAt), layout::dumpOpcode);
+        EXPECT_EQ(preset.get14(layout::numberAt, -1), 17);
+        EXPECT_EQ(preset.checksum(layout::bodyAt, layout::checksumLength),
+                  preset.at(layout::checksumAt));
+        QByteArray fixed;
+        for (int i = 0; i < layout::fixedBlockAscending; ++i) {
+            fixed += static_cast<char>(layout::fixedBlockFirst + i);
+        }
+        fixed += QByteArray(layout::fixedBlockFiller, '\x7F');
+        EXPECT_EQ(preset.mid(layout::fixedBlockAt, fixed.size()), fixed);
+
+        const HxMidiData reply = HxPedalSim::compactReply(preset);
+        EXPECT_EQ(reply.at(layout::opcodeAt), layout::readOpcode);
+        EXPECT_EQ(reply.get14(layout::replyCountAt, -1), layout::replyDataBytes);
+        EXPECT_EQ(reply.mid(layout::replyDataAt, layout::replyDataBytes),
+                  preset.mid(layout::bodyAt, layout::replyDataBytes));
+        EXPECT_EQ(reply.mid(layout::replyDataAt + layout::replyDataBytes),
+                  preset.mid(layout::replyTailFrom));
+    }
+}

@@ -1,41 +1,11 @@
 #include "cmn/qt/qcmn/presetio/HxPresetXferWorker.h"
 
+#include "cmn/qt/qcmn/presetio/HxXferReplies.h"
+
 #include "midilib/HxLogCategories.h"
 #include "midilib/HxMidiOut.h"
 
 #include <QThread>
-
-namespace {
-
-// Bytes 92..629 of every preset, which the compact read reply leaves out.
-constexpr int fixedBlockOffset = 92;
-constexpr int fixedBlockFirst = 0x18;
-constexpr int fixedBlockAscending = 28;
-constexpr int fixedBlockFiller = 510;
-
-// Layout of the compact read reply: the preset number ends at byte 8, the
-// 14-bit count of preset data bytes sits at 11, the data begins at 15.
-constexpr int replyHeadLength = 9;
-constexpr int replyCountOffset = 11;
-constexpr int replyDataOffset = 15;
-// Any other count would put the filler in the wrong place; one byte more or
-// less even keeps the checksum valid.
-constexpr int replyDataBytes = fixedBlockOffset - replyHeadLength;
-
-constexpr quint8 writeAckCode = 0x45;
-constexpr quint8 writeNakCode = 0x46;
-
-QByteArray fixedBlock()
-{
-    QByteArray block;
-    block.reserve(fixedBlockAscending + fixedBlockFiller);
-    for (int i = 0; i < fixedBlockAscending; ++i)
-        block.append(static_cast<char>(fixedBlockFirst + i));
-    block.append(fixedBlockFiller, static_cast<char>(0x7F));
-    return block;
-}
-
-} // namespace
 
 HxPresetXferWorker::HxPresetXferWorker(QObject* parent) : QObject(parent), m_timer(this)
 {
@@ -187,27 +157,7 @@ void HxPresetXferWorker::replySlotForDataIn(const HxMidiData& data)
 
 HxMidiData HxPresetXferWorker::produceDataForPresetRead(const HxMidiData& data)
 {
-    const int op = m_description.opcodePosition;
-    const quint8 readOpcode = m_description.messageOpcodes[0];
-    if (m_current.size() <= op || m_current.at(op) != readOpcode)
-        return data;
-    if (data.size() <= replyCountOffset)
-        return HxMidiData();
-    const int dataBytes = data.get14(replyCountOffset, 0);
-    if (dataBytes != replyDataBytes || replyDataOffset + dataBytes > data.size()) {
-        qCDebug(hxlib_dbg).noquote()
-            << QStringLiteral("Data transfer IN - bad data byte count %1 in a reply of %2 bytes")
-                   .arg(dataBytes)
-                   .arg(data.size());
-        return HxMidiData();
-    }
-
-    QByteArray preset = data.mid(0, replyHeadLength);
-    preset[op] = static_cast<char>(m_description.messageOpcodes[2]);
-    preset += data.mid(replyDataOffset, dataBytes);
-    preset += fixedBlock();
-    preset += data.mid(replyDataOffset + dataBytes);
-    return HxMidiData(preset);
+    return HxXferReplies::expandReadReply(m_description, m_current, data);
 }
 
 bool HxPresetXferWorker::verifyPresetData(const HxMidiData& data, const HxPresetDescription& desc)
@@ -247,10 +197,10 @@ void HxPresetXferWorker::replySlotForDataOut(const HxMidiData& data)
 
     // Only the pedal's answer for the preset in flight counts; other messages
     // can match the patterns too (a notice, a late answer to an earlier preset).
-    const bool nak =
-        data.matches(m_description.writeNakPattern, false) && data == writeReplyFor(writeNakCode);
+    const bool nak = data.matches(m_description.writeNakPattern, false) &&
+                     data == writeReplyFor(HxXferReplies::writeNakCode);
     const bool ack = !nak && data.matches(m_description.writeAckPattern, false) &&
-                     data == writeReplyFor(writeAckCode);
+                     data == writeReplyFor(HxXferReplies::writeAckCode);
     if (!nak && !ack) {
         if (data == m_current)
             return;
@@ -378,11 +328,5 @@ int HxPresetXferWorker::currentPresetNumber() const
 
 HxMidiData HxPresetXferWorker::writeReplyFor(quint8 code) const
 {
-    // F0, header, the preset number where a dump has its opcode, the code, F7.
-    QByteArray reply(1, static_cast<char>(0xF0));
-    reply += m_description.deviceHeader.bytes();
-    reply += m_current.mid(m_description.numberOffset, 2);
-    reply += static_cast<char>(code);
-    reply += static_cast<char>(0xF7);
-    return HxMidiData(reply);
+    return HxXferReplies::writeReply(m_description, m_current, code);
 }

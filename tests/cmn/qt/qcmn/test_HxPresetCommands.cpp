@@ -378,16 +378,19 @@ TEST(SwapCommand, DragInsideTheTableSwaps)
 TEST(SwapCommand, OnTheOstrelTable)
 {
     TableWithStack t(3);
-    // A drag inside the table and a move from elsewhere both swap.
+    // A drag inside the table swaps; a move from elsewhere replaces, as its
+    // source index names a preset of another table.
     const HxPresetEntry own = entryFor(t.at(0), 299, 0, t.model.get());
-    const HxPresetEntry moved = entryFor(t.at(10), 20, 10, nullptr, 0);
-    ASSERT_TRUE(t.model->makeDropCommand({own, moved}, false, QString()));
+    const HxMidiData foreign = makePreset(t.desc, 10, QStringLiteral("FOREIGN"));
+    const HxPresetEntry moved = entryFor(foreign, 20, 10, nullptr, 0);
+    ASSERT_TRUE(t.model->makeDropCommand({moved, own}, false, QString()));
     ASSERT_EQ(t.stack.count(), 1);
     EXPECT_EQ(t.stack.command(0)->childCount(), 2);
-    EXPECT_EQ(t.stack.text(0), QStringLiteral("SWAP 3-B with 6-C"));
+    EXPECT_EQ(t.stack.text(0), QStringLiteral("SWAP 0-A with 99-C"));
     EXPECT_EQ(t.at(299), t.desc.withPresetNumber(t.original.at(0), 299));
-    EXPECT_EQ(t.at(20), t.desc.withPresetNumber(t.original.at(10), 20));
-    EXPECT_EQ(t.model->changedPresets().size(), 4);
+    EXPECT_EQ(t.at(20), t.desc.withPresetNumber(foreign, 20));
+    EXPECT_EQ(t.at(10), t.original.at(10));
+    EXPECT_EQ(t.model->changedPresets().size(), 3);
 
     t.stack.undo();
     EXPECT_EQ(t.model->allPresets(), t.original);

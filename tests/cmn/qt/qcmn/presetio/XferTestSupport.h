@@ -4,6 +4,7 @@
 #include "devices/HxPresetDescription.h"
 #include "midilib/HxMidi.h"
 #include "midilib/HxMidiData.h"
+#include "tests/support/JackTestServer.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -106,3 +107,19 @@ inline void quietXferLogs()
     QLoggingCategory::setFilterRules(
         QStringLiteral("hxlib_dbg.debug=false\nhxlib_verbose.debug=false"));
 }
+
+/// The start of every transfer-worker test on real ports: a private JACK
+/// server (skipped without one), the message types registered and the
+/// worker's chatty log categories off.
+class XferPortTest : public JackPortTest
+{
+protected:
+    void SetUp() override
+    {
+        JackPortTest::SetUp();
+        if (IsSkipped())
+            return;
+        HxMidiData::registerMetaTypes();
+        quietXferLogs();
+    }
+};

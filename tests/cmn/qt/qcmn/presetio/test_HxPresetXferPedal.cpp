@@ -192,18 +192,7 @@ private:
     }
 };
 
-class XferPedalTest : public JackPortTest
-{
-protected:
-    void SetUp() override
-    {
-        JackPortTest::SetUp();
-        if (IsSkipped())
-            return;
-        HxMidiData::registerMetaTypes();
-        quietXferLogs();
-    }
-};
+using XferPedalTest = XferPortTest;
 
 // Lost messages cost these plain transfers retries, never data.
 TEST_F(XferPedalTest, ReadingAllPresetsOfAnOstrelGivesExactlyItsStore)

@@ -66,16 +66,14 @@ HxMidiData withBadChecksum(HxMidiData md)
     return md;
 }
 
-class XferWorkerTest : public JackPortTest
+class XferWorkerTest : public XferPortTest
 {
 protected:
     void SetUp() override
     {
-        JackPortTest::SetUp();
+        XferPortTest::SetUp();
         if (IsSkipped())
             return;
-        HxMidiData::registerMetaTypes();
-        quietXferLogs();
         peer = std::make_unique<JackMidiPeer>(QStringLiteral("xfer-listener"));
         ASSERT_TRUE(peer->isOpen());
         sink = peer->addSink(QStringLiteral("requests"));

@@ -1,0 +1,45 @@
+#include "app/HxApplicationSetup.h"
+
+#include "app/MdiMainWindow.h"
+#include "cmn/qt/qcmn/HxSharedMetaTypes.h"
+#include "diagnostics/HxConArgs.h"
+#include "resources/KavriResources.h"
+
+#include <QApplication>
+#include <QIcon>
+
+void setApplicationAttributes()
+{
+    QCoreApplication::setAttribute(Qt::AA_UseHighDpiPixmaps, true);
+    QCoreApplication::setAttribute(Qt::AA_DisableHighDpiScaling, true);
+}
+
+void configureApplication()
+{
+    initKavriResources();
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/images/res/hxpm_256x256x32.png")));
+    registerSharedMetaTypes();
+    HxConArgs::registerMetaType();
+
+    const QString version = QStringLiteral("1.0.0.3");
+    QCoreApplication::setOrganizationName(QStringLiteral("Velmari"));
+    QCoreApplication::setOrganizationDomain(QStringLiteral("velmari.example"));
+    QCoreApplication::setApplicationName(QStringLiteral("Kavri"));
+    QGuiApplication::setApplicationDisplayName(
+        QStringLiteral("%1 v%2").arg(QStringLiteral("Velmari Kavri"), version));
+    QCoreApplication::setApplicationVersion(version);
+}
+
+int runMainWindow()
+{
+    MdiMainWindow window;
+    if (window.quitRequested()) {
+        return -1;
+    }
+    window.show();
+    // A quit signal that arrived during start-up has closed the window already.
+    if (!window.isVisible()) {
+        return 0;
+    }
+    return QApplication::exec();
+}

@@ -1,0 +1,297 @@
+#include "app/MdiMainWindow.h"
+
+#include "app/HUD.h"
+#include "app/HxDataFolders.h"
+#include "app/HxDockWidget.h"
+#include "app/HxGraphicsView.h"
+#include "app/HxResourceLocation.h"
+#include "app/HxSplashScreen.h"
+#include "diagnostics/HxLogDialog.h"
+#include "midilib/HxLog.h"
+#include "midilib/HxLogCategories.h"
+#include "panel/HxBackgroundAssertLoader.h"
+#include "panel/HxImageRegistry.h"
+#include "panel/HxPixmapLoader.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDateTime>
+#include <QDir>
+#include <QGraphicsScene>
+#include <QGuiApplication>
+#include <QMessageBox>
+#include <QPalette>
+#include <QPixmapCache>
+#include <QResource>
+#include <QScreen>
+#include <QStatusBar>
+#include <QStyleFactory>
+#include <QUndoGroup>
+
+#include <cstdlib>
+
+namespace {
+
+// The pixmap cache holds every panel's artwork once, for all open pedals.
+constexpr int pixmapCacheLimitKb = 1048576;
+
+} // namespace
+
+MdiMainWindow::MdiMainWindow(QWidget* parent) : QMainWindow(parent)
+{
+    setFocusPolicy(Qt::StrongFocus);
+    QApplication::setAttribute(Qt::AA_SynthesizeMouseForUnhandledTouchEvents, false);
+    QApplication::setFont(QFont(QStringLiteral("Monospace"), 12, QFont::Normal, false));
+    setWindowFlags(windowFlags() | Qt::WindowFullscreenButtonHint);
+    std::srand(static_cast<unsigned>(QDateTime::currentMSecsSinceEpoch()));
+
+    setupDataPaths();
+    m_log = std::make_unique<HxLog>(
+        QDir::toNativeSeparators(HxDataFolders::current().appData +
+                                 QStringLiteral("/%1.log").arg(QApplication::applicationName())));
+    if (!checkResources()) {
+        return;
+    }
+    m_preloader = std::make_unique<HxBackgroundAssertLoader>();
+    m_preloader->start(QThread::NormalPriority);
+    setupStyle();
+    computeDefaultGeometry();
+    createScene();
+    setCentralWidget(m_view);
+    m_view->setSceneRect(0, 0, width(), height());
+
+    m_undoGroup = new QUndoGroup(this);
+    createDeviceDetailsDock();
+    createPresetCollectionsDock();
+    statusBar()->showMessage(tr("Ready"));
+    setUnifiedTitleAndToolBarOnMac(true);
+    setMinimumHeight(700);
+    setMinimumWidth(1200);
+}
+
+MdiMainWindow::~MdiMainWindow()
+{
+    m_preloader.reset();
+    if (!m_resourceFile.isEmpty()) {
+        QResource::unregisterResource(m_resourceFile);
+    }
+}
+
+QRect MdiMainWindow::defaultGeometry(const QRect& screen)
+{
+    const QSize size(static_cast<int>(screen.width() * 0.8),
+                     static_cast<int>(screen.height() * 0.8));
+    return QRect(screen.center() - QPoint(size.width() / 2, size.height() / 2), size);
+}
+
+bool MdiMainWindow::checkResources()
+{
+    for (const QScreen* screen : QGuiApplication::screens()) {
+        qCDebug(hxlib_dbg) << "Screen" << screen->size();
+        if (screen->size().width() >= 2048 || screen->size().height() >= 1536) {
+            qCDebug(hxlib_dbg) << "Detected Hight DPI";
+            break;
+        }
+    }
+    m_quitRequested = false;
+    const QString suffix;
+    HxImageRegistry::setSuffix(suffix);
+    QPixmapCache::setCacheLimit(pixmapCacheLimitKb);
+
+    const QString fileName = QStringLiteral("res%1.rcc").arg(suffix);
+    m_resourceFile = locateResourceFile(fileName, resourceFolders());
+    if (m_resourceFile.isEmpty() || !QResource::registerResource(m_resourceFile, QString())) {
+        m_resourceFile.clear();
+        QMessageBox box(QMessageBox::Critical, QStringLiteral("Application Resource Missing"),
+                        QStringLiteral("There is an issue with the application installation.\n\n") +
+                            QStringLiteral("mapRoot: %1").arg(fileName),
+                        QMessageBox::Ok);
+        box.exec();
+        m_quitRequested = true;
+    }
+    return !m_quitRequested;
+}
+
+void MdiMainWindow::setupStyle()
+{
+    QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    QPalette palette;
+    palette.setColor(QPalette::Window, QColor(53, 53, 53));
+    palette.setColor(QPalette::WindowText, QColor(170, 170, 170));
+    palette.setColor(QPalette::Base, QColor(25, 25, 25));
+    palette.setColor(QPalette::AlternateBase, QColor(53, 53, 53));
+    palette.setColor(QPalette::ToolTipBase, QColor(190, 190, 190, 210));
+    palette.setColor(QPalette::ToolTipText, QColor(5, 5, 5));
+    palette.setColor(QPalette::Text, QColor(190, 190, 190, 210));
+    palette.setColor(QPalette::Button, QColor(63, 63, 63));
+    palette.setColor(QPalette::ButtonText, QColor(190, 190, 190, 210));
+    palette.setColor(QPalette::Disabled, QPalette::Text, QColor(90, 90, 90, 210));
+    palette.setColor(QPalette::BrightText, Qt::red);
+    palette.setColor(QPalette::Link, QColor(QStringLiteral("#99ffe1")));
+    palette.setColor(QPalette::LinkVisited, QColor(QStringLiteral("#E3F2FD")));
+    palette.setColor(QPalette::Highlight, QColor(QStringLiteral("#40990010")));
+    palette.setColor(QPalette::HighlightedText, Qt::darkGray);
+    palette.setColor(QPalette::Disabled, QPalette::Light, Qt::transparent);
+    QApplication::setPalette(palette);
+}
+
+void MdiMainWindow::computeDefaultGeometry()
+{
+    const QRect geometry = defaultGeometry(QGuiApplication::primaryScreen()->geometry());
+    m_defaultSize = geometry.size();
+    m_defaultPos = geometry.topLeft();
+}
+
+void MdiMainWindow::createScene()
+{
+    m_view = new HxGraphicsView(this);
+    m_view->setFrameShape(QFrame::NoFrame);
+    m_view->setDragMode(QGraphicsView::NoDrag);
+    m_view->setCacheMode(QGraphicsView::CacheBackground);
+    m_view->setRenderHint(QPainter::Antialiasing);
+    m_view->setRenderHint(QPainter::SmoothPixmapTransform);
+    m_backgroundTile.path = HxImageRegistry::defaultsPath("WindowbgTILE");
+    m_view->setBackgroundBrush(QBrush(loadCachedPixmap(m_backgroundTile)));
+    m_view->setViewportUpdateMode(QGraphicsView::BoundingRectViewportUpdate);
+    m_view->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_view->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_view->viewport()->setAttribute(Qt::WA_AcceptTouchEvents);
+    m_view->setAttribute(Qt::WA_AcceptTouchEvents);
+    setAttribute(Qt::WA_AcceptTouchEvents);
+
+    m_scene = new QGraphicsScene(this);
+    m_scene->setStickyFocus(false);
+    m_scene->setItemIndexMethod(QGraphicsScene::NoIndex);
+    m_view->setScene(m_scene);
+    m_view->setTransform(QTransform());
+    fitSceneToView();
+}
+
+void MdiMainWindow::fitSceneToView()
+{
+    const QRectF visible =
+        m_view->mapToScene(m_view->viewport()->rect()).boundingRect().adjusted(-5, -5, 5, 5);
+    m_scene->setSceneRect(visible);
+    m_view->fitInView(visible, Qt::KeepAspectRatio);
+}
+
+void MdiMainWindow::createDeviceDetailsDock()
+{
+    m_deviceDetailsDock = new HxDockWidget(QStringLiteral("Device Details"), this);
+    m_deviceDetailsDock->setMouseTracking(true);
+    m_deviceDetailsDock->setFeatures(QDockWidget::DockWidgetClosable);
+    HxDockWidget::setDockTitleBar(m_deviceDetailsDock, QStringLiteral("Device Details"));
+    m_deviceDetailsDock->setObjectName(QStringLiteral("DeviceDetailsDock"));
+    m_deviceDetailsDock->setAllowedAreas(Qt::RightDockWidgetArea);
+    addDockWidget(Qt::RightDockWidgetArea, m_deviceDetailsDock);
+    m_deviceDetailsDock->show();
+}
+
+void MdiMainWindow::createPresetCollectionsDock()
+{
+    m_collectionsDock = new HxDockWidget(QStringLiteral("Preset Collections"), this);
+    HxDockWidget::setDockTitleBar(m_collectionsDock, QStringLiteral("Preset Collections"));
+    m_collectionsDock->setObjectName(QStringLiteral("presetCollectionDoc"));
+    m_collectionsDock->setAllowedAreas(Qt::LeftDockWidgetArea);
+    m_collectionsDock->setFeatures(QDockWidget::DockWidgetClosable);
+    addDockWidget(Qt::LeftDockWidgetArea, m_collectionsDock);
+    m_collectionsDock->show();
+}
+
+void MdiMainWindow::completeAppInit()
+{
+    if (m_hud) {
+        return;
+    }
+    restoreLogDialog();
+    readSettings();
+    restoreZoomPan();
+    m_scene->setSceneRect(m_view->rect());
+    m_view->fitInView(m_scene->sceneRect(), Qt::KeepAspectRatio);
+
+    m_hud = new HUD(this);
+    m_hud->reposition(-1);
+    QCoreApplication::processEvents();
+
+    createSplash();
+    if (!showSplashMessage(tr("Connecting to MIDI system..."))) {
+        m_hud->showMessage(tr("Kavri is starting up and will connect to the MIDI system..."), 5000,
+                           400);
+    }
+    setStyleSheet(QStringLiteral("QMainWindow::separator { width: 15; height: 15px; }"));
+}
+
+void MdiMainWindow::createSplash()
+{
+    m_splash = new HxSplashScreen(this, QPixmap(QStringLiteral(":/images/res/kavri_splash.png")));
+    HxSplashScreen::fitToWindow(m_splash, this);
+    m_splash->show();
+    showSplashMessage(
+        tr("Version %1 is Looking for devices...").arg(QCoreApplication::applicationVersion()));
+}
+
+bool MdiMainWindow::showSplashMessage(const QString& text)
+{
+    m_splash->showMessage(text, Qt::AlignLeft, QColor(QStringLiteral("#E0F5F5F5")));
+    QCoreApplication::processEvents();
+    return m_splash->isVisible();
+}
+
+void MdiMainWindow::fadeOutVisibleSplash()
+{
+    if (m_splash && m_splash->isVisible()) {
+        HxSplashScreen::fadeOut(m_splash, 400);
+    }
+}
+
+void MdiMainWindow::closeEvent(QCloseEvent* event)
+{
+    writeSettings();
+    saveLogDialogState();
+    event->accept();
+}
+
+void MdiMainWindow::showEvent(QShowEvent* event)
+{
+    QMainWindow::showEvent(event);
+    completeAppInit();
+}
+
+void MdiMainWindow::hideEvent(QHideEvent* event)
+{
+    if (m_splash) {
+        m_splash->close();
+    }
+    QMainWindow::hideEvent(event);
+}
+
+void MdiMainWindow::keyPressEvent(QKeyEvent* event)
+{
+    fadeOutVisibleSplash();
+    QMainWindow::keyPressEvent(event);
+}
+
+void MdiMainWindow::mousePressEvent(QMouseEvent* event)
+{
+    fadeOutVisibleSplash();
+    m_focusArea = 1;
+    QMainWindow::mousePressEvent(event);
+}
+
+void MdiMainWindow::moveEvent(QMoveEvent* event)
+{
+    fadeOutVisibleSplash();
+    QMainWindow::moveEvent(event);
+}
+
+void MdiMainWindow::resizeEvent(QResizeEvent* event)
+{
+    QMainWindow::resizeEvent(event);
+    fadeOutVisibleSplash();
+    if (m_hud) {
+        m_hud->reposition(-1);
+    }
+    if (m_view) {
+        fitSceneToView();
+    }
+}

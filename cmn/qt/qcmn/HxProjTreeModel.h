@@ -1,0 +1,171 @@
+#pragma once
+
+#include "cmn/qt/qcmn/HxPresetEntry.h"
+#include "cmn/qt/qcmn/HxPresetFilesMap.h"
+#include "cmn/qt/qcmn/HxProjTreeItem.h"
+#include "cmn/qt/qcmn/HxTreeLocation.h"
+#include "devices/HxPresetDescription.h"
+
+#include <QAbstractItemModel>
+#include <QFontMetrics>
+#include <QHash>
+#include <QPersistentModelIndex>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+class QMimeData;
+class QUndoCommand;
+
+/// Follows the links of a drop and returns what they lead to, one message per
+/// downloaded file; \a siteName names the site for the collections made of
+/// them. The URL import is a layer of its own, wired in by the shell.
+using HxLinkImport =
+    std::function<HxMidiDataList_t(const QMimeData* mime, const QString& siteName)>;
+
+/// The preset collections: collections under an invisible root, their
+/// presets under them, in two columns (name, details). Every change the user
+/// makes goes through an undo command handed out with newCommand; with no
+/// receiver the model runs the command itself. GUI thread only.
+class HxProjTreeModel : public QAbstractItemModel
+{
+    Q_OBJECT
+
+public:
+    HxProjTreeModel(const QStringList& headers, const QString& unused, QObject* parent = nullptr);
+    ~HxProjTreeModel() override;
+
+    void setFontMetrics(const QFontMetrics& metrics);
+
+    QModelIndex index(int row, int column,
+                      const QModelIndex& parent = QModelIndex()) const override;
+    QModelIndex parent(const QModelIndex& index) const override;
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+    int columnCount(const QModelIndex& parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
+    QVariant headerData(int section, Qt::Orientation orientation,
+                        int role = Qt::DisplayRole) const override;
+    bool setHeaderData(int section, Qt::Orientation orientation, const QVariant& value,
+                       int role = Qt::EditRole) override;
+    QStringList mimeTypes() const override;
+    /// Drag and copy data of the nodes; the caller owns the object.
+    QMimeData* mimeData(const QModelIndexList& indexes) const override;
+    bool canDropMimeData(const QMimeData* data, Qt::DropAction action, int row, int column,
+                         const QModelIndex& parent) const override;
+    bool dropMimeData(const QMimeData* data, Qt::DropAction action, int row, int column,
+                      const QModelIndex& parent) override;
+    Qt::DropActions supportedDropActions() const override;
+    Qt::DropActions supportedDragActions() const override;
+    bool insertRows(int position, int rows, const QModelIndex& parent = QModelIndex()) override;
+    bool insertColumns(int position, int columns,
+                       const QModelIndex& parent = QModelIndex()) override;
+    bool removeRows(int position, int rows, const QModelIndex& parent = QModelIndex()) override;
+    bool removeColumns(int position, int columns,
+                       const QModelIndex& parent = QModelIndex()) override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+
+    /// Adds a collection at \a position (-1: after the last row) under a path
+    /// no other collection has (a repeated one gets " (2)" and so on).
+    QModelIndex addCollection(const QString& path, const HxMidiDataList_t& presets, bool announce,
+                              int position = -1);
+    QModelIndex indexOfItem(const HxProjTreeItem* node) const;
+    /// The index's node; the root for an invalid index.
+    HxProjTreeItem* nodeAt(const QModelIndex& index) const;
+    HxMidiDataList_t collectionPresets(const HxProjTreeItem* node) const;
+    HxPresetFilesMap_t presetFilesMap(const HxProjTreeItem* node) const;
+    const HxPresetDescription& description() const { return m_description; }
+
+    // Collection and project files.
+
+    /// False, with lastError, when the file cannot be written completely, or
+    /// when it is the file whose load failed: that one is never saved over.
+    bool saveProject(const QString& path);
+    /// The tree as one message holding the whole file image.
+    HxMidiDataList_t projectData() const;
+    /// Replaces the tree with the file's collections. False, with the tree
+    /// as it was and the reason in lastError, for any damage or a collection
+    /// of an unknown pedal.
+    bool loadProject(const QString& path);
+    /// loadProject() on a file image in memory.
+    bool loadProjectData(const QByteArray& image);
+    static void removeFactoryOpcodes(HxPresetFilesMap_t& map);
+    QString lastError() const { return m_lastError; }
+    /// Changed since the last load or save.
+    bool isModified() const { return m_modified; }
+
+    // Drops.
+
+    QList<HxPresetEntry> presetEntriesFromMimeData(const QMimeData* data, Qt::DropAction action,
+                                                   int row, int column, const QModelIndex& parent,
+                                                   bool withoutDownload) const;
+    void setLinkImport(HxLinkImport import) { m_linkImport = std::move(import); }
+    QPersistentModelIndex pressIndex() const { return m_pressIndex; }
+    void setPressIndex(const QModelIndex& index) { m_pressIndex = index; }
+    bool isDownloadBusy() const { return m_downloadBusy; }
+
+    /// Hands a command out with newCommand, or runs and discards it when
+    /// nothing receives the signal.
+    void postCommand(QUndoCommand* cmd);
+    void postRemoveCommand(int row, int count, const QModelIndex& parent);
+
+    // Operations the commands run.
+
+    /// Detaches rows of a collection, or collections (\a collectionRow -1).
+    std::vector<std::unique_ptr<HxProjTreeItem>> takeRows(int collectionRow, int row, int count);
+    void putRows(int collectionRow, int row, std::vector<std::unique_ptr<HxProjTreeItem>> nodes);
+    /// Inserts the valid presets at \a position (-1: the end) of a collection;
+    /// returns how many went in and, in \a at, where.
+    int insertPresetsAt(int collectionRow, int position, const HxMidiDataList_t& presets, int* at);
+    bool swapPresets(const HxTreeLocation& a, const HxTreeLocation& b);
+    QModelIndex indexAt(const HxTreeLocation& location) const;
+    HxTreeLocation locationOf(const QModelIndex& index) const;
+
+signals:
+    /// The receiver owns the command and runs it by pushing it on its stack.
+    void newCommand(QUndoCommand* cmd);
+
+public slots:
+    /// A drag came into or left the view: its files are read anew.
+    void viewportEntered();
+
+private:
+    struct DropTarget
+    {
+        HxProjTreeItem* node = nullptr;
+        QModelIndex insertionIndex;
+        bool onPreset = false;
+    };
+
+    DropTarget dropTarget(const QModelIndex& parent, const QList<HxPresetEntry>& entries) const;
+    bool dropAsNewCollections(const QList<HxPresetEntry>& entries);
+    bool dropIntoCollection(const QModelIndex& parent, const QList<HxPresetEntry>& entries);
+    bool swapInto(const DropTarget& target, int row, const HxMidiDataList_t& presets);
+    bool insertAtPosition(const QModelIndex& parent, const QList<HxPresetEntry>& entries,
+                          HxProjTreeItem* node);
+    QList<HxPresetEntry> fileEntries(const QList<QUrl>& urls, const HxPresetEntry& model) const;
+    QList<HxPresetEntry> linkEntries(const QMimeData* data, const HxPresetEntry& model) const;
+    QString uniquePath(const QString& path, const HxProjTreeItem* except) const;
+    std::unique_ptr<HxProjTreeItem> makeRoot() const;
+    /// Replaces the tree with the image's collections; the reason, or empty.
+    QString applyProjectData(const QByteArray& image);
+    void setModified(bool modified) { m_modified = modified; }
+
+    QPersistentModelIndex m_pressIndex;
+    std::unique_ptr<HxProjTreeItem> m_rootItem;
+    HxPresetDescription m_description;
+    QStringList m_headerLabels;
+    mutable bool m_downloadBusy = false;
+    std::unique_ptr<QFontMetrics> m_fontMetrics;
+    mutable int m_iconWidth = 0;
+    QString m_lastError;
+    QString m_failedLoadPath;
+    bool m_modified = false;
+    HxLinkImport m_linkImport;
+    // The preset nodes of the last drag out of the tree, for a swap in it.
+    mutable QList<QPersistentModelIndex> m_dragNodes;
+    // The presets of the dropped files of the drag over the tree, by path.
+    mutable QHash<QString, HxMidiDataList_t> m_droppedFiles;
+};

@@ -1,0 +1,47 @@
+#pragma once
+
+#include "diagnostics/HxConArgs.h"
+#include "midilib/HxMidiData.h"
+
+#include <QObject>
+#include <QPointer>
+
+class HxConEditorLink;
+class HxConsoleForm;
+class QBoxLayout;
+class QWidget;
+
+/// Console commands that act on one pedal editor: raw MIDI out, an internal
+/// batch command for the editor's connection, and a width command that only
+/// answers. They send anything at all to a pedal, so they act only in test
+/// mode (the application property "testmode").
+class HxMdiConCmds : public QObject
+{
+    Q_OBJECT
+public:
+    /// \a editor must outlive this object; make the editor its parent.
+    HxMdiConCmds(HxConEditorLink* editor, HxConsoleForm* console, QObject* parent = nullptr);
+
+    /// Registers the words "EditorWidth", "InvokeBatch" and "MidiOut" with the
+    /// console; does nothing and gives false outside test mode.
+    bool registerCommands();
+
+    static bool isTestMode();
+    static HxMidiData makeBatchOpMsg(int op);
+    static HxMidiData makeBatchOpByteMsg(int op, int value);
+
+public slots:
+    void conCmd_EditorWidth(HxConArgs args);
+    void conCmd_InvokeBatch(HxConArgs args);
+    void conCmd_MidiOut(HxConArgs args);
+
+private:
+    bool allowed();
+    void detachWidget();
+    void reattachWidget();
+
+    HxConEditorLink* m_editor;
+    QPointer<HxConsoleForm> m_console;
+    QPointer<QWidget> m_detached;
+    QPointer<QBoxLayout> m_detachedFrom;
+};

@@ -1,0 +1,176 @@
+#include "panel/HxDispItem.h"
+
+#include "panel/HxImageEntry.h"
+#include "panel/HxPixmapLoader.h"
+#include "panel/HxStripItem.h"
+
+#include <QFileInfo>
+#include <QGraphicsScene>
+#include <QGraphicsSceneMouseEvent>
+
+#include <algorithm>
+
+namespace {
+
+struct ProgressRow
+{
+    int first;
+    int range;
+};
+constexpr ProgressRow progressRows[] = {{110, 4}, {114, 8}, {102, 8}};
+
+} // namespace
+
+HxDispItem::HxDispItem(QGraphicsScene* scene, QGraphicsItem* parent) : HxObjectItem(parent)
+{
+    if (scene && !parent) {
+        scene->addItem(this);
+    }
+}
+
+void HxDispItem::buildCells(HxImageEntry& glyphs, int cellCount, int frameHeight,
+                            const QPointF& pos)
+{
+    setPos(pos);
+    const QPixmap strip = loadCachedPixmap(glyphs);
+    const int spacing = strip.width();
+    const QString name = QFileInfo(glyphs.path).completeBaseName();
+    for (int i = 0; i < cellCount; ++i) {
+        const QPointF at(i * spacing, 0);
+        auto* cell = new HxStripItem(scene(), this, name);
+        cell->setWrap(false);
+        cell->setPixmap(strip);
+        cell->setPos(at);
+        if (frameHeight > 0) {
+            cell->setFrameHeight(frameHeight);
+        }
+        cell->setVisible(true);
+        cell->addInteractionFlags(HxStripItem::ignoreWheel | HxStripItem::ignoreDrag);
+        cells_.append(cell);
+
+        auto* point = new HxStripItem(scene(), this, name);
+        point->setPixmap(strip);
+        point->setPos(at);
+        if (frameHeight > 0) {
+            point->setFrameHeight(frameHeight);
+        }
+        point->setValue(1.0, true);
+        point->setVisible(false);
+        point->addInteractionFlags(HxStripItem::ignoreWheel | HxStripItem::ignoreDrag);
+        points_.append(point);
+    }
+}
+
+void HxDispItem::setText(const char* text)
+{
+    showGlyphs(encoder_.encode(text ? std::string(text) : std::string()), true);
+}
+
+void HxDispItem::setText(const QString& text)
+{
+    HxGlyphCodes codes = encoder_.encode(text.toLatin1().toStdString());
+    if (int(codes.size()) < cellCount()) {
+        codes.insert(codes.begin(), size_t(cellCount()) - codes.size(), encoder_.glyphOf(' '));
+    }
+    showGlyphs(codes, true);
+}
+
+void HxDispItem::setNumber(int n)
+{
+    showGlyphs(encoder_.encodeInt(n), true);
+}
+
+void HxDispItem::setNumber(float value, int decimals)
+{
+    showGlyphs(encoder_.encodeNumber(value, decimals), true);
+}
+
+void HxDispItem::setRaw(const HxGlyphCodes& codes)
+{
+    showGlyphs(codes, true);
+}
+
+void HxDispItem::showInCell(int cell, uint32_t glyph)
+{
+    cells_[cell]->setIndexSilently(int(glyph & ~glyphPointBit));
+    points_[cell]->setVisible(false);
+    update();
+}
+
+void HxDispItem::setCell(int glyph, int cell)
+{
+    if (cell >= 0 && cell < cellCount()) {
+        showInCell(cell, uint32_t(std::max(0, glyph)));
+    }
+}
+
+void HxDispItem::setProgress(int type, int cell, double value)
+{
+    if (type < 0 || type > 2 || cell < 0 || cell >= cellCount()) {
+        return;
+    }
+    // A full bar is the row's last glyph, not the next row's first.
+    const ProgressRow& row = progressRows[type];
+    const int step = std::clamp(int(row.range * value), 0, row.range - 1);
+    showInCell(cell, uint32_t(row.first + step));
+}
+
+void HxDispItem::clear()
+{
+    setText(QString(cellCount(), QLatin1Char(' ')));
+}
+
+void HxDispItem::showGlyphs(const HxGlyphCodes& codes, bool remember)
+{
+    if (remember) {
+        shown_ = codes;
+    }
+    for (int i = 0; i < cellCount() && i < int(codes.size()); ++i) {
+        points_[i]->setVisible(codes[size_t(i)] & glyphPointBit);
+        cells_[i]->setIndexSilently(int(codes[size_t(i)] & ~glyphPointBit));
+    }
+    update();
+}
+
+void HxDispItem::pushHistory(bool save)
+{
+    if (save) {
+        saved_ = shown_;
+    }
+    if (history_.size() > size_t(historyRows) - 1) {
+        history_.pop_back();
+    }
+    if (history_.empty() || history_.back() != shown_) {
+        history_.push_back(shown_);
+    }
+}
+
+void HxDispItem::popHistory()
+{
+    if (history_.empty()) {
+        return;
+    }
+    const HxGlyphCodes row = history_.back();
+    history_.pop_back();
+    showGlyphs(row, false);
+    update();
+}
+
+void HxDispItem::resetHistory()
+{
+    history_.clear();
+    history_.push_back(saved_);
+    shown_ = saved_;
+}
+
+QRectF HxDispItem::boundingRect() const
+{
+    return childrenBoundingRect();
+}
+
+void HxDispItem::paint(QPainter*, const QStyleOptionGraphicsItem*, QWidget*) {}
+
+void HxDispItem::mousePressEvent(QGraphicsSceneMouseEvent*)
+{
+    setText(QStringLiteral("CLICK"));
+}

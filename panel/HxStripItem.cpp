@@ -1,0 +1,311 @@
+#include "panel/HxStripItem.h"
+
+#include "midilib/HxLogCategories.h"
+
+#include <QGraphicsScene>
+#include <QGraphicsSceneMouseEvent>
+#include <QGraphicsSceneWheelEvent>
+#include <QGraphicsView>
+#include <QPainter>
+#include <QStyleOptionGraphicsItem>
+
+#include <cmath>
+
+namespace {
+
+bool fuzzyEqual(double a, double b)
+{
+    return std::min(std::abs(a), std::abs(b)) >= std::abs(a - b) * 1e12;
+}
+
+// The central view tells by name whether the user's wheel scrolls inverted.
+bool viewScrollsInverted(const QGraphicsScene* scene)
+{
+    if (!scene || scene->views().isEmpty()) {
+        return false;
+    }
+    return scene->views().first()->property("invertedScrolling").toBool();
+}
+
+} // namespace
+
+HxStripItem::HxStripItem(QGraphicsScene*, QGraphicsItem* parent, const QString& name)
+    : HxObjectItem(parent)
+{
+    setControlName(name);
+    setAcceptHoverEvents(true);
+    // Shapes added later take part in hit testing with the earlier ones.
+    shape_.setFillRule(Qt::WindingFill);
+}
+
+int HxStripItem::countFrames(int pixmapHeight, int frameHeight)
+{
+    // A control without artwork has no frames and shows nothing.
+    if (frameHeight <= 0 || pixmapHeight <= 0) {
+        return 0;
+    }
+    return (pixmapHeight + frameHeight - 1) / frameHeight;
+}
+
+void HxStripItem::setFrameCount(int n)
+{
+    frames_ = n;
+    dragSensitivity_ = n / 300.0;
+}
+
+void HxStripItem::resetState()
+{
+    index_ = 0;
+    value_ = 0;
+    lastEmitted_ = -1;
+}
+
+void HxStripItem::setPixmap(const QPixmap& pixmap)
+{
+    pixmap_ = pixmap;
+    resetState();
+    setPos(pos() / globalUiScale);
+    if (!pixmap_.isNull()) {
+        frameHeight_ = pixmap_.width();
+        frameRect_.setHeight(frameHeight_);
+        setFrameCount(countFrames(pixmap_.height(), frameHeight_));
+        resetState();
+    }
+    if (frameHeight_ != 0) {
+        prepareGeometryChange();
+        setFrameCount(countFrames(pixmap_.height(), frameHeight_));
+        if (frames_ != 0) {
+            frameHeight_ = pixmap_.height() / frames_;
+        }
+        frameRect_ = QRectF(0, 0, pixmap_.width(), frameHeight_);
+    }
+    const QRectF r = frameRect_;
+    if (data(2).toString() == QLatin1String("DefaultsPushknobVALUE")) {
+        shape_.addEllipse(r.adjusted(10, 10, -100, -100));
+    } else if (!r.isEmpty() && fuzzyEqual(r.width(), r.height())) {
+        shape_.addEllipse(r);
+    }
+}
+
+void HxStripItem::setFrameHeight(int h)
+{
+    prepareGeometryChange();
+    frameHeight_ = int(h * globalUiScale);
+    frameRect_.setHeight(frameHeight_);
+    setFrameCount(countFrames(pixmap_.height(), frameHeight_));
+    resetState();
+}
+
+int HxStripItem::boundedIndex(int index) const
+{
+    if (index < 0) {
+        return wrap_ ? frames_ - 1 : 0;
+    }
+    if (index >= frames_) {
+        return wrap_ ? 0 : frames_ - 1;
+    }
+    return index;
+}
+
+double HxStripItem::valueOfIndex(int index) const
+{
+    if (frames_ <= 1) {
+        return 0.0;
+    }
+    const double t = double(index) / (frames_ - 1);
+    return taper_ ? (3 - 2 * t) * t * t : t;
+}
+
+void HxStripItem::emitValueChanged()
+{
+    const bool diff = !fuzzyEqual(value_, lastEmitted_);
+    emit valueChanged(value_, data(2).toString(), this, diff);
+    lastEmitted_ = value_;
+}
+
+void HxStripItem::setIndex(int index, bool notify)
+{
+    if (frames_ == 0) {
+        return;
+    }
+    index_ = boundedIndex(index);
+    value_ = valueOfIndex(index_);
+    if (notify && (frames_ == 2 || value_ != lastEmitted_)) {
+        emitValueChanged();
+    }
+    lastEmitted_ = value_;
+    emit dirty();
+}
+
+void HxStripItem::setIndexSilently(int index)
+{
+    if (frames_ == 0) {
+        return;
+    }
+    index_ = boundedIndex(index);
+    value_ = valueOfIndex(index_);
+    lastEmitted_ = value_;
+    if (pressed_) {
+        pressIndex_ = index_;
+        pressPos_ = lastMovePos_;
+        stepCount_ = 0;
+    }
+}
+
+void HxStripItem::setValue(int i, bool notify)
+{
+    setIndex(i, notify);
+    wheelAccumulator_ = index_ * frameHeight_;
+}
+
+void HxStripItem::setValue(uint32_t i, bool notify)
+{
+    setIndex(int(std::min<uint32_t>(i, uint32_t(std::numeric_limits<int>::max()))), notify);
+    wheelAccumulator_ = index_ * frameHeight_;
+}
+
+void HxStripItem::setValue(double v, bool notify)
+{
+    setIndex(int((frames_ - 1) * v), notify);
+    wheelAccumulator_ = index_ * frameHeight_;
+}
+
+QRectF HxStripItem::boundingRect() const
+{
+    return frameRect_;
+}
+
+QPainterPath HxStripItem::shape() const
+{
+    if (shape_.isEmpty()) {
+        QPainterPath whole;
+        whole.addRect(frameRect_);
+        return whole;
+    }
+    return shape_;
+}
+
+void HxStripItem::paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget*)
+{
+    painter->setClipRect(option->exposedRect);
+    if (frameRect_.isEmpty() || frames_ == 0) {
+        return;
+    }
+    const QRectF source(0, (index_ + frameOffset()) * frameHeight_, pixmap_.width(), frameHeight_);
+    painter->drawPixmap(frameRect_, pixmap_, source);
+    levelOfDetail_ =
+        QStyleOptionGraphicsItem::levelOfDetailFromTransform(painter->worldTransform());
+}
+
+void HxStripItem::mousePressEvent(QGraphicsSceneMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton) {
+        HxObjectItem::mousePressEvent(event);
+        return;
+    }
+    if (frames_ < 2) {
+        event->ignore();
+        return;
+    }
+    pressed_ = true;
+    pressPos_ = event->pos();
+    lastMovePos_ = pressPos_;
+    pressIndex_ = index_;
+    modifierMode_ = 0;
+    stepCount_ = 0;
+    event->accept();
+    emitValueChanged();
+    update();
+}
+
+void HxStripItem::mouseDoubleClickEvent(QGraphicsSceneMouseEvent* event)
+{
+    mousePressEvent(event);
+}
+
+void HxStripItem::mouseMoveEvent(QGraphicsSceneMouseEvent* event)
+{
+    if (interaction_ & ignoreDrag) {
+        event->ignore();
+        return;
+    }
+    if (!pressed_ || frames_ < 2) {
+        return;
+    }
+    lastMovePos_ = event->pos();
+    const Qt::KeyboardModifiers mods = event->modifiers();
+    const int mode = (mods & Qt::ShiftModifier) ? 2 : (mods & Qt::ControlModifier) ? 3 : 1;
+    if (mode != modifierMode_) {
+        pressIndex_ = index_;
+        pressPos_ = event->pos();
+        stepCount_ = 0;
+        modifierMode_ = mode;
+    }
+    double dy = event->pos().y() - pressPos_.y();
+    if (frames_ == 2) {
+        dy *= 25;
+    } else if (frames_ == 3) {
+        dy *= 2;
+    }
+    if (mode == 2) {
+        dy *= 0.35;
+    } else if (mode == 3) {
+        dy *= 1.35;
+    }
+    const double levelFactor = levelOfDetail_ > 3.5 ? 1.0 / (levelOfDetail_ * 0.5) : 1.0;
+    const int steps = int(dragSensitivity_ * levelFactor * dy);
+    int newIndex = pressIndex_ - steps;
+    if (wrap_) {
+        newIndex = index_;
+        if (steps > stepCount_) {
+            --newIndex;
+        } else if (steps < stepCount_) {
+            ++newIndex;
+        }
+        stepCount_ = steps;
+    }
+    setIndex(newIndex, interaction_ & dragNotifies);
+    wheelAccumulator_ = index_ * frameHeight_;
+    update();
+}
+
+void HxStripItem::mouseReleaseEvent(QGraphicsSceneMouseEvent* event)
+{
+    if (frames_ < 2) {
+        event->ignore();
+        return;
+    }
+    update();
+}
+
+void HxStripItem::wheelEvent(QGraphicsSceneWheelEvent* event)
+{
+    if (frames_ < 2 || (interaction_ & ignoreWheel)) {
+        HxObjectItem::wheelEvent(event);
+        event->ignore();
+        return;
+    }
+    int delta = event->delta();
+    if (viewScrollsInverted(scene())) {
+        delta = -delta;
+        qCDebug(hxlib_dbg) << "i";
+    }
+    const Qt::KeyboardModifiers mods = event->modifiers();
+    double factor = (mods & Qt::ControlModifier) ? 30 : (mods & Qt::ShiftModifier) ? 1 : 20;
+    if (frames_ == 12) {
+        factor = 2.5;
+    } else if (frames_ < 12) {
+        factor = 1.5;
+    }
+    wheelAccumulator_ += int(delta * factor);
+    const int span = frameHeight_ * frames_;
+    if (wheelAccumulator_ > span) {
+        wheelAccumulator_ = wrap_ ? wheelAccumulator_ - span : span;
+    } else if (wheelAccumulator_ < 0) {
+        wheelAccumulator_ = wrap_ ? wheelAccumulator_ + span : 0;
+    }
+    if (frameHeight_ > 0) {
+        setIndex(wheelAccumulator_ / frameHeight_, true);
+    }
+    event->accept();
+}

@@ -1,0 +1,109 @@
+#pragma once
+
+#include "panel/HxObjectItem.h"
+
+#include <QPainterPath>
+#include <QPixmap>
+#include <QRectF>
+
+class QGraphicsScene;
+
+// A front-panel control drawn from a film strip: one image holding every
+// state of the control as equal frames stacked top to bottom. Dragging up or
+// turning the wheel raises the frame index; the value is the index as a
+// fraction of the last frame, optionally through the knob taper.
+class HxStripItem : public HxObjectItem
+{
+    Q_OBJECT
+    Q_PROPERTY(double value READ value WRITE setValue)
+
+public:
+    enum
+    {
+        Type = UserType + 9
+    };
+    // Interaction flags.
+    enum : int
+    {
+        dragNotifies = 0x01,
+        ignoreWheel = 0x10,
+        ignoreDrag = 0x20,
+    };
+
+    HxStripItem(QGraphicsScene* scene, QGraphicsItem* parent, const QString& name);
+
+    void setPixmap(const QPixmap& pixmap);
+    void setFrameHeight(int h);
+    void setWrap(bool wrap) { wrap_ = wrap; }
+    void setTaper(bool taper) { taper_ = taper; }
+    bool wraps() const { return wrap_; }
+    bool tapers() const { return taper_; }
+    void setInteractionFlags(int flags) { interaction_ = flags; }
+    void addInteractionFlags(int flags) { interaction_ |= flags; }
+    int interactionFlags() const { return interaction_; }
+
+    // Shows a state without reporting it. The shown value counts as the one
+    // last reported, so a press that changes nothing reports no difference;
+    // a drag in progress continues from the new frame.
+    void setIndexSilently(int index);
+
+    double value() const { return value_; }
+    int index() const { return index_; }
+    int frameCount() const { return frames_; }
+    int frameHeight() const { return frameHeight_; }
+    const QPixmap& pixmap() const { return pixmap_; }
+    QRectF frameRect() const { return frameRect_; }
+
+    virtual int countFrames(int pixmapHeight, int frameHeight);
+    virtual void setFrameCount(int n);
+    virtual int frameOffset() const { return 0; }
+    virtual void setIndex(int index, bool notify);
+
+    QRectF boundingRect() const override;
+    QPainterPath shape() const override;
+    void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) override;
+    int type() const override { return Type; }
+
+public slots:
+    void setValue(double v, bool notify = true);
+    void setValue(int i, bool notify = true);
+    void setValue(uint32_t i, bool notify = true);
+
+signals:
+    void valueChanged(double value, QString name = QString(), QGraphicsItem* item = nullptr,
+                      bool diffFromLast = true);
+    void dirty();
+
+protected:
+    void mousePressEvent(QGraphicsSceneMouseEvent* event) override;
+    void mouseMoveEvent(QGraphicsSceneMouseEvent* event) override;
+    void mouseReleaseEvent(QGraphicsSceneMouseEvent* event) override;
+    void mouseDoubleClickEvent(QGraphicsSceneMouseEvent* event) override;
+    void wheelEvent(QGraphicsSceneWheelEvent* event) override;
+
+    int boundedIndex(int index) const;
+    double valueOfIndex(int index) const;
+    void emitValueChanged();
+    void resetState();
+
+    int interaction_ = 0x0F;
+    QPainterPath shape_;
+    int frames_ = 0;
+    bool wrap_ = false;
+    QPixmap pixmap_;
+    int frameHeight_ = 0;
+    QRectF frameRect_;
+    int index_ = 0;
+    double value_ = 0.0;
+    QPointF pressPos_;
+    QPointF lastMovePos_;
+    bool pressed_ = false;
+    int pressIndex_ = 0;
+    int stepCount_ = 0;
+    int modifierMode_ = 0;
+    double dragSensitivity_ = 1.0;
+    double levelOfDetail_ = 1.0;
+    double lastEmitted_ = -1.0;
+    bool taper_ = false;
+    int wheelAccumulator_ = 0;
+};

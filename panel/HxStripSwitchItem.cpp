@@ -1,0 +1,8 @@
+#include "panel/HxStripSwitchItem.h"
+
+HxStripSwitchItem::HxStripSwitchItem(QGraphicsScene* scene, QGraphicsItem* parent,
+                                     const QString& name)
+    : HxStripBtnItem(scene, parent, name)
+{
+    buttonFlags_ |= latching;
+}

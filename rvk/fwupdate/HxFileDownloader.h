@@ -1,0 +1,61 @@
+#pragma once
+
+#include "rvk/fwupdate/HxDownloadLimits.h"
+
+#include <QByteArray>
+#include <QNetworkAccessManager>
+#include <QObject>
+#include <QString>
+#include <QUrl>
+
+class QNetworkReply;
+
+/// Fetches one URL with one GET and keeps the body in memory. The constructor
+/// does the whole download in a local event loop and returns when it has
+/// ended, so callers on the GUI thread treat it as one blocking call (and must
+/// bear re-entrant events meanwhile). Used once: construct, read, delete.
+class HxFileDownloader : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit HxFileDownloader(const QUrl& url, QObject* parent = nullptr);
+    HxFileDownloader(const QUrl& url, const HxDownloadLimits& limits, QObject* parent = nullptr);
+
+    bool hasError() const { return !m_errorText.isEmpty(); }
+    QString errorString() const { return m_errorText; }
+    QByteArray downloadedData() const { return m_data; }
+    /// The URL the body came from, after any redirects.
+    QUrl finalUrl() const { return m_finalUrl; }
+    /// The requested URL's last path segment, fully decoded.
+    QString fileName() const { return m_fileName; }
+
+    /// Writes the body to path, replacing what was there; false when the file
+    /// cannot be written whole.
+    bool saveToFile(const QString& path) const;
+
+signals:
+    void downloaded();
+    void Done();
+
+public slots:
+    void fileDownloaded(QNetworkReply* pReply);
+
+private:
+    void run();
+    void watch(QNetworkReply* reply);
+    void fail(QNetworkReply* reply, const QString& text);
+    // Why a finished body is refused; empty when it is taken.
+    QString checkWhole() const;
+
+    QNetworkAccessManager m_manager;
+    QString m_errorText;
+    QUrl m_url;
+    QUrl m_finalUrl;
+    QByteArray m_data;
+    QString m_fileName;
+    HxDownloadLimits m_limits;
+    // Set when the download was ended here (time-out, size, cancel), so the
+    // reply's own "Operation canceled" does not replace the reason.
+    QString m_abortReason;
+};
