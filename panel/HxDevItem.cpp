@@ -436,8 +436,10 @@ void HxDevItem::dragMoveEvent(QGraphicsSceneDragDropEvent* event)
             emit activateMe(this);
         }
         event->acceptProposedAction();
+        event->accept();
     } else if (mime->hasUrls()) {
         event->acceptProposedAction();
+        event->accept();
     } else {
         event->ignore();
     }
