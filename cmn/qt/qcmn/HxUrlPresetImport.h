@@ -1,7 +1,7 @@
 #pragma once
 
 #include "midilib/HxMidiData.h"
-#include "rvk/fwupdate/HxDownloadLimits.h"
+#include "rvk/fwupdate/HxFileDownloader.h"
 
 #include <QByteArray>
 #include <QList>
