@@ -355,6 +355,7 @@ TEST_F(MainWindow, ThePreloaderFillsThePixmapCacheWithTheImageTable)
         }
         return true;
     };
-    EXPECT_TRUE(processEventsUntil(cached));
+    // Decoding the whole table takes seconds on a loaded machine: this bound only catches a hang.
+    EXPECT_TRUE(processEventsUntil(cached, 10 * appTestTimeoutMs()));
     EXPECT_FALSE(window.view()->backgroundBrush().texture().isNull()) << "the background tile";
 }
