@@ -359,3 +359,22 @@ TEST_F(MainWindow, ThePreloaderFillsThePixmapCacheWithTheImageTable)
     EXPECT_TRUE(processEventsUntil(cached, 10 * appTestTimeoutMs()));
     EXPECT_FALSE(window.view()->backgroundBrush().texture().isNull()) << "the background tile";
 }
+
+TEST_F(MainWindow, ThePreloaderStopsWithTheWindow)
+{
+    QPixmapCache::clear();
+    {
+        MdiMainWindow window;
+        // The table's first image is decoded first; the rest may still be on
+        // their way when the window goes, which must stop the thread before
+        // the artwork file is released.
+        const auto firstCached = [] {
+            QPixmap pixmap;
+            return QPixmapCache::find(imageTable()[imgCharSetSmall].key, &pixmap) &&
+                   !pixmap.isNull();
+        };
+        EXPECT_TRUE(processEventsUntil(firstCached));
+    }
+    EXPECT_TRUE(QPixmap(imageTable()[imgNormalPanels].path).isNull())
+        << "the artwork file is released with the window";
+}
