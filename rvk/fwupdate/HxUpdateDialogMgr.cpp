@@ -139,6 +139,11 @@ bool HxUpdateDialogMgr::download(const QString& url, IoProgressDialog* progress,
     limits.maxBytes = HxFirmwareImage::maxFileSize;
     limits.cancelRequested = [progress] { return progress->cancled(); };
     const HxFileDownloader downloader{QUrl(url), limits};
+    if (progress->cancled()) {
+        m_errorText = QStringLiteral("Firmware update was cancled");
+        qCDebug(hxlib_dbg).noquote() << m_errorText;
+        return false;
+    }
     if (downloader.hasError()) {
         m_errorText = QStringLiteral("Failed downloading %1 Error: %2")
                           .arg(url, downloader.errorString().isEmpty()
