@@ -18,7 +18,7 @@ HxDataFolders HxDataFolders::fromSettings()
 {
     const QSettings settings;
     HxDataFolders folders;
-    folders.stagingIndex = settings.value(QStringLiteral("updates/stagingIndex")).toString();
+    folders.stagingIndex = settings.value(QStringLiteral("Updates/stagingIndex")).toString();
     folders.appData = settings
                           .value(QStringLiteral("appData/location"),
                                  QStandardPaths::writableLocation(QStandardPaths::AppDataLocation))

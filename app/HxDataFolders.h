@@ -12,7 +12,7 @@ struct HxDataFolders
     QString updates;   ///< appData + "/updates/"
     QString downloads; ///< appData + "/downloads/"
     QString
-        stagingIndex; ///< "updates/stagingIndex": a package index for test mode; empty when unset
+        stagingIndex; ///< "Updates/stagingIndex": a package index for test mode; empty when unset
 
     /// The stored locations, each as stored; absent ones from the platform's
     /// folders (the backup default follows the user data folder read here).

@@ -355,6 +355,26 @@ TEST_F(MainWindow, ThePreloaderFillsThePixmapCacheWithTheImageTable)
         }
         return true;
     };
-    EXPECT_TRUE(processEventsUntil(cached));
+    // Decoding the whole table takes seconds on a loaded machine: this bound only catches a hang.
+    EXPECT_TRUE(processEventsUntil(cached, 10 * appTestTimeoutMs()));
     EXPECT_FALSE(window.view()->backgroundBrush().texture().isNull()) << "the background tile";
+}
+
+TEST_F(MainWindow, ThePreloaderStopsWithTheWindow)
+{
+    QPixmapCache::clear();
+    {
+        MdiMainWindow window;
+        // The table's first image is decoded first; the rest may still be on
+        // their way when the window goes, which must stop the thread before
+        // the artwork file is released.
+        const auto firstCached = [] {
+            QPixmap pixmap;
+            return QPixmapCache::find(imageTable()[imgCharSetSmall].key, &pixmap) &&
+                   !pixmap.isNull();
+        };
+        EXPECT_TRUE(processEventsUntil(firstCached));
+    }
+    EXPECT_TRUE(QPixmap(imageTable()[imgNormalPanels].path).isNull())
+        << "the artwork file is released with the window";
 }

@@ -8,6 +8,7 @@
 #include <QCoreApplication>
 #include <QDataStream>
 #include <QFile>
+#include <QResource>
 #include <QTemporaryDir>
 #include <QtEndian>
 
@@ -265,6 +266,7 @@ TEST(HxCollectionFile, TheDefaultCollectionHoldsTheBuiltInBanks)
 {
     initPresetBankResources();
     const QString path = QStringLiteral(":/res/collection_file/default.vlmproj");
+    EXPECT_EQ(QResource(path).compressionAlgorithm(), QResource::ZlibCompression);
     HxProjTreeModel model(treeHeaders(), QString());
     ASSERT_TRUE(model.loadProject(path)) << model.lastError().toStdString();
     const struct

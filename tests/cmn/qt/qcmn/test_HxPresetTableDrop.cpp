@@ -417,9 +417,13 @@ TEST(PresetTableDrop, DroppedFiles)
         EXPECT_TRUE(
             log.has(QStringLiteral("Unable to open preset file: \n") + missing.toLocalFile()));
     }
-    // Files are refused when moved, and when they run past the end.
+    // Files are refused when moved, and when they run past the end; one file
+    // fits on the last cell.
     EXPECT_FALSE(t.model->canDropMimeData(mime.get(), Qt::MoveAction, -1, -1, t.cell(0)));
     EXPECT_FALSE(t.model->canDropMimeData(mime.get(), Qt::CopyAction, -1, -1, t.cell(199)));
+    const auto single = std::make_unique<QMimeData>();
+    single->setUrls({two});
+    EXPECT_TRUE(t.model->canDropMimeData(single.get(), Qt::CopyAction, -1, -1, t.cell(199)));
 
     // A drag reads its files once: gone from disk, they still drop as read.
     QObject outside;
