@@ -114,6 +114,14 @@ public:
     void execEditorAction(HxMdiEditorBase* editor, int action,
                           const HxPresetDataLocations& locations);
 
+    /// Opens a collection file the user chose (".vlmcol" added when missing),
+    /// after the changes of the tree are saved or given up.
+    void openCollectionFile(const QString& chosen);
+
+    /// Writes the tree to a project file the user chose (".vlmproj" added
+    /// when missing).
+    void saveProjectTo(const QString& chosen);
+
     /// Product name followed by "*.*".
     static QString makeNameFilter(const QString& productName);
     /// The item as the central view shows it, at export size; null when it is

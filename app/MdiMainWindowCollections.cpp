@@ -38,6 +38,11 @@ QString withExtension(const QString& path, const QString& extension)
     return path.endsWith(extension) ? path : path + QLatin1Char('.') + extension;
 }
 
+QString projectItemName()
+{
+    return QStringLiteral("%1_project").arg(QCoreApplication::applicationName());
+}
+
 void fitColumns(QTreeView* tree)
 {
     tree->resizeColumnToContents(0);
@@ -180,9 +185,14 @@ void MdiMainWindow::openPresetCollection()
     const QString chosen =
         QFileDialog::getOpenFileName(this, tr("Open Preset Collection"), item.value(),
                                      tr("Preset Collection (*.%1)").arg(collectionExtension));
-    if (chosen.isEmpty()) {
-        return;
+    if (!chosen.isEmpty()) {
+        openCollectionFile(chosen);
     }
+}
+
+void MdiMainWindow::openCollectionFile(const QString& chosen)
+{
+    HxLastPathSetting item(collectionsItem, collectionExtension);
     // The tree holds the only copy of its changes: they are saved or given up
     // before another file replaces them.
     if (!collectionChangesHandled(
@@ -202,13 +212,20 @@ void MdiMainWindow::openPresetCollection()
 
 void MdiMainWindow::saveProjectAs()
 {
-    HxLastPathSetting item(QStringLiteral("%1_project").arg(QCoreApplication::applicationName()),
-                           projectExtension, HxDataFolders::current().userData);
+    // Always the program's own project file in the user data folder, whatever
+    // was saved before.
+    const QString proposal = HxDataFolders::current().userData + QLatin1Char('/') +
+                             projectItemName().toLower() + QLatin1Char('.') + projectExtension;
     const QString chosen =
-        QFileDialog::getSaveFileName(this, tr("Save Projects As (*.vlmproj)"), item.value());
-    if (chosen.isEmpty()) {
-        return;
+        QFileDialog::getSaveFileName(this, tr("Save Projects As (*.vlmproj)"), proposal);
+    if (!chosen.isEmpty()) {
+        saveProjectTo(chosen);
     }
+}
+
+void MdiMainWindow::saveProjectTo(const QString& chosen)
+{
+    HxLastPathSetting item(projectItemName(), projectExtension, HxDataFolders::current().userData);
     const QString path = withExtension(chosen, projectExtension);
     if (m_treeModel->saveProject(path)) {
         item.setValue(path);

@@ -27,6 +27,7 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QMimeData>
+#include <QPointer>
 #include <QStandardPaths>
 #include <QTimer>
 #include <QUndoGroup>
@@ -45,6 +46,7 @@ struct ModalAnswerer
 {
     std::function<void(QWidget*)> answer;
     QStringList texts;
+    QPointer<QWidget> answering;
     QTimer timer;
 
     explicit ModalAnswerer(std::function<void(QWidget*)> how) : answer(std::move(how))
@@ -55,10 +57,16 @@ struct ModalAnswerer
             if (!modal || !modal->isVisible()) {
                 return;
             }
+            if (modal == answering) {
+                return;
+            }
             if (auto* box = qobject_cast<QMessageBox*>(modal)) {
                 texts.append(box->text());
             }
-            answer(modal);
+            // Answered from the event loop, not from this tick: an answer may
+            // open another modal window, which this timer then answers too.
+            answering = modal;
+            QTimer::singleShot(0, modal, [this, modal] { answer(modal); });
         });
         timer.start();
     }
@@ -69,21 +77,11 @@ std::function<void(QWidget*)> pressButton(QMessageBox::StandardButton button)
 {
     return [button](QWidget* modal) {
         if (auto* box = qobject_cast<QMessageBox*>(modal)) {
-            box->button(button)->click();
-        }
-    };
-}
-
-// A file dialog given a path, a message box answered with \a button.
-std::function<void(QWidget*)> chooseFile(const QString& path,
-                                         QMessageBox::StandardButton button = QMessageBox::Cancel)
-{
-    return [path, button](QWidget* modal) {
-        if (auto* dialog = qobject_cast<QFileDialog*>(modal)) {
-            dialog->selectFile(path);
-            static_cast<QDialog*>(dialog)->accept();
-        } else if (auto* box = qobject_cast<QMessageBox*>(modal)) {
-            box->button(button)->click();
+            if (QAbstractButton* b = box->button(button)) {
+                b->click();
+            } else {
+                box->reject();
+            }
         }
     };
 }
@@ -560,6 +558,7 @@ TEST_F(Commands, OpenProjectAsksBeforeReplacingAChangedTree)
                             false);
         ASSERT_TRUE(model.saveProject(other));
     }
+    // As the open dialog hands the name over, without its extension.
     const QString typed = folders.path(QStringLiteral("user/other"));
 
     struct Case
@@ -575,22 +574,21 @@ TEST_F(Commands, OpenProjectAsksBeforeReplacingAChangedTree)
         {"save writes it, then replaces it", QMessageBox::Save, 1, true, true},
     };
     for (const Case& c : cases) {
-        QFile::remove(collectionPath());
         HxLastPathSetting(QStringLiteral("collections"), QStringLiteral("vlmcol"))
             .setValue(folders.path(QStringLiteral("user/collections.vlmcol")));
+        QFile::remove(collectionPath());
         MdiMainWindow window;
         const QString first = collectionPath();
         actionNamed(window, QStringLiteral("Ostrel Collection"))->trigger();
         ASSERT_TRUE(window.collectionModel()->isModified());
 
-        ModalAnswerer answerer(chooseFile(typed, c.answer));
-        actionNamed(window, QStringLiteral("Open Project..."))->trigger();
+        ModalAnswerer answerer(pressButton(c.answer));
+        window.openCollectionFile(typed);
         EXPECT_EQ(answerer.texts.size(), 1) << c.name;
         EXPECT_EQ(window.collectionModel()->rowCount(), c.rowsAfter) << c.name;
         HxProjTreeModel saved({QStringLiteral("a"), QStringLiteral("b")}, QString());
         ASSERT_TRUE(saved.loadProject(first)) << c.name;
         EXPECT_EQ(saved.rowCount(), c.changeSaved ? 4 : 3) << c.name;
-        // The typed name lacked the extension: ".vlmcol" was added.
         EXPECT_EQ(collectionPath(), c.pathMovesToOther ? other : first) << c.name;
     }
 }
@@ -599,19 +597,22 @@ TEST_F(Commands, SaveProjectAsProposesTheProjectFileAndAddsTheExtension)
 {
     MdiMainWindow window;
     QString proposed;
-    const QString typed = folders.path(QStringLiteral("user/mine"));
     ModalAnswerer answerer([&](QWidget* modal) {
         if (auto* dialog = qobject_cast<QFileDialog*>(modal)) {
             proposed = dialog->selectedFiles().value(0);
-            dialog->selectFile(typed);
-            static_cast<QDialog*>(dialog)->accept();
+            dialog->reject();
         }
     });
+    window.saveProjectTo(folders.path(QStringLiteral("user/elsewhere.vlmproj")));
     actionNamed(window, QStringLiteral("Save Project As..."))->trigger();
-    // The program's name, lower-cased: "kavri_project.vlmproj" in Kavri itself.
+    // The program's name, lower-cased: "kavri_project.vlmproj" in Kavri
+    // itself, whatever was saved before.
     EXPECT_EQ(QFileInfo(proposed).fileName(),
               QCoreApplication::applicationName().toLower() + QStringLiteral("_project.vlmproj"));
     EXPECT_EQ(QFileInfo(proposed).path(), HxDataFolders::current().userData);
+
+    const QString typed = folders.path(QStringLiteral("user/mine"));
+    window.saveProjectTo(typed);
     HxProjTreeModel saved({QStringLiteral("a"), QStringLiteral("b")}, QString());
     ASSERT_TRUE(saved.loadProject(typed + QStringLiteral(".vlmproj")));
     EXPECT_EQ(saved.rowCount(), 3);

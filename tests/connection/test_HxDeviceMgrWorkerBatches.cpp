@@ -222,6 +222,31 @@ TEST_F(WorkerBatches, OnePresetThatTimesOutEndsReady)
     EXPECT_EQ(stateOf(id()), int(HxConStatus::Ready));
 }
 
+// The program's close blocks on closing the ports: with a pedal that fell
+// silent in the middle of a read, that must not wait out the read's retries.
+TEST_F(WorkerBatches, ClosingDuringAReadFromASilentPedalDoesNotWaitForTheRead)
+{
+    ASSERT_TRUE(start({pedalConfig(1, 0)}));
+    constexpr int replyTimeoutMs = 2000;
+    onWorker([this] {
+        worker->status(id())->readWorker()->setReplyTimeout(replyTimeoutMs);
+        return true;
+    });
+    const int before = int(pedal()->received().size());
+    HxPedalSimFaults faults;
+    faults.drop = HxPedalFaultPick::all();
+    pedal()->setFaults(faults);
+    queue(batch(HxBatchOps::FetchPresets, {0, 200, 0}), id());
+    ASSERT_TRUE(pumpUntil([&] { return int(pedal()->received().size()) > before; }));
+
+    QElapsedTimer closing;
+    closing.start();
+    closePortsOnThread(worker);
+    // Only a hang fails: the read alone would take nine silent periods.
+    EXPECT_LT(closing.elapsed(), replyTimeoutMs * 9 / 2);
+    EXPECT_TRUE(pumpUntil([&] { return events->unavailable.contains(id()); }));
+}
+
 // A read reported with any progress op but the two plain ones (the re-read of
 // changed segments): each reply names the preset by number and by its place
 // on the pedal in a text, instead of carrying the preset.
