@@ -140,3 +140,5 @@ int main(int argc, char** argv)
     return compareWithRawRoundTrip<Bench>(argc, argv, "device manager batch:", &Bench::batchRound,
                                           "the stand-in pedal's presets did not all come back");
 }
+
+#include "batch_bench.moc"

@@ -280,7 +280,7 @@ TEST_F(WorkerWatchdog, AChangedIdentityIsReportedOnceAndThenOnChange)
 
     struct Step
     {
-        int state;
+        HxConStatus::State state;
         QByteArray reply;
         int mismatches; // "Identity Response mismatch" so far
         int changes;    // "Identity has changed" so far
