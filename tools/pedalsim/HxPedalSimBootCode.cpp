@@ -5,7 +5,6 @@
 
 namespace {
 
-constexpr quint8 kBootFamily = 0x42;
 constexpr quint8 kQuery = 0x08;
 constexpr quint8 kExit = 0x01;
 constexpr quint8 kDeviceCheck = 0x0D;
