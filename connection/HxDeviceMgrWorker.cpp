@@ -123,25 +123,29 @@ HxConStatus* HxDeviceMgrWorker::status(quint32 id) const
 
 quint32 HxDeviceMgrWorker::connectionId(const HxConStatus* stat) const
 {
-    for (const auto& [id, open] : m_conMap)
-        if (open.get() == stat)
+    for (const auto& [id, open] : m_conMap) {
+        if (open.get() == stat) {
             return id;
+        }
+    }
     return 0;
 }
 
 QList<quint32> HxDeviceMgrWorker::connectionIds() const
 {
     QList<quint32> ids;
-    for (const auto& entry : m_conMap)
+    for (const auto& entry : m_conMap) {
         ids.append(entry.first);
+    }
     return ids;
 }
 
 QList<HxConStatus*> HxDeviceMgrWorker::openStates() const
 {
     QList<HxConStatus*> states;
-    for (const auto& entry : m_conMap)
+    for (const auto& entry : m_conMap) {
         states.append(entry.second.get());
+    }
     return states;
 }
 
@@ -226,57 +230,66 @@ void HxDeviceMgrWorker::closePorts()
     // queued meanwhile: every step looks its connection up again by id and
     // skips one that is gone.
     const QList<quint32> ids = connectionIds();
-    if (ids.isEmpty() && !m_pairMap.empty())
+    if (ids.isEmpty() && !m_pairMap.empty()) {
         deletePairs();
+    }
 
     for (quint32 id : ids) {
         HxConStatus* stat = status(id);
-        if (!stat)
+        if (!stat) {
             continue;
+        }
         stat->setClosing(true);
         if (!stat->isAtRest()) {
             const QString name = productAndChannel(stat);
             qCDebug(hxlib_dbg).noquote() << QStringLiteral("WATING to close: ") + name
                                          << QStringLiteral("state: ") + stat->stateName();
-            if (stat->state() == HxConStatus::WritePresetBusy)
+            if (stat->state() == HxConStatus::WritePresetBusy) {
                 stat->writeWorker()->cancel();
-            else if (stat->state() == HxConStatus::FetchBusy)
+            } else if (stat->state() == HxConStatus::FetchBusy) {
                 stat->readWorker()->cancel();
+            }
             const bool closed =
                 waitForState(stat, HxConStatus::WaitingForIdent, m_timing.closeWaitMs, StateBelow);
             stat = status(id);
-            if (!stat)
+            if (!stat) {
                 continue;
-            if (!closed)
+            }
+            if (!closed) {
                 qCWarning(hxlib_errors).noquote()
                     << QStringLiteral(
                            "TIMEOUT after %1ms waiting for state == HxConStatus::WaitingForIdent")
                            .arg(m_timing.closeWaitMs);
+            }
             qCDebug(hxlib_dbg).noquote() << QStringLiteral("CLOSED ") + name
                                          << QStringLiteral("state: ") + stat->stateName();
         }
-        if (stat->pair() && stat->pair()->input)
+        if (stat->pair() && stat->pair()->input) {
             disconnect(stat->pair()->input.get(), &HxMidiIn::dataIn, this,
                        &HxDeviceMgrWorker::midiDataIn);
+        }
     }
 
     for (quint32 id : ids) {
         HxConStatus* stat = status(id);
-        if (!stat)
+        if (!stat) {
             continue;
+        }
         emit deviceUnavailable(id);
         // A receiver of the signal may have closed it already.
         stat = status(id);
-        if (!stat)
+        if (!stat) {
             continue;
+        }
         stat->setState(HxConStatus::Closed);
         if (HxMidiPortPair* pair = stat->pair()) {
             const QString inName = stat->inPortName();
             const QString outName = stat->outPortName();
             QString error;
-            if (!pair->release(&error))
+            if (!pair->release(&error)) {
                 qCWarning(hxlib_errors).noquote()
                     << QStringLiteral("Close failed: %1,%2  %3").arg(inName, outName, error);
+            }
         }
         forgetConnection(id);
     }
@@ -311,8 +324,9 @@ void HxDeviceMgrWorker::deletePairs()
 {
     for (const auto& entry : m_pairMap) {
         HxMidiPortPair* pair = entry.second.get();
-        if (pair->input)
+        if (pair->input) {
             disconnect(pair->input.get(), &HxMidiIn::dataIn, this, &HxDeviceMgrWorker::midiDataIn);
+        }
         pair->close();
     }
     m_pairMap.clear();
@@ -321,8 +335,9 @@ void HxDeviceMgrWorker::deletePairs()
 bool HxDeviceMgrWorker::waitForState(HxConStatus* stat, HxConStatus::State state, int timeoutMs,
                                      StateRelation relation)
 {
-    if (relationHolds(stat->state(), state, relation))
+    if (relationHolds(stat->state(), state, relation)) {
         return true;
+    }
     // The events run below may close the connection; it is then looked for by id.
     const quint32 id = connectionId(stat);
     QElapsedTimer elapsed;
@@ -332,13 +347,16 @@ bool HxDeviceMgrWorker::waitForState(HxConStatus* stat, HxConStatus::State state
     wake.start(10);
     for (;;) {
         QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
-        if (id != 0 && status(id) != stat)
+        if (id != 0 && status(id) != stat) {
             return false;
+        }
         const bool timeUp = elapsed.elapsed() >= timeoutMs;
-        if (relationHolds(stat->state(), state, relation))
+        if (relationHolds(stat->state(), state, relation)) {
             return !timeUp;
-        if (timeUp)
+        }
+        if (timeUp) {
             return false;
+        }
     }
 }
 

@@ -249,6 +249,13 @@ void HxDeviceMgrWorker::midiDataIn(HxMidiData md)
         return;
     }
 
+    // A job's replies pass on at once: in a batch state the handshake's
+    // handlers would only drop an identity reply.
+    if (stat->isBatchBusy()) {
+        if (!md.matchesAnchored("F0 7E .. 06 02"))
+            routMIDIInput(stat, md);
+        return;
+    }
     if (stat->state() != HxConStatus::Ready) {
         const bool inEsnWrite = stat->state() == HxConStatus::WatingForESNWriteResult;
         if (md.matches(m_esnWriteAck, false)) {

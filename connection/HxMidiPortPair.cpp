@@ -30,14 +30,15 @@ HxMidiPortPair::~HxMidiPortPair()
 
 bool HxMidiPortPair::open(const HxDeviceConnection& con)
 {
-    if (input || output)
+    if (input || output) {
         return true;
+    }
     auto in = std::make_unique<HxMidiIn>();
     auto out = std::make_unique<HxMidiOut>();
     // Tagged before opening, so no message of the pair arrives without it.
     in->setTag(owner ? owner->handle() : 0);
-    const bool ok = in->init() && out->init() && in->open(con.inPortIndex()) &&
-                    out->open(con.outPortIndex());
+    const bool ok =
+        in->init() && out->init() && in->open(con.inPortIndex()) && out->open(con.outPortIndex());
     if (ok) {
         input = std::move(in);
         output = std::move(out);
@@ -54,14 +55,17 @@ void HxMidiPortPair::close()
 bool HxMidiPortPair::release(QString* error)
 {
     QString text;
-    if (input)
+    if (input) {
         text += shutDownPort(input.get());
-    if (output)
+    }
+    if (output) {
         text += shutDownPort(output.get());
+    }
     input.reset();
     output.reset();
-    if (error)
+    if (error) {
         *error = text;
+    }
     return text.isEmpty();
 }
 
@@ -82,10 +86,11 @@ QList<HxConStatus*> HxMidiPortPair::states() const
 
 void HxMidiPortPair::leave(const HxConStatus* stat)
 {
-    if (owner == stat)
+    if (owner == stat) {
         owner = nullptr;
-    else
+    } else {
         members.removeAll(const_cast<HxConStatus*>(stat));
+    }
 }
 
 void HxMidiPortPair::startRateWindow(HxLowPass& filter, qint64 now)

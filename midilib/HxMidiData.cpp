@@ -132,6 +132,25 @@ QString hexText(const QByteArray& bytes, int begin, int end, char sep)
     return out;
 }
 
+// Routing asks a dozen patterns of every incoming message, a preset reply
+// among them; its hex text is made once per message and thread. Only bytes
+// the array owns are remembered: shared, they cannot change unseen.
+const QString& hexForMatching(const QByteArray& bytes)
+{
+    struct Last
+    {
+        QByteArray bytes;
+        QString hex;
+    };
+    thread_local Last last;
+    const bool owned = bytes.capacity() > 0;
+    if (owned && last.bytes.isSharedWith(bytes))
+        return last.hex;
+    last.hex = hexText(bytes, 0, bytes.size(), 0);
+    last.bytes = owned ? bytes : QByteArray();
+    return last.hex;
+}
+
 } // namespace
 
 HxMidiData::FormatArg::FormatArg(const char* text) : m_kind(Text), m_text(text) {}
@@ -596,7 +615,7 @@ bool HxMidiData::appendFormatList(const QString& fmt, std::initializer_list<Form
 
 bool HxMidiData::matches(const QString& pattern, bool anchored) const
 {
-    return searchHex(cachedPattern(pattern), toHexString(), anchored);
+    return searchHex(cachedPattern(pattern), hexForMatching(m_bytes), anchored);
 }
 
 bool HxMidiData::matches(const char* pattern, bool anchored) const
@@ -606,7 +625,7 @@ bool HxMidiData::matches(const char* pattern, bool anchored) const
 
 bool HxMidiData::matches(const QRegularExpression& re, bool anchored) const
 {
-    return searchHex(caseInsensitive(re), toHexString(), anchored);
+    return searchHex(caseInsensitive(re), hexForMatching(m_bytes), anchored);
 }
 
 QString HxMidiData::toHexString(int len) const

@@ -1,5 +1,6 @@
 #include "panel/HxDevItem.h"
 
+#include "cmn/qt/qcmn/HxUrlPresetImport.h"
 #include "midilib/HxLogCategories.h"
 #include "panel/HxParamMarker.h"
 
@@ -59,6 +60,9 @@ HxDevItem::HxDevItem(QGraphicsItem* parent) : QGraphicsItemGroup(parent)
     setAcceptHoverEvents(true);
     setAcceptDrops(true);
     titleBar_.setMinimumHeight(80);
+    dropReader_ = [](const QMimeData& mime) {
+        return extractSysexFromMimeData(&mime, nullptr, QString());
+    };
 }
 
 HxDevItem::~HxDevItem() = default;
@@ -436,8 +440,10 @@ void HxDevItem::dragMoveEvent(QGraphicsSceneDragDropEvent* event)
             emit activateMe(this);
         }
         event->acceptProposedAction();
+        event->accept();
     } else if (mime->hasUrls()) {
         event->acceptProposedAction();
+        event->accept();
     } else {
         event->ignore();
     }
@@ -449,7 +455,7 @@ void HxDevItem::readDroppedUrls(const QMimeData& mime)
         qCDebug(hxlib_dbg) << "Empty URLs " << mime.formats().join(QLatin1Char(','));
         return;
     }
-    const HxMidiDataList_t list = dropReader_ ? dropReader_(mime) : HxMidiDataList_t();
+    const HxMidiDataList_t list = dropReader_(mime);
     if (list.isEmpty()) {
         return;
     }

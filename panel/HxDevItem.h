@@ -30,7 +30,8 @@ public:
     {
         Type = UserType + 12
     };
-    // Reads the MIDI messages behind dropped URLs (local files, web pages).
+    // Reads the MIDI messages behind dropped URLs (local files, web pages);
+    // the preset library's URL import unless replaced.
     using DropReader = std::function<HxMidiDataList_t(const QMimeData&)>;
 
     explicit HxDevItem(QGraphicsItem* parent = nullptr);

@@ -24,6 +24,7 @@ LAYERS = [
     ("cmn/qt/qcmn/presetio/", "kavri_presetio", 3),
     ("connection/", "kavri_connection", 4),
     ("rvk/fwupdate/HxFileDownloader.", "kavri_download", 5),
+    ("rvk/fwupdate/HxDownloadLimits.", "kavri_download", 5),
     ("cmn/qt/qcmn/", "kavri_qcmn", 6),
     ("panel/", "kavri_panel", 7),
     ("rvk/fwupdate/", "kavri_fwupdate", 8),

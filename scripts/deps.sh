@@ -11,6 +11,8 @@ packages=(
   python3
   openssl
   fonts-dejavu-core
+  # clang with its sanitizer and libFuzzer runtimes: scripts/test-sanitizers.sh, tests/fuzz
+  clang libclang-rt-dev
 )
 
 missing=()

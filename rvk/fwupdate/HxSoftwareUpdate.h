@@ -1,7 +1,7 @@
 #pragma once
 
 #include "rvk/fwupdate/HxDeviceUpdateInfo.h"
-#include "rvk/fwupdate/HxDownloadLimits.h"
+#include "rvk/fwupdate/HxFileDownloader.h"
 #include "rvk/fwupdate/HxUpdateIndex.h"
 
 #include <QByteArray>

@@ -2,6 +2,7 @@
 
 #include "midilib/HxMidiData.h"
 #include "rvk/fwupdate/HxDeviceDetails.h"
+#include "rvk/fwupdate/HxDeviceUpdateInfo.h"
 
 #include <QString>
 
@@ -47,7 +48,21 @@ public:
     /// The local copy of the update server's redirect file in the store.
     const QString& redirectPath() const { return m_redirectPath; }
 
+    /// Asks the update server for a newer package for the pedal, shows what
+    /// it offers and, when the user agrees, installs it: 0 installed, 1 no
+    /// newer package or the user went back, 3 the check or the installation
+    /// failed, 5 the firmware went in but the preset programming was
+    /// cancelled, 6 the firmware went in but a preset file could not be read.
+    /// The reason is in errorText().
+    int checkAndInstall();
+    /// Installs the firmware of updateInfo() and, with reinit, sends its
+    /// preset files to the boot code.
+    bool install(bool reinit);
+    /// What the last check found on the server.
+    const HxDeviceUpdateInfo& updateInfo() const { return m_updateInfo; }
+
 private:
+    bool programPresets(IoProgressDialog* progress);
     bool readAndInstall(const QString& pathOrUrl, IoProgressDialog* progress);
     bool download(const QString& url, IoProgressDialog* progress, HxFirmwareImage& image);
     bool install(const HxFirmwareImage& image, IoProgressDialog* progress);
@@ -61,4 +76,9 @@ private:
     bool m_leftInBootCode = false;
     int m_packetTimeoutMs = 2000;
     int m_downloadTimeoutMs = 30000;
+    HxDeviceUpdateInfo m_updateInfo;
+    // Outcome of the last installation step: 3 failed, 7 preparing, 5 and 6 presets.
+    int m_state = 3;
+    // The dialog of the running check, for install(); none outside a check.
+    IoProgressDialog* m_progress = nullptr;
 };

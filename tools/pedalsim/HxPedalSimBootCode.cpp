@@ -91,6 +91,7 @@ void HxPedalSimBootFaults::addOptions(QCommandLineParser& parser)
         {"boot-fail-status", "Status of a failed packet: 1 bad packet, 2 write failed (1).",
          "status"},
         {"boot-drop-packets", "Leave these firmware packets unanswered.", "pick"},
+        {"boot-short-replies", "Answer packets in the short form 42 ss F7."},
         {"boot-version-after", "Firmware version after a whole image (unchanged).", "version"},
     });
 }
@@ -100,6 +101,7 @@ bool HxPedalSimBootFaults::fromOptions(const QCommandLineParser& parser,
 {
     faults->neverEnter = parser.isSet(QStringLiteral("boot-never-enter"));
     faults->silentBootQuery = parser.isSet(QStringLiteral("boot-silent-query"));
+    faults->shortPacketReplies = parser.isSet(QStringLiteral("boot-short-replies"));
     return parseIntOption(parser, "boot-enable-status", -1, 2, &faults->enableStatus, why) &&
            parseIntOption(parser, "boot-member", 0, 127, &faults->reportedMember, why) &&
            parsePickOption(parser, "boot-fail-packets", &faults->failPacket, why) &&
@@ -194,6 +196,14 @@ void HxPedalSimBootCode::answerBootMode(const HxMidiData& message, bool* exited,
     }
 }
 
+HxMidiData HxPedalSimBootCode::packetReply(int status) const
+{
+    if (m_faults.shortPacketReplies) {
+        return HxMidiData(bootMessage({status}));
+    }
+    return HxMidiData(bootMessage({kPacket, status}));
+}
+
 void HxPedalSimBootCode::answerPacket(const HxMidiData& message, QList<HxMidiData>& out)
 {
     m_packets.append(message);
@@ -202,11 +212,11 @@ void HxPedalSimBootCode::answerPacket(const HxMidiData& message, QList<HxMidiDat
         return;
     }
     if (!isWellFormedPacket(message.bytes())) {
-        out.append(HxMidiData(bootMessage({kPacket, 0x01})));
+        out.append(packetReply(0x01));
         return;
     }
     if (m_faults.failPacket.picks(n)) {
-        out.append(HxMidiData(bootMessage({kPacket, m_faults.failStatus})));
+        out.append(packetReply(m_faults.failStatus));
         return;
     }
     m_accepted.append(message);
@@ -216,7 +226,7 @@ void HxPedalSimBootCode::answerPacket(const HxMidiData& message, QList<HxMidiDat
     } else if (kind == 0x02) {
         m_imageClosed = true;
     }
-    out.append(HxMidiData(bootMessage({kPacket, 0x00})));
+    out.append(packetReply(0x00));
 }
 
 bool HxPedalSimBootCode::inBootMode() const

@@ -29,6 +29,8 @@ struct HxPedalSimBootFaults
     int failStatus = 1;
     /// Picked packets get no answer.
     HxPedalFaultPick dropPacket;
+    /// Packets are answered in the short form 42 ss F7 of older boot codes.
+    bool shortPacketReplies = false;
     /// The firmware version the pedal reports once it has left its boot code
     /// after a whole image (one that ended with its closing packet); -1 keeps it.
     int versionAfterUpdate = -1;
@@ -82,6 +84,7 @@ public:
 private:
     void answerBootMode(const HxMidiData& message, bool* exited, QList<HxMidiData>& out);
     void answerPacket(const HxMidiData& message, QList<HxMidiData>& out);
+    HxMidiData packetReply(int status) const;
 
     const int m_product;
     mutable QMutex m_lock;

@@ -2,6 +2,7 @@
 
 #include "cmn/qt/qcmn/HxMimeTypeListInfo.h"
 #include "cmn/qt/qcmn/HxPresetStream.h"
+#include "cmn/qt/qcmn/HxUrlPresetImport.h"
 #include "cmn/qt/qcmn/RemovePresetCommand.h"
 #include "midilib/HxLogCategories.h"
 
@@ -38,6 +39,8 @@ void HxProjTreeView::setModel(QAbstractItemModel* model)
     m_model = qobject_cast<HxProjTreeModel*>(model);
     if (m_model) {
         connect(m_model, &HxProjTreeModel::newCommand, this, &HxProjTreeView::takeCommand);
+        // Links dropped on the tree are followed under a progress dialog.
+        m_model->setLinkImport(&importLinksWithDialog);
     }
 }
 

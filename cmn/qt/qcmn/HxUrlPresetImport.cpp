@@ -40,10 +40,15 @@ void letEventsRun()
 } // namespace
 
 HxUrlPresetImport::HxUrlPresetImport()
-    : makerDomain(QSettings()
-                      .value(QStringLiteral("UrlImport/makerDomain"), QStringLiteral("velmari.com"))
-                      .toString())
-{}
+{
+    const QSettings settings;
+    makerDomain =
+        settings.value(QStringLiteral("UrlImport/makerDomain"), QStringLiteral("velmari.com"))
+            .toString();
+    downloadLimits.idleTimeoutMs =
+        settings.value(QStringLiteral("UrlImport/idleTimeoutMs"), downloadLimits.idleTimeoutMs)
+            .toInt();
+}
 
 bool HxUrlPresetImport::isPage(const QByteArray& data)
 {

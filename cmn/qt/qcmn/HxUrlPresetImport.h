@@ -1,7 +1,7 @@
 #pragma once
 
 #include "midilib/HxMidiData.h"
-#include "rvk/fwupdate/HxDownloadLimits.h"
+#include "rvk/fwupdate/HxFileDownloader.h"
 
 #include <QByteArray>
 #include <QList>
@@ -31,7 +31,7 @@ public:
 
     HxUrlPresetImport();
 
-    /// Bounds of each download.
+    /// Bounds of each download; the time-out from "UrlImport/idleTimeoutMs".
     HxDownloadLimits downloadLimits;
     /// Most links followed from the pages of one import.
     int maxLinks = 64;

@@ -210,6 +210,21 @@ TEST_F(BootControl, BlindModeStillNeedsTheBootCodeToAnswer)
             settle();
         }
     }
+
+    // An older boot code answers packets with 42 ss F7 alone.
+    HxPedalSimBootFaults faults;
+    faults.shortPacketReplies = true;
+    faults.failPacket = HxPedalFaultPick::only(2);
+    bootCode().setFaults(faults);
+    const HxMidiDataList_t packets = TestImage().packets();
+    HxMidiData first = packets.at(0);
+    HxMidiData second = packets.at(1);
+    EXPECT_TRUE(boot().writeFirmwareUpdateMsg(first, 1000));
+    EXPECT_FALSE(boot().writeFirmwareUpdateMsg(second, 1000));
+    EXPECT_TRUE(boot().lastError().endsWith("Device reject firmware command - BAD packet."));
+    EXPECT_TRUE(boot().writeFirmwareUpdateMsg(second, 1000));
+    EXPECT_EQ(bootCode().acceptedPackets().size(), 2);
+
     HxMidiIdentity stored;
     ASSERT_TRUE(boot().exitBootCode(&stored));
     EXPECT_EQ(stored.memberCode(), 1);

@@ -1,3 +1,4 @@
+#include "cmn/qt/qcmn/IoProgressDialog.h"
 #include "rvk/fwupdate/HxUpdateDialogMgr.h"
 #include "tests/rvk/fwupdate/BootPedalFixture.h"
 #include "tests/rvk/fwupdate/FirmwareTestImages.h"
@@ -6,6 +7,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -98,6 +100,24 @@ TEST_F(UpdateDialogMgr, AnImageThatCannotBeHadOrFailsItsCheckLeavesThePedalAlone
     }
     settle();
     EXPECT_TRUE(received.isEmpty()) << qPrintable(received.value(0).toHexString(' '));
+}
+
+TEST_F(UpdateDialogMgr, CancelWhileDownloadingEndsBeforeThePedalIsTouched)
+{
+    startAll(1);
+    TestHttpServer::Route slow;
+    slow.body = image.bytes();
+    slow.delayMs = 1500;
+    server.serve(QStringLiteral("/slow.syx"), slow);
+    QTimer::singleShot(300, &window, [this] {
+        for (IoProgressDialog* dialog : window.findChildren<IoProgressDialog*>()) {
+            dialog->reject();
+        }
+    });
+    EXPECT_EQ(manager->installFromFile(server.url(QStringLiteral("/slow.syx"))), 3);
+    EXPECT_EQ(manager->errorText(), "Firmware update was cancled");
+    settle();
+    EXPECT_TRUE(received.isEmpty());
 }
 
 TEST_F(UpdateDialogMgr, APartialImageIsReportedWithThePedalLeftInItsBootCode)

@@ -71,6 +71,11 @@ void HxPresetXferWorker::processNextCommand()
         finish(XferCompleted);
         return;
     }
+    sendNextCommand();
+}
+
+void HxPresetXferWorker::sendNextCommand()
+{
     m_current = m_commands.takeFirst();
     const int op = m_description.opcodePosition;
     m_commandByte = m_current.size() > op ? m_current.at(op) : 0;
@@ -82,6 +87,14 @@ void HxPresetXferWorker::processNextCommand()
 void HxPresetXferWorker::progressStep(const HxMidiData& md)
 {
     ++m_count;
+    // A read's next request goes out before the report of this one: the
+    // pedal then works on it while the report's receivers run. The last
+    // report still comes before the completion.
+    if (m_running && !m_cancel.load() && !m_commands.isEmpty()) {
+        sendNextCommand();
+        emit progressUpdate(m_context, m_count, m_total, md);
+        return;
+    }
     emit progressUpdate(m_context, m_count, m_total, md);
     processNextCommand();
 }
@@ -216,6 +229,8 @@ void HxPresetXferWorker::replySlotForDataOut(const HxMidiData& data)
     if (m_retriesLeft < m_retryBudget)
         qCDebug(hxlib_dbg).noquote()
             << QStringLiteral("Success after %1 retries").arg(m_retryBudget - m_retriesLeft);
+    // Reported before the next preset goes out, so that a cancel made on the
+    // report writes nothing more.
     ++m_count;
     emit progressUpdate(m_context, m_count, m_total, data);
     processNextCommand();

@@ -90,6 +90,8 @@ public slots:
     void midiDataList();
 
 private:
+    /// Takes the next command and sends it; there must be one.
+    void sendNextCommand();
     void finish(HxXferCompleteReason reason);
     void send();
     void pauseBeforeResend();

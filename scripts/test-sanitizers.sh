@@ -1,0 +1,15 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds Kavri and its tests with clang under
+# AddressSanitizer and UndefinedBehaviorSanitizer into build-sanitize/ (or
+# $KAVRI_SANITIZE_BUILD_DIR), and runs every test there, $KAVRI_JOBS at a time
+# (all cores by default).
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=${KAVRI_SANITIZE_BUILD_DIR:-$root/build-sanitize}
+jobs=${KAVRI_JOBS:-$(nproc)}
+"$root/scripts/deps.sh"
+cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DCMAKE_CXX_COMPILER=clang++ -DKAVRI_SANITIZE=address,undefined -DKAVRI_BUILD_BENCH=OFF
+cmake --build "$build" -j"$jobs"
+cd "$build"
+ctest --output-on-failure -j"$jobs" --timeout 1800
