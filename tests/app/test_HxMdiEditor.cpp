@@ -12,10 +12,13 @@
 #include <QClipboard>
 #include <QDateTime>
 #include <QImage>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QMenu>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPixmap>
+#include <QTimer>
 #include <QUndoStack>
 
 #include <string>
@@ -331,4 +334,76 @@ TEST(HxMdiEditorOffline, MouseReleaseClearsTheSelectionState)
                         Qt::NoModifier);
     QApplication::sendEvent(t.editor, &release);
     EXPECT_EQ(updates, QList<bool>{false});
+}
+
+TEST(HxMdiEditorOffline, ContextMenuNamesItsItemsAndHandsOverTheSelection)
+{
+    struct Case
+    {
+        QList<QPair<int, int>> cells;
+        bool copied;
+        const char* chosen;
+        const char* exportText;
+        HxMdiEditorAction action;
+    };
+    const Case cases[] = {
+        {{{0, 0}, {1, 0}, {2, 1}},
+         false,
+         "Export 3 Images and Presets",
+         "Export 3 Images and Presets",
+         HxMdiEditorAction::ExportPresets},
+        {{{4, 1}},
+         true,
+         "Paste - Insert",
+         "Export 1 Image and Preset",
+         HxMdiEditorAction::PasteInsert},
+        {{{4, 1}},
+         false,
+         "Create Collection",
+         "Export 1 Image and Preset",
+         HxMdiEditorAction::CreateCollection},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.chosen);
+        EditorUnderTest t(editorConnection(1, false));
+        QApplication::clipboard()->clear();
+        t.selectCells(c.cells);
+        if (c.copied) {
+            t.editor->copy();
+        }
+        QStringList texts;
+        QList<bool> pasteEnabled;
+        // The menu runs modally: look at it, and choose, from inside its loop.
+        QTimer::singleShot(0, [&] {
+            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            ASSERT_NE(menu, nullptr);
+            QList<QAction*> all = menu->actions();
+            for (QAction* action : menu->actions()) {
+                if (action->menu()) {
+                    all << action->menu()->actions();
+                }
+            }
+            QAction* chosen = nullptr;
+            for (QAction* action : all) {
+                texts << action->text();
+                if (action->text().startsWith(QLatin1String("Paste"))) {
+                    pasteEnabled << action->isEnabled();
+                }
+                if (action->text() == QLatin1String(c.chosen)) {
+                    chosen = action;
+                }
+            }
+            ASSERT_NE(chosen, nullptr);
+            menu->setActiveAction(chosen);
+            QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+            QApplication::sendEvent(menu, &enter);
+        });
+        t.editor->ShowContextMenu(QPoint(5, 5));
+        EXPECT_TRUE(texts.contains(QLatin1String(c.exportText)));
+        EXPECT_EQ(pasteEnabled, (QList<bool>{c.copied, c.copied}));
+        ASSERT_EQ(t.actions.size(), 1);
+        EXPECT_EQ(t.actions.first().first, c.action);
+        EXPECT_EQ(t.actions.first().second.indexes.size(), c.cells.size());
+        EXPECT_EQ(t.actions.first().second.presets.size(), c.cells.size());
+    }
 }
