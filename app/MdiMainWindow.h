@@ -1,16 +1,18 @@
 #pragma once
 
+#include "cmn/qt/qcmn/HxPresetDataLocations.h"
+#include "devices/HxDeviceConnection.h"
+#include "midilib/HxMidiData.h"
 #include "panel/HxImageEntry.h"
 
-#include "cmn/qt/qcmn/HxPresetDataLocations.h"
-#include "midilib/HxMidiData.h"
-
 #include <QImage>
+#include <QLabel>
 #include <QList>
 #include <QMainWindow>
 #include <QMap>
 #include <QPoint>
 #include <QPointer>
+#include <QSet>
 #include <QSize>
 #include <QString>
 
@@ -18,6 +20,7 @@
 
 class HUD;
 class HxBackgroundAssertLoader;
+class HxDeviceMgr;
 class HxDockWidget;
 class HxGraphicsView;
 class HxGraphicsViewZoom;
@@ -119,10 +122,24 @@ public:
     /// The item as the central view shows it, at export size; null when it is
     /// outside the visible area.
     QImage grabItemImage(QGraphicsItem* item);
+    /// Made at the first show; every scan, open and close of ports goes through it.
+    HxDeviceMgr* deviceMgr() const { return m_deviceMgr; }
+    /// Whether the last scan found this pedal below its minimum firmware, so
+    /// that it gets no editor.
+    bool firmwareHeldBack(quint32 conId) const { return m_firmwareHeldBack.contains(conId); }
+    /// The heading of the hardware-not-found panel last built.
+    QLabel* hardwareNotFoundLabel() const { return m_hardwareNotFoundLabel; }
+    /// Puts \a widget into the details dock, keeping whether the dock is shown.
+    void setDockContent(QWidget* widget);
+    /// A freshly built hardware-not-found panel in the details dock.
+    void showHardwareNotFound(bool show);
 
 public slots:
     /// The start-up work of the first show: settings, overlay and splash.
     void completeAppInit();
+    /// Closes the ports and scans again.
+    void detectDevices();
+    void on_scanComplete(HxDeviceConnectionList_t conList);
 
     void updateMenus();
     void updateWindowMenu();
@@ -197,6 +214,12 @@ private:
     void fadeOutVisibleSplash();
     /// Its geometry and visibility for the next start; then hidden.
     void saveLogDialogState();
+    void startDeviceScan(bool splashShown);
+    void scanForDevices();
+    void connectDeviceMgrSignals(HxDeviceMgr* mgr);
+    void holdBackOldFirmware(const HxDeviceConnectionList_t& tooOld);
+    QWidget* hardwareNotFoundPanel();
+    void detailsDockFloated(bool floating);
 
     HxGraphicsView* m_view = nullptr;
     HxImageEntry m_backgroundTile;
@@ -280,4 +303,9 @@ private:
     QString m_resourceFile;
     // Reads the artwork file: stopped before the file is released.
     std::unique_ptr<HxBackgroundAssertLoader> m_preloader;
+    HxDeviceMgr* m_deviceMgr = nullptr;
+    QSet<quint32> m_firmwareHeldBack;
+    QPointer<QLabel> m_hardwareNotFoundLabel;
+    // Ours to release when the next panel replaces it; editors own their side panels.
+    QPointer<QWidget> m_hardwareNotFoundPanel;
 };
