@@ -8,6 +8,7 @@
 #include "resources/KavriResources.h"
 #include "tests/app/AppTestSupport.h"
 #include "tests/connection/WorkerTestSupport.h"
+#include "tests/support/JackMidiPeer.h"
 #include "tools/pedalsim/HxPedalSim.h"
 
 #include <gtest/gtest.h>
@@ -185,6 +186,17 @@ TEST_F(MainWindowDevices, WithoutPedalsTheDockShowsHardwareNotFoundAndNothingIsO
     EXPECT_TRUE(available.isEmpty());
 }
 
+TEST_F(MainWindowDevices, TheSyncBoxPortIsNeverAsked)
+{
+    JackMidiPeer syncBox(QStringLiteral("Micro"));
+    const QString excluded = syncBox.addSink(QStringLiteral(" Sync In - Out All"));
+    const QString other = syncBox.addSink(QStringLiteral("other"));
+    ASSERT_EQ(excluded, QStringLiteral("Micro: Sync In - Out All"));
+    ASSERT_TRUE(startAndScan());
+    EXPECT_TRUE(syncBox.waitForEvents(other, 1, jackTestTimeoutMs()));
+    EXPECT_TRUE(syncBox.events(excluded).isEmpty());
+}
+
 TEST_F(MainWindowDevices, ThreePedalsAreScannedAndOpened)
 {
     ASSERT_TRUE(addPedal(1));
@@ -236,7 +248,7 @@ TEST_F(MainWindowDevices, DetectHardwareRescansOnceAndAnnouncesEachPedalOnce)
     EXPECT_EQ(window->hud()->message(), QStringLiteral("Looking for \nVelmari MIDI \nDevices"));
     ASSERT_TRUE(pumpUntil([this] { return scans.size() == 2; }, scanWaitMs));
     ASSERT_TRUE(pumpUntil([this] { return available.size() == 2; }));
-    // A second delivery of the scan result would open the ports again.
+    // Each pedal is announced once per scan.
     EXPECT_FALSE(pumpUntil([this] { return available.size() > 2; }, 1500));
 }
 
