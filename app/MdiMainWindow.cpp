@@ -12,8 +12,10 @@
 #include "panel/HxBackgroundAssertLoader.h"
 #include "panel/HxImageRegistry.h"
 #include "panel/HxPixmapLoader.h"
+#include "resources/HxPresetBanks.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QCloseEvent>
 #include <QDateTime>
 #include <QDir>
@@ -62,7 +64,12 @@ MdiMainWindow::MdiMainWindow(QWidget* parent) : QMainWindow(parent)
 
     m_undoGroup = new QUndoGroup(this);
     createDeviceDetailsDock();
+    initPresetBankResources();
     createPresetCollectionsDock();
+    createActions();
+    createMenus();
+    connect(QApplication::clipboard(), &QClipboard::dataChanged, this, &MdiMainWindow::updateMenus);
+    updateMenus();
     statusBar()->showMessage(tr("Ready"));
     setUnifiedTitleAndToolBarOnMac(true);
     setMinimumHeight(700);
@@ -191,17 +198,6 @@ void MdiMainWindow::createDeviceDetailsDock()
     m_deviceDetailsDock->show();
 }
 
-void MdiMainWindow::createPresetCollectionsDock()
-{
-    m_collectionsDock = new HxDockWidget(QStringLiteral("Preset Collections"), this);
-    HxDockWidget::setDockTitleBar(m_collectionsDock, QStringLiteral("Preset Collections"));
-    m_collectionsDock->setObjectName(QStringLiteral("presetCollectionDoc"));
-    m_collectionsDock->setAllowedAreas(Qt::LeftDockWidgetArea);
-    m_collectionsDock->setFeatures(QDockWidget::DockWidgetClosable);
-    addDockWidget(Qt::LeftDockWidgetArea, m_collectionsDock);
-    m_collectionsDock->show();
-}
-
 void MdiMainWindow::completeAppInit()
 {
     if (m_hud) {
@@ -253,6 +249,10 @@ void MdiMainWindow::fadeOutVisibleSplash()
 void MdiMainWindow::closeEvent(QCloseEvent* event)
 {
     writeSettings();
+    if (!collectionsSavedForClose()) {
+        event->ignore();
+        return;
+    }
     saveLogDialogState();
     event->accept();
 }
