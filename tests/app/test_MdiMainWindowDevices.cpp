@@ -13,7 +13,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QAction>
+#include <QMouseEvent>
 #include <QPushButton>
+#include <QTimer>
 
 #include <memory>
 #include <vector>
@@ -147,6 +150,27 @@ protected:
         return 0;
     }
 
+    static void click(QWidget* widget)
+    {
+        const QPointF at = widget->rect().center();
+        for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+            QMouseEvent event(type, at, Qt::LeftButton,
+                              type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton,
+                              Qt::NoModifier);
+            QApplication::sendEvent(widget, &event);
+        }
+    }
+
+    QAction* actionNamed(const QString& text) const
+    {
+        for (QAction* action : window->findChildren<QAction*>()) {
+            if (action->text() == text) {
+                return action;
+            }
+        }
+        return nullptr;
+    }
+
     QString splashText() const { return window->splash()->message(); }
 
     AppTestFolders folders;
@@ -181,6 +205,27 @@ TEST_F(MainWindowDevices, WithoutPedalsTheDockShowsHardwareNotFoundAndNothingIsO
         EXPECT_EQ(picture->minimumSize(), QSize(120, 120));
         EXPECT_FALSE(picture->grab().toImage().isNull());
     }
+    // The panel's buttons and pictures are the menu's actions.
+    for (const char* product : {"Drevon", "Kelvane", "Ostrel"}) {
+        QAction* action = actionNamed(QStringLiteral("Offline ") + QLatin1String(product));
+        ASSERT_NE(action, nullptr) << product;
+        int triggered = 0;
+        QObject::connect(action, &QAction::triggered, &context, [&triggered] { ++triggered; });
+        auto* picture =
+            content->findChild<HxImgLabel*>(QStringLiteral("offline") + QLatin1String(product));
+        click(picture);
+        EXPECT_EQ(triggered, 1) << product;
+    }
+    QString dialogTitle;
+    QTimer::singleShot(0, [&dialogTitle] {
+        if (QWidget* dialog = QApplication::activeModalWidget()) {
+            dialogTitle = dialog->windowTitle();
+            dialog->close();
+        }
+    });
+    content->findChild<QPushButton*>(QStringLiteral("midiAdapterListButton"))->click();
+    EXPECT_EQ(dialogTitle, QStringLiteral("Preferences"));
+
     // No port was opened, so nothing is announced.
     QCoreApplication::processEvents();
     EXPECT_TRUE(available.isEmpty());
