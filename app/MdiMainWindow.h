@@ -1,6 +1,7 @@
 #pragma once
 
 #include "panel/HxImageEntry.h"
+#include "rvk/fwupdate/HxBootControl.h"
 
 #include <QMainWindow>
 #include <QPoint>
@@ -11,12 +12,16 @@
 #include <memory>
 
 class HUD;
+class HxDeviceConnection;
+class HxDeviceDetails;
 class HxBackgroundAssertLoader;
 class HxDockWidget;
 class HxGraphicsView;
 class HxGraphicsViewZoom;
 class HxLog;
 class HxLogDialog;
+class HxMidiData;
+class HxMidiIdentity;
 class HxSplashScreen;
 class QGraphicsScene;
 class QUndoGroup;
@@ -70,6 +75,24 @@ public:
     /// the caller uses the overlay instead.
     bool showSplashMessage(const QString& text);
 
+    /// One firmware update of the pedal on its own ports, from firmwarePath
+    /// (a file, a URL, or empty: test firmware when offered, then the update
+    /// server or a file the user picks). A pedal stuck in its boot code is
+    /// updated too. Returns an HxUpdateOutcome result code; the outcome box
+    /// is shown unless quiet.
+    int updateDeviceFirmware(const HxDeviceConnection& connection, bool skipTestOffer,
+                             const QString& firmwarePath, bool quiet);
+    /// Installs a firmware image dropped on the pedal's editor once the user
+    /// has agreed; an HxUpdateOutcome result code.
+    int installDroppedFirmware(const HxMidiData& fw, const HxDeviceConnection& connection);
+    /// text is "title,message".
+    bool askYesNo(const QString& text);
+    static void makeUpdateDeviceDetails(HxDeviceDetails& out, const HxMidiIdentity& identity,
+                                        const QString& deviceName);
+    /// The boot code's and the packets' time limits; tests shorten them.
+    void setBootTimings(const HxBootTimings& timings) { m_bootTimings = timings; }
+    void setFirmwarePacketTimeout(int ms) { m_packetTimeoutMs = ms; }
+
 public slots:
     /// The start-up work of the first show: settings, overlay and splash.
     void completeAppInit();
@@ -96,6 +119,9 @@ private:
     void fadeOutVisibleSplash();
     /// Its geometry and visibility for the next start; then hidden.
     void saveLogDialogState();
+    QString offerTestFirmware(const QString& deviceName, const QString& versionText);
+    bool chooseFirmwareSource(const QString& deviceName, QString& path);
+    bool confirmDroppedFirmware(const HxMidiData& fw, const HxDeviceConnection& connection);
 
     HxGraphicsView* m_view = nullptr;
     HxImageEntry m_backgroundTile;
@@ -116,4 +142,6 @@ private:
     QString m_resourceFile;
     // Reads the artwork file: stopped before the file is released.
     std::unique_ptr<HxBackgroundAssertLoader> m_preloader;
+    HxBootTimings m_bootTimings;
+    int m_packetTimeoutMs = 2000;
 };
