@@ -16,6 +16,7 @@
 namespace {
 
 const bool builtInImagesRegistered = (initKavriResources(), true);
+const bool jackRegistered = registerJackTestEnvironment();
 
 // Answers the message boxes that open, in order, each with the button whose
 // text is given, and keeps what they said.
