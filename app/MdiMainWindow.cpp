@@ -12,8 +12,10 @@
 #include "panel/HxBackgroundAssertLoader.h"
 #include "panel/HxImageRegistry.h"
 #include "panel/HxPixmapLoader.h"
+#include "resources/HxPresetBanks.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QCloseEvent>
 #include <QDateTime>
 #include <QDir>
@@ -62,7 +64,12 @@ MdiMainWindow::MdiMainWindow(QWidget* parent) : QMainWindow(parent)
 
     m_undoGroup = new QUndoGroup(this);
     createDeviceDetailsDock();
+    initPresetBankResources();
     createPresetCollectionsDock();
+    createActions();
+    createMenus();
+    connect(QApplication::clipboard(), &QClipboard::dataChanged, this, &MdiMainWindow::updateMenus);
+    updateMenus();
     statusBar()->showMessage(tr("Ready"));
     setUnifiedTitleAndToolBarOnMac(true);
     setMinimumHeight(700);
@@ -185,17 +192,10 @@ void MdiMainWindow::createDeviceDetailsDock()
     m_deviceDetailsDock->setAllowedAreas(Qt::RightDockWidgetArea);
     addDockWidget(Qt::RightDockWidgetArea, m_deviceDetailsDock);
     m_deviceDetailsDock->show();
-}
-
-void MdiMainWindow::createPresetCollectionsDock()
-{
-    m_collectionsDock = new HxDockWidget(QStringLiteral("Preset Collections"), this);
-    HxDockWidget::setDockTitleBar(m_collectionsDock, QStringLiteral("Preset Collections"));
-    m_collectionsDock->setObjectName(QStringLiteral("presetCollectionDoc"));
-    m_collectionsDock->setAllowedAreas(Qt::LeftDockWidgetArea);
-    m_collectionsDock->setFeatures(QDockWidget::DockWidgetClosable);
-    addDockWidget(Qt::LeftDockWidgetArea, m_collectionsDock);
-    m_collectionsDock->show();
+    connect(m_deviceDetailsDock, &QDockWidget::topLevelChanged, this,
+            &MdiMainWindow::detailsDockFloated);
+    setDockContent(hardwareNotFoundPanel());
+    m_deviceDetailsDock->show();
 }
 
 void MdiMainWindow::completeAppInit()
@@ -214,10 +214,12 @@ void MdiMainWindow::completeAppInit()
     QCoreApplication::processEvents();
 
     createSplash();
-    if (!showSplashMessage(tr("Connecting to MIDI system..."))) {
+    const bool splashShown = showSplashMessage(tr("Connecting to MIDI system..."));
+    if (!splashShown) {
         m_hud->showMessage(tr("Kavri is starting up and will connect to the MIDI system..."), 5000,
                            400);
     }
+    startDeviceScan(splashShown);
     setStyleSheet(QStringLiteral("QMainWindow::separator { width: 15; height: 15px; }"));
 }
 
@@ -247,6 +249,10 @@ void MdiMainWindow::fadeOutVisibleSplash()
 void MdiMainWindow::closeEvent(QCloseEvent* event)
 {
     writeSettings();
+    if (!collectionsSavedForClose()) {
+        event->ignore();
+        return;
+    }
     saveLogDialogState();
     event->accept();
 }

@@ -1,29 +1,44 @@
 #pragma once
 
+#include "cmn/qt/qcmn/HxPresetDataLocations.h"
+#include "devices/HxDeviceConnection.h"
+#include "midilib/HxMidiData.h"
 #include "panel/HxImageEntry.h"
 #include "rvk/fwupdate/HxBootControl.h"
 
+#include <QImage>
+#include <QLabel>
+#include <QList>
 #include <QMainWindow>
+#include <QMap>
 #include <QPoint>
 #include <QPointer>
+#include <QSet>
 #include <QSize>
 #include <QString>
 
 #include <memory>
 
 class HUD;
-class HxDeviceConnection;
 class HxDeviceDetails;
 class HxBackgroundAssertLoader;
+class HxDeviceMgr;
 class HxDockWidget;
 class HxGraphicsView;
 class HxGraphicsViewZoom;
 class HxLog;
 class HxLogDialog;
-class HxMidiData;
 class HxMidiIdentity;
+class HxMdiEditorBase;
+class HxProjTreeModel;
+class HxProjTreeView;
 class HxSplashScreen;
+class HxSzWidget;
+class QAction;
+class QGraphicsItem;
 class QGraphicsScene;
+class QKeySequence;
+class QMenu;
 class QUndoGroup;
 
 /// Kavri's one main window: the front-panel scene in its central view, the
@@ -92,10 +107,83 @@ public:
     /// The boot code's and the packets' time limits; tests shorten them.
     void setBootTimings(const HxBootTimings& timings) { m_bootTimings = timings; }
     void setFirmwarePacketTimeout(int ms) { m_packetTimeoutMs = ms; }
+    HxProjTreeView* collectionTree() const { return m_treeView; }
+    HxProjTreeModel* collectionModel() const { return m_treeModel; }
+    QUndoGroup* undoGroup() const { return m_undoGroup; }
+    /// The pedal editor the Edit actions work on; null when none is active.
+    HxMdiEditorBase* activeEditor() const;
+    /// The editor lifecycle tells which editor is active; null for none.
+    void setActiveEditor(HxMdiEditorBase* editor);
+
+    /// Adds a collection at the end of the tree; its index's row, or -1.
+    int addCollection(const QString& name, const HxMidiDataList_t& presets);
+    /// The stored collection name counter, which is stored plus one.
+    static int nextCounterValue();
+    /// A copy of \a preset named \a name, checksum included.
+    static HxMidiData presetWithName(const HxMidiData& preset, const QString& name);
+    /// The codes of the operations an editor asks of the main window.
+    enum EditorActionCode
+    {
+        createCollectionAction = 1,
+        suffixNamesAction = 2,
+        sequenceNamesAction = 3,
+        copyAction = 7,
+        pasteAction = 8,
+        pasteInsertAction = 9,
+        exportAction = 10,
+        autoSaveAction = 11,
+    };
+    /// What an editor asks for its selected presets; no selection, nothing.
+    void execEditorAction(HxMdiEditorBase* editor, int action,
+                          const HxPresetDataLocations& locations);
+
+    /// Product name followed by "*.*".
+    static QString makeNameFilter(const QString& productName);
+    /// The item as the central view shows it, at export size; null when it is
+    /// outside the visible area.
+    QImage grabItemImage(QGraphicsItem* item);
+    /// Made at the first show; every scan, open and close of ports goes through it.
+    HxDeviceMgr* deviceMgr() const { return m_deviceMgr; }
+    /// Whether the last scan found this pedal below its minimum firmware, so
+    /// that it gets no editor.
+    bool firmwareHeldBack(quint32 conId) const { return m_firmwareHeldBack.contains(conId); }
+    /// The heading of the hardware-not-found panel last built.
+    QLabel* hardwareNotFoundLabel() const { return m_hardwareNotFoundLabel; }
+    /// Puts \a widget into the details dock, keeping whether the dock is shown.
+    void setDockContent(QWidget* widget);
+    /// A freshly built hardware-not-found panel in the details dock.
+    void showHardwareNotFound(bool show);
 
 public slots:
     /// The start-up work of the first show: settings, overlay and splash.
     void completeAppInit();
+    /// Closes the ports and scans again.
+    void detectDevices();
+    void on_scanComplete(HxDeviceConnectionList_t conList);
+
+    void updateMenus();
+    void updateWindowMenu();
+
+    void savePresetCollection();
+    void openPresetCollection();
+    void saveProjectAs();
+    void newDrevonBund();
+    void newKelvaneBund();
+    void newOstrelBund();
+    void on_insertRow();
+    void on_removeRow();
+    void on_loadPresetsToProj() {}
+    void cut();
+    void copy();
+    void paste();
+    void pasteSpecial();
+    void addCollectionFromEditor(const QString& name);
+    void collectionTreeViewHasFocus();
+    void collectionTreeSelectionChanged(bool hasSelection);
+    void resizeCollectionDock(bool floating);
+    void selectAllAction_triggered();
+    void ClearUndoAction_triggered();
+    void ShowLogAction_triggered(bool show);
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -115,6 +203,33 @@ private:
     void fitSceneToView();
     void createDeviceDetailsDock();
     void createPresetCollectionsDock();
+    /// The collection file; made from the default collection when missing.
+    void loadCollectionFile();
+    void newCollectionOfProduct(int product);
+    /// Before the tree is replaced or the program ends: false when the user
+    /// keeps the window, so nothing is replaced or lost.
+    bool collectionChangesHandled(const QString& question);
+    /// Saves the collections as the window closes; when that fails, false
+    /// unless the user chooses to lose the changes.
+    bool collectionsSavedForClose();
+    void renameSelectedPresets(HxMdiEditorBase* editor, int action,
+                               const HxPresetDataLocations& locations);
+
+    void createActions();
+    QAction* addAction(const QString& text, const QList<QKeySequence>& shortcuts,
+                       const QString& statusTip);
+    QAction* addGroupedAction(const QString& group, const QString& text, const QString& iconPath,
+                              const QList<QKeySequence>& shortcuts, const QString& statusTip);
+    QAction* addTestAction(const QString& text, const QString& shortcut);
+    void setupTestMode();
+    void createTestActions();
+    void createMenus();
+    void addGroupActions(QMenu* menu);
+    void showPreferences();
+    void showBackups();
+    void showImageCacheInfo();
+    void toggleAntialiasing();
+    void toggleZoomPan();
     void createSplash();
     void fadeOutVisibleSplash();
     /// Its geometry and visibility for the next start; then hidden.
@@ -122,6 +237,12 @@ private:
     QString offerTestFirmware(const QString& deviceName, const QString& versionText);
     bool chooseFirmwareSource(const QString& deviceName, QString& path);
     bool confirmDroppedFirmware(const HxMidiData& fw, const HxDeviceConnection& connection);
+    void startDeviceScan(bool splashShown);
+    void scanForDevices();
+    void connectDeviceMgrSignals(HxDeviceMgr* mgr);
+    void holdBackOldFirmware(const HxDeviceConnectionList_t& tooOld);
+    QWidget* hardwareNotFoundPanel();
+    void detailsDockFloated(bool floating);
 
     HxGraphicsView* m_view = nullptr;
     HxImageEntry m_backgroundTile;
@@ -134,6 +255,69 @@ private:
     std::unique_ptr<HxLogDialog> m_logDialog;
     HxDockWidget* m_deviceDetailsDock = nullptr;
     HxDockWidget* m_collectionsDock = nullptr;
+    HxSzWidget* m_collectionsContents = nullptr;
+    HxProjTreeView* m_treeView = nullptr;
+    HxProjTreeModel* m_treeModel = nullptr;
+    QPointer<QWidget> m_activeEditorWidget;
+    HxMdiEditorBase* m_activeEditor = nullptr;
+    HxMdiEditorBase* m_currentEditor = nullptr;
+
+    QAction* m_newDrevonAct = nullptr;
+    QAction* m_newKelvaneAct = nullptr;
+    QAction* m_newOstrelAct = nullptr;
+    QAction* m_openAct = nullptr;
+    QAction* m_saveAct = nullptr;
+    QAction* m_saveAsAct = nullptr;
+    QAction* m_exitAct = nullptr;
+    QAction* m_cutAct = nullptr;
+    QAction* m_copyAct = nullptr;
+    QAction* m_pasteAct = nullptr;
+    QAction* m_pasteInsertAct = nullptr;
+    QAction* m_selectAllAct = nullptr;
+    QAction* m_closeAct = nullptr;
+    QAction* m_nextAct = nullptr;
+    QAction* m_previousAct = nullptr;
+    QAction* m_separatorAct = nullptr;
+    QAction* m_aboutAct = nullptr;
+    QAction* m_aboutQtAct = nullptr;
+    QAction* m_insertRowAct = nullptr;
+    QAction* m_removeRowAct = nullptr;
+    QAction* m_loadPresetsAct = nullptr;
+    QAction* m_firmwareUpdateAct = nullptr;
+    QAction* m_detectDevicesAct = nullptr;
+    QAction* m_backupAct = nullptr;
+    QAction* m_showBackupsAct = nullptr;
+    QAction* m_restoreAct = nullptr;
+    QAction* m_offlineDrevonAct = nullptr;
+    QAction* m_offlineKelvaneAct = nullptr;
+    QAction* m_offlineOstrelAct = nullptr;
+    QAction* m_showLogAct = nullptr;
+    QAction* m_offlineToolbarAct = nullptr;
+    QAction* m_editToolbarAct = nullptr;
+    QAction* m_historyToolbarAct = nullptr;
+    QAction* m_cycleArrangeAct = nullptr;
+    QAction* m_arrangeHorzAct = nullptr;
+    QAction* m_maximumAct = nullptr;
+    QAction* m_deviceDetailsAct = nullptr;
+    QAction* m_presetCollectionsAct = nullptr;
+    QList<QAction*> m_restoreSnapshotActs;
+    QList<QAction*> m_saveSnapshotActs;
+    QAction* m_clearUndoAct = nullptr;
+    QAction* m_undoAct = nullptr;
+    QAction* m_redoAct = nullptr;
+    QAction* m_preferencesAct = nullptr;
+    QMultiMap<QString, QAction*> m_actionGroups;
+    QList<QAction*> m_testActions;
+    QMenu* m_fileMenu = nullptr;
+    QMenu* m_editMenu = nullptr;
+    QMenu* m_viewMenu = nullptr;
+    QMenu* m_deviceMenu = nullptr;
+    QMenu* m_windowMenu = nullptr;
+    QMenu* m_testMenu = nullptr;
+    QMenu* m_helpMenu = nullptr;
+    // The test commands' switches, as the first use finds them.
+    bool m_antialiasingFlag = false;
+    bool m_zoomPanFlag = true;
     int m_focusArea = 0;
     QUndoGroup* m_undoGroup = nullptr;
     HUD* m_hud = nullptr;
@@ -144,4 +328,9 @@ private:
     std::unique_ptr<HxBackgroundAssertLoader> m_preloader;
     HxBootTimings m_bootTimings;
     int m_packetTimeoutMs = 2000;
+    HxDeviceMgr* m_deviceMgr = nullptr;
+    QSet<quint32> m_firmwareHeldBack;
+    QPointer<QLabel> m_hardwareNotFoundLabel;
+    // Ours to release when the next panel replaces it; editors own their side panels.
+    QPointer<QWidget> m_hardwareNotFoundPanel;
 };

@@ -1,5 +1,6 @@
 #include "app/HxAboutDialog.h"
 #include "app/HxDataFolders.h"
+#include "resources/KavriResources.h"
 
 #include <gtest/gtest.h>
 
@@ -57,6 +58,24 @@ TEST_F(HxAboutDialogTest, OutsideTestModeShowsVersionNoticeAndLinkOnly)
     EXPECT_FALSE(dialog.detailsBrowser()->isVisible());
     dialog.buttonBox()->button(QDialogButtonBox::Ok)->click();
     EXPECT_FALSE(dialog.isVisible());
+}
+
+TEST_F(HxAboutDialogTest, TheSplashImageSitsCentredAboveTheMainWindowsCentre)
+{
+    initKavriResources();
+    const QPixmap splash{QString::fromLatin1(HxAboutDialog::splashImage)};
+    ASSERT_FALSE(splash.isNull());
+    mainWindow.setGeometry(100, 100, 1200, 900);
+    HxAboutDialog dialog(&mainWindow);
+    const QSize before = dialog.size();
+    dialog.prepare(&mainWindow);
+    const QPixmap shown = dialog.imageLabel()->pixmap(Qt::ReturnByValue);
+    ASSERT_FALSE(shown.isNull());
+    EXPECT_EQ(shown.size(), splash.size().scaled(before, Qt::KeepAspectRatio));
+    QRect expected(QPoint(0, 0), shown.size());
+    expected.moveCenter(mainWindow.geometry().center());
+    expected.translate(0, -expected.height() / 2);
+    EXPECT_EQ(dialog.geometry(), expected);
 }
 
 TEST_F(HxAboutDialogTest, TestModeNamesTheStagingFolder)

@@ -1,4 +1,5 @@
 #include "app/HxSplashScreen.h"
+#include "resources/KavriResources.h"
 
 #include "tests/app/AppTestSupport.h"
 
@@ -120,4 +121,17 @@ TEST_F(SplashOverWindow, AClickFadesItOutAndHidesIt)
     EXPECT_TRUE(processEventsUntil([&] { return splash.windowOpacity() < 0.5; }));
     EXPECT_TRUE(processEventsUntil([&] { return splash.isHidden(); }));
     EXPECT_DOUBLE_EQ(splash.windowOpacity(), 0.0);
+}
+
+TEST(SplashPicture, LeavesTheMessageBandClear)
+{
+    initKavriResources();
+    const QImage picture(QStringLiteral(":/images/res/kavri_splash.png"));
+    ASSERT_FALSE(picture.isNull());
+    // Messages start at the margins and take a few lines before the pedals;
+    // nothing of the artwork may be drawn there.
+    HxSplashScreen probe(nullptr, QPixmap::fromImage(picture));
+    const QRect band(probe.horizontalMargin(), probe.verticalMargin(),
+                     picture.width() - 2 * probe.horizontalMargin(), 80);
+    EXPECT_TRUE(textBounds(picture.copy(band)).isNull()) << textBounds(picture.copy(band)).y();
 }

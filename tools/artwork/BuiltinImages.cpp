@@ -182,12 +182,14 @@ QImage splash(const std::vector<PedalLook>& looks)
     g.setColorAt(0, QColor(0x2a, 0x2d, 0x34));
     g.setColorAt(1, QColor(0x0e, 0x0f, 0x12));
     p.fillRect(image.rect(), g);
-    drawLabel(p, QRectF(0, 30, w, 110), QStringLiteral("Kavri"), 96, style::panelText);
-    drawLabel(p, QRectF(0, 130, w, 40), QStringLiteral("Editor and librarian for Velmari pedals"),
-              26, QColor(200, 200, 200), Qt::AlignCenter, false);
+    // The splash writes its messages from (83, 112) down to the pedals, so the
+    // title stays above that band and the tag line goes below the pedals.
+    drawLabel(p, QRectF(0, 4, w, 100), QStringLiteral("Kavri"), 80, style::panelText);
+    drawLabel(p, QRectF(0, 496, w, 40), QStringLiteral("Editor and librarian for Velmari pedals"),
+              24, QColor(200, 200, 200), Qt::AlignCenter, false);
     const double slot = w / double(looks.size() + 1);
     for (size_t i = 0; i < looks.size(); ++i) {
-        const QRectF area(slot * (i + 0.5) + slot * 0.1, 190, slot * 0.8, 320);
+        const QRectF area(slot * (i + 0.5) + slot * 0.1, 200, slot * 0.8, 290);
         drawPedalPicture(p, area, {looks[i].enclosure, looks[i].productName});
     }
     return image;

@@ -19,7 +19,7 @@ constexpr int kMarker = 8;
 
 const QByteArray& bootPrefix()
 {
-    static const QByteArray prefix("\xF0\x00\x01\x55\x42", 5);
+    static const QByteArray prefix = QByteArray("\xF0\x00\x01\x55", 4) + char(kBootFamily);
     return prefix;
 }
 

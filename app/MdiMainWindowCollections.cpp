@@ -1,0 +1,455 @@
+// The "Preset Collections" dock: the collection tree, its collection and
+// project files, new collections, and the Edit actions on the focused container.
+#include "app/MdiMainWindow.h"
+
+#include "app/HxDataFolders.h"
+#include "app/HxDockWidget.h"
+#include "app/HxLastPathSetting.h"
+#include "cmn/qt/qcmn/HxMdiEditorBase.h"
+#include "cmn/qt/qcmn/HxProjTreeModel.h"
+#include "cmn/qt/qcmn/HxProjTreeView.h"
+#include "cmn/qt/qcmn/HxSzWidget.h"
+#include "devices/HxPresetDescription.h"
+#include "midilib/HxLogCategories.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QFile>
+#include <QFileDialog>
+#include <QGraphicsScene>
+#include <QHeaderView>
+#include <QInputDialog>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QSettings>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace {
+
+const QString collectionsItem = QStringLiteral("collections");
+const QString collectionExtension = QStringLiteral("vlmcol");
+const QString projectExtension = QStringLiteral("vlmproj");
+const QString defaultCollection = QStringLiteral(":/res/collection_file/default.vlmproj");
+const QString counterKey = QStringLiteral("BundleTree/BundleNameInt");
+
+QString withExtension(const QString& path, const QString& extension)
+{
+    return path.endsWith(extension) ? path : path + QLatin1Char('.') + extension;
+}
+
+void fitColumns(QTreeView* tree)
+{
+    tree->resizeColumnToContents(0);
+    tree->resizeColumnToContents(1);
+}
+
+} // namespace
+
+void MdiMainWindow::createPresetCollectionsDock()
+{
+    m_collectionsDock = new HxDockWidget(QStringLiteral("Preset Collections"), this);
+    HxDockWidget::setDockTitleBar(m_collectionsDock, QStringLiteral("Preset Collections"));
+    m_collectionsDock->setObjectName(QStringLiteral("presetCollectionDoc"));
+    m_collectionsDock->setAllowedAreas(Qt::LeftDockWidgetArea);
+    m_collectionsDock->setFeatures(QDockWidget::DockWidgetClosable);
+    addDockWidget(Qt::LeftDockWidgetArea, m_collectionsDock);
+    connect(m_collectionsDock, &QDockWidget::topLevelChanged, this,
+            &MdiMainWindow::resizeCollectionDock);
+
+    // The dock owns the contents once they are set on it.
+    m_collectionsContents = new HxSzWidget(nullptr, Qt::SubWindow);
+    m_collectionsContents->setObjectName(QStringLiteral("PresetCollectionDockWidgetContents"));
+    m_collectionsContents->minimumSizeHintValue = QSize(200, 200);
+    m_collectionsContents->sizeHintValue = QSize(300, 700);
+    m_collectionsContents->setMaximumWidth(500);
+    auto* layout = new QVBoxLayout(m_collectionsContents);
+    layout->setObjectName(QStringLiteral("vboxLayout1"));
+    layout->setSpacing(4);
+    layout->setContentsMargins(0, 0, 0, 0);
+
+    m_treeView = new HxProjTreeView(m_collectionsContents);
+    m_treeView->setMaximumWidth(500);
+    m_treeView->setUniformRowHeights(true);
+    m_treeView->setDragDropMode(QAbstractItemView::DragDrop);
+    m_treeView->setMouseTracking(true);
+    m_treeView->setAlternatingRowColors(false);
+    m_treeView->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    layout->addWidget(m_treeView, 1);
+    m_collectionsDock->setWidget(m_collectionsContents);
+    m_collectionsDock->show();
+
+    m_treeModel = new HxProjTreeModel(
+        {QStringLiteral("Preset Collection"), QStringLiteral("Details")}, QString(), this);
+    m_treeModel->setFontMetrics(m_treeView->fontMetrics());
+    m_treeView->setModel(m_treeModel);
+
+    connect(m_treeView, &HxTreeView::mousePressed, this,
+            &MdiMainWindow::collectionTreeViewHasFocus);
+    connect(m_treeView, &HxProjTreeView::selectionChangedSignal, this,
+            &MdiMainWindow::collectionTreeSelectionChanged);
+    connect(m_treeView, &QAbstractItemView::entered, m_treeModel,
+            &HxProjTreeModel::viewportEntered);
+    connect(m_treeView, &HxTreeView::focusIn, this, &MdiMainWindow::updateMenus);
+    connect(m_treeView, &HxTreeView::focusOut, this, &MdiMainWindow::updateMenus);
+
+    loadCollectionFile();
+
+    const auto fitSoon = [this] {
+        QTimer::singleShot(1, m_treeView, [this] { fitColumns(m_treeView); });
+    };
+    connect(m_treeView, &QTreeView::expanded, this, fitSoon);
+    connect(m_treeView, &QTreeView::collapsed, this, fitSoon);
+    m_treeView->header()->setSectionResizeMode(0, QHeaderView::Interactive);
+    fitColumns(m_treeView);
+    m_treeView->collapseAll();
+}
+
+void MdiMainWindow::loadCollectionFile()
+{
+    const QString path = HxLastPathSetting(collectionsItem, collectionExtension).value();
+    if (!QFile::exists(path)) {
+        QFile resource(defaultCollection);
+        if (resource.open(QIODevice::ReadOnly)) {
+            QFile target(path);
+            if (target.open(QIODevice::WriteOnly)) {
+                target.write(resource.readAll());
+            }
+        }
+    }
+    if (!m_treeModel->loadProject(path)) {
+        qCWarning(hxlib_errors).noquote()
+            << "Preset collections not loaded:" << path << m_treeModel->lastError();
+    }
+}
+
+void MdiMainWindow::resizeCollectionDock(bool floating)
+{
+    if (floating) {
+        QRect geometry = m_collectionsContents->geometry();
+        geometry.setHeight(m_treeView->height() / 2);
+        m_collectionsContents->sizeHintValue = geometry.size();
+        m_collectionsContents->updateGeometry();
+        m_collectionsDock->resize(geometry.size());
+    } else {
+        m_collectionsContents->sizeHintValue = QSize(200, 700);
+        m_collectionsContents->updateGeometry();
+    }
+}
+
+bool MdiMainWindow::collectionChangesHandled(const QString& question)
+{
+    if (!m_treeModel || !m_treeModel->isModified()) {
+        return true;
+    }
+    const QString path = HxLastPathSetting(collectionsItem, collectionExtension).value();
+    const auto answer = QMessageBox::question(
+        this, QStringLiteral("Preset Collections"), question,
+        QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, QMessageBox::Save);
+    if (answer == QMessageBox::Discard) {
+        return true;
+    }
+    if (answer != QMessageBox::Save) {
+        return false;
+    }
+    if (m_treeModel->saveProject(path)) {
+        return true;
+    }
+    QMessageBox::warning(this, QStringLiteral("Preset Collections"),
+                         tr("The preset collections could not be saved to %1:\n%2")
+                             .arg(QDir::toNativeSeparators(path), m_treeModel->lastError()));
+    return false;
+}
+
+void MdiMainWindow::savePresetCollection()
+{
+    if (!m_treeModel) {
+        return;
+    }
+    const QString path =
+        HxLastPathSetting(collectionsItem, collectionExtension).value(QStringLiteral("."));
+    if (!m_treeModel->saveProject(path)) {
+        qCWarning(hxlib_errors).noquote()
+            << "Preset collections not saved:" << path << m_treeModel->lastError();
+    }
+}
+
+void MdiMainWindow::openPresetCollection()
+{
+    HxLastPathSetting item(collectionsItem, collectionExtension);
+    const QString chosen =
+        QFileDialog::getOpenFileName(this, tr("Open Preset Collection"), item.value(),
+                                     tr("Preset Collection (*.%1)").arg(collectionExtension));
+    if (chosen.isEmpty()) {
+        return;
+    }
+    // The tree holds the only copy of its changes: they are saved or given up
+    // before another file replaces them.
+    if (!collectionChangesHandled(
+            tr("The preset collections have changed. Save them before opening another file?"))) {
+        return;
+    }
+    const QString path = withExtension(chosen, collectionExtension);
+    if (m_treeModel->loadProject(path)) {
+        item.setValue(path);
+        m_treeView->collapseAll();
+    } else {
+        QMessageBox::warning(this, tr("Open Preset Collection"),
+                             tr("%1 could not be opened:\n%2")
+                                 .arg(QDir::toNativeSeparators(path), m_treeModel->lastError()));
+    }
+}
+
+void MdiMainWindow::saveProjectAs()
+{
+    HxLastPathSetting item(QStringLiteral("%1_project").arg(QCoreApplication::applicationName()),
+                           projectExtension, HxDataFolders::current().userData);
+    const QString chosen =
+        QFileDialog::getSaveFileName(this, tr("Save Projects As (*.vlmproj)"), item.value());
+    if (chosen.isEmpty()) {
+        return;
+    }
+    const QString path = withExtension(chosen, projectExtension);
+    if (m_treeModel->saveProject(path)) {
+        item.setValue(path);
+    } else {
+        QMessageBox::warning(this, tr("Save Projects As"),
+                             tr("%1 could not be saved:\n%2")
+                                 .arg(QDir::toNativeSeparators(path), m_treeModel->lastError()));
+    }
+}
+
+int MdiMainWindow::nextCounterValue()
+{
+    QSettings settings;
+    const int value = settings.value(counterKey, 0).toInt();
+    settings.setValue(counterKey, value + 1);
+    return value;
+}
+
+HxMidiData MdiMainWindow::presetWithName(const HxMidiData& preset, const QString& name)
+{
+    const int family = preset.size() > 5 ? preset[4] : 255;
+    const int product = preset.size() > 5 ? preset[5] : 255;
+    return HxPresetDescription(product, family).renamePreset(preset, name);
+}
+
+int MdiMainWindow::addCollection(const QString& name, const HxMidiDataList_t& presets)
+{
+    if (!m_treeModel) {
+        return -1;
+    }
+    return m_treeModel->addCollection(name, presets, true).row();
+}
+
+void MdiMainWindow::newCollectionOfProduct(int product)
+{
+    const HxMidiData preset =
+        presetWithName(HxPresetDescription(product, 0x12).defaultPreset(), tr("New Preset"));
+    addCollection(tr("New Collection"), {preset});
+}
+
+void MdiMainWindow::newDrevonBund()
+{
+    newCollectionOfProduct(1);
+}
+
+void MdiMainWindow::newKelvaneBund()
+{
+    newCollectionOfProduct(2);
+}
+
+void MdiMainWindow::newOstrelBund()
+{
+    newCollectionOfProduct(3);
+}
+
+void MdiMainWindow::on_insertRow()
+{
+    const QModelIndex current = m_treeView->currentIndex();
+    const QModelIndex parent = current.parent();
+    if (!m_treeModel->insertRows(current.row() + 1, 1, parent)) {
+        return;
+    }
+    for (int column = 0; column < m_treeModel->columnCount(parent); ++column) {
+        m_treeModel->setData(m_treeModel->index(current.row() + 1, column, parent), tr("[No data]"),
+                             Qt::EditRole);
+    }
+}
+
+void MdiMainWindow::on_removeRow()
+{
+    const QModelIndex current = m_treeView->currentIndex();
+    if (current.isValid() && current.row() > 0 && current.parent().isValid()) {
+        m_treeModel->removeRows(current.row(), 1, current.parent());
+    }
+}
+
+void MdiMainWindow::addCollectionFromEditor(const QString& name)
+{
+    HxMdiEditorBase* editor = activeEditor();
+    if (!editor || !m_treeModel) {
+        return;
+    }
+    const QModelIndex added = m_treeModel->addCollection(name, editor->presets(), true);
+    m_treeView->setFocus();
+    m_treeView->collapseAll();
+    m_treeView->scrollTo(added);
+    m_treeView->edit(added);
+}
+
+void MdiMainWindow::collectionTreeViewHasFocus()
+{
+    if (m_focusArea == 2) {
+        return;
+    }
+    m_focusArea = 2;
+    m_collectionsContents->activateWindow();
+    m_scene->clearSelection();
+}
+
+void MdiMainWindow::collectionTreeSelectionChanged(bool)
+{
+    updateMenus();
+}
+
+HxMdiEditorBase* MdiMainWindow::activeEditor() const
+{
+    return m_activeEditorWidget ? m_activeEditor : nullptr;
+}
+
+void MdiMainWindow::setActiveEditor(HxMdiEditorBase* editor)
+{
+    m_activeEditor = editor;
+    m_activeEditorWidget = editor ? editor->owner() : nullptr;
+    updateMenus();
+}
+
+void MdiMainWindow::cut()
+{
+    if (m_treeView->hasFocus()) {
+        m_treeView->cut();
+    } else if (HxMdiEditorBase* editor = activeEditor()) {
+        editor->cut();
+    }
+}
+
+void MdiMainWindow::copy()
+{
+    if (m_treeView->hasFocus()) {
+        m_treeView->copy();
+    } else if (HxMdiEditorBase* editor = activeEditor()) {
+        editor->copy();
+    }
+}
+
+void MdiMainWindow::paste()
+{
+    if (m_treeView->hasFocus()) {
+        m_treeView->paste();
+    } else if (HxMdiEditorBase* editor = activeEditor()) {
+        editor->paste();
+    }
+}
+
+void MdiMainWindow::pasteSpecial()
+{
+    // The tree has no insert paste of its own.
+    if (HxMdiEditorBase* editor = activeEditor()) {
+        editor->pasteInsert();
+    }
+}
+
+bool MdiMainWindow::collectionsSavedForClose()
+{
+    if (!m_treeModel) {
+        return true;
+    }
+    const QString path =
+        HxLastPathSetting(collectionsItem, collectionExtension).value(QStringLiteral("."));
+    if (m_treeModel->saveProject(path) || !m_treeModel->isModified()) {
+        return true;
+    }
+    const auto answer = QMessageBox::warning(
+        this, QStringLiteral("Preset Collections"),
+        tr("The preset collections could not be saved to %1:\n%2\n\nClose and lose the changes?")
+            .arg(QDir::toNativeSeparators(path), m_treeModel->lastError()),
+        QMessageBox::Discard | QMessageBox::Cancel, QMessageBox::Cancel);
+    return answer == QMessageBox::Discard;
+}
+
+void MdiMainWindow::execEditorAction(HxMdiEditorBase* editor, int action,
+                                     const HxPresetDataLocations& locations)
+{
+    if (!editor || locations.presets.isEmpty()) {
+        return;
+    }
+    switch (action) {
+    case createCollectionAction: {
+        const QModelIndex added = m_treeModel->addCollection(
+            tr("Collection %1").arg(nextCounterValue()), locations.presets, true);
+        m_treeView->setFocus();
+        m_treeView->collapseAll();
+        m_treeView->expand(added);
+        m_treeView->scrollTo(added);
+        m_treeView->edit(added);
+        break;
+    }
+    case suffixNamesAction:
+    case sequenceNamesAction:
+        renameSelectedPresets(editor, action, locations);
+        break;
+    case copyAction:
+        editor->copy();
+        break;
+    case pasteAction:
+        editor->paste();
+        break;
+    case pasteInsertAction:
+        editor->pasteInsert();
+        break;
+    case autoSaveAction:
+        m_treeModel->addCollection(tr("Auto Save"), locations.presets, true);
+        break;
+    default:
+        break;
+    }
+}
+
+void MdiMainWindow::renameSelectedPresets(HxMdiEditorBase* editor, int action,
+                                          const HxPresetDataLocations& locations)
+{
+    const bool suffix = action == suffixNamesAction;
+    bool accepted = false;
+    const QString text =
+        suffix ? QInputDialog::getText(this, tr("Suffix Names of Selected Presets"), tr("Suffix:"),
+                                       QLineEdit::Normal, QStringLiteral("A"), &accepted)
+               : QInputDialog::getText(this, tr("Sequence Naming"), tr("Base Name:"),
+                                       QLineEdit::Normal, QStringLiteral("RETRO_GIG"), &accepted);
+    if (!accepted) {
+        return;
+    }
+    const HxPresetDescription desc = editor->presetDescription();
+    HxPresetDataLocations changed;
+    for (int i = 0; i < locations.presets.size(); ++i) {
+        const HxMidiData& preset = locations.presets.at(i);
+        const QString wanted =
+            suffix ? desc.presetName(preset) + QLatin1Char(' ') + text : text + QString::number(i);
+        const QString name = normalizePresetName(desc, wanted);
+        if (name != wanted) {
+            qCWarning(hxlib_errors).noquote()
+                << "New preset name modified due to invalid format. was:" << wanted
+                << "is:" << name;
+        }
+        const HxMidiData renamed = desc.renamePreset(preset, name);
+        if (renamed.size() == 0) {
+            qCWarning(hxlib_errors) << "Failed to update preset name";
+            continue;
+        }
+        changed.presets.append(renamed);
+        changed.indexes.append(locations.indexes.value(i));
+    }
+    if (!changed.presets.isEmpty()) {
+        editor->changePresets(changed);
+    }
+}

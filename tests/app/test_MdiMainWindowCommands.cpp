@@ -1,0 +1,660 @@
+// The main window's actions, menus and enable rules, its own commands, the
+// collection dock with its files, and the close of the window.
+#include "app/HxDataFolders.h"
+#include "app/HxDockWidget.h"
+#include "app/HxLastPathSetting.h"
+#include "app/HxMenuRules.h"
+#include "app/HxPreferenceDialog.h"
+#include "app/MdiMainWindow.h"
+#include "cmn/qt/qcmn/HxMdiEditorBase.h"
+#include "cmn/qt/qcmn/HxPresetStream.h"
+#include "cmn/qt/qcmn/HxProjTreeModel.h"
+#include "cmn/qt/qcmn/HxProjTreeView.h"
+#include "devices/HxPresetDescription.h"
+#include "resources/KavriResources.h"
+
+#include "tests/app/AppTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QClipboard>
+#include <QDesktopServices>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QStandardPaths>
+#include <QTimer>
+#include <QUndoGroup>
+#include <QUndoStack>
+#include <QUrl>
+
+#include <functional>
+
+namespace {
+
+const bool builtInImagesRegistered = (initKavriResources(), true);
+
+// Answers every modal window that opens with the given function, and keeps
+// the texts of the message boxes it answered.
+struct ModalAnswerer
+{
+    std::function<void(QWidget*)> answer;
+    QStringList texts;
+    QTimer timer;
+
+    explicit ModalAnswerer(std::function<void(QWidget*)> how) : answer(std::move(how))
+    {
+        timer.setInterval(10);
+        QObject::connect(&timer, &QTimer::timeout, [this] {
+            QWidget* modal = QApplication::activeModalWidget();
+            if (!modal || !modal->isVisible()) {
+                return;
+            }
+            if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+                texts.append(box->text());
+            }
+            answer(modal);
+        });
+        timer.start();
+    }
+};
+
+// A message box answered with one of its standard buttons.
+std::function<void(QWidget*)> pressButton(QMessageBox::StandardButton button)
+{
+    return [button](QWidget* modal) {
+        if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+            box->button(button)->click();
+        }
+    };
+}
+
+// A file dialog given a path, a message box answered with \a button.
+std::function<void(QWidget*)> chooseFile(const QString& path,
+                                         QMessageBox::StandardButton button = QMessageBox::Cancel)
+{
+    return [path, button](QWidget* modal) {
+        if (auto* dialog = qobject_cast<QFileDialog*>(modal)) {
+            dialog->selectFile(path);
+            static_cast<QDialog*>(dialog)->accept();
+        } else if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+            box->button(button)->click();
+        }
+    };
+}
+
+QAction* actionNamed(const QWidget& window, const QString& text)
+{
+    for (QAction* action : window.findChildren<QAction*>()) {
+        if (action->text() == text) {
+            return action;
+        }
+    }
+    return nullptr;
+}
+
+// A pedal editor as the Edit actions see it: a selection, a paste check and
+// an undo stack, counting the calls.
+class StandInContainer : public QWidget, public HxMdiEditorBase
+{
+public:
+    StandInContainer() : HxMdiEditorBase(this) {}
+
+    void cut() override { ++cuts; }
+    void copy() override { ++copies; }
+    bool canCut() const override { return false; }
+    void paste() override { ++pastes; }
+    void pasteInsert() override { ++pasteInserts; }
+    void selectAll() override { ++selectAlls; }
+    bool isDeviceEditor() const override { return true; }
+    bool hasSelection() override { return selection; }
+    bool acceptsMimeData(const QMimeData* mime) override
+    {
+        return mime && mime->hasFormat(HxPresetStream::mimeType);
+    }
+    void changePresets(const HxPresetDataLocations&) override {}
+    QUndoStack* undoStack() override { return &stack; }
+    HxMidiDataList_t presets() override { return {HxPresetDescription(1, 0x12).defaultPreset()}; }
+    HxPresetDescription presetDescription() override { return HxPresetDescription(1, 0x12); }
+    int containerKind() const override { return 0; }
+
+    bool selection = false;
+    int cuts = 0;
+    int copies = 0;
+    int pastes = 0;
+    int pasteInserts = 0;
+    int selectAlls = 0;
+    QUndoStack stack;
+};
+
+QMimeData* presetClipboardData()
+{
+    QByteArray bytes;
+    QDataStream out(&bytes, QIODevice::WriteOnly);
+    HxPresetStream::write(out, HxPresetDescription(1, 0x12).defaultPreset(), QPoint(0, 0));
+    auto* mime = new QMimeData;
+    mime->setData(HxPresetStream::mimeType, bytes);
+    return mime;
+}
+
+struct Commands : ::testing::Test
+{
+    AppTestFolders folders;
+    WorkingFolder working{true};
+
+    QString collectionPath() const
+    {
+        return HxLastPathSetting(QStringLiteral("collections"), QStringLiteral("vlmcol")).value();
+    }
+};
+
+// One menu entry as the user sees it: text, shortcut, check state; "-" is a
+// separator, "> " a submenu.
+QStringList menuEntries(const QMenu* menu)
+{
+    QStringList entries;
+    for (const QAction* action : menu->actions()) {
+        if (action->isSeparator()) {
+            entries << QStringLiteral("-");
+        } else if (action->menu()) {
+            entries << QStringLiteral("> ") + action->text();
+            for (const QString& sub : menuEntries(action->menu())) {
+                entries << QStringLiteral(">   ") + sub;
+            }
+        } else {
+            QString entry = action->text() + QStringLiteral(" | ") +
+                            action->shortcut().toString(QKeySequence::PortableText);
+            if (action->isCheckable()) {
+                entry += action->isChecked() ? QStringLiteral(" | [x]") : QStringLiteral(" | [ ]");
+            }
+            entries << entry;
+        }
+    }
+    return entries;
+}
+
+QStringList menuBarEntries(const QMainWindow& window)
+{
+    QStringList entries;
+    for (const QAction* action : window.menuBar()->actions()) {
+        if (action->menu()) {
+            entries << QStringLiteral("# ") + action->text();
+            entries << menuEntries(action->menu());
+        } else if (action->isSeparator()) {
+            entries << QStringLiteral("# -");
+        }
+    }
+    return entries;
+}
+
+QString portable(QKeySequence::StandardKey key)
+{
+    return QKeySequence(key).toString(QKeySequence::PortableText);
+}
+
+} // namespace
+
+TEST_F(Commands, TheMenuBarAsTheUserSeesIt)
+{
+    MdiMainWindow window;
+    const QStringList expected = {
+        QStringLiteral("# &File"),
+        QStringLiteral("-"),
+        QStringLiteral("Exit | ") + portable(QKeySequence::Quit),
+        QStringLiteral("# &Edit"),
+        QStringLiteral("Undo | ") + portable(QKeySequence::Undo),
+        QStringLiteral("Redo | ") + portable(QKeySequence::Redo),
+        QStringLiteral("-"),
+        QStringLiteral("Select All | ") + portable(QKeySequence::SelectAll),
+        QStringLiteral("Cut | ") + portable(QKeySequence::Cut),
+        QStringLiteral("Copy | ") + portable(QKeySequence::Copy),
+        QStringLiteral("Paste | ") + portable(QKeySequence::Paste),
+        QStringLiteral("Paste Insert | Ctrl+Shift+V"),
+        QStringLiteral("-"),
+        QStringLiteral("Preferences | Ctrl+,"),
+        QStringLiteral("# &View"),
+        QStringLiteral("Preset Collections | Ctrl+1 | [x]"),
+        QStringLiteral("Device Details | Ctrl+2 | [x]"),
+        QStringLiteral("# -"),
+        QStringLiteral("# &Device"),
+        QStringLiteral("Detect Devices | "),
+        QStringLiteral("-"),
+        QStringLiteral("Backup Presets | "),
+        QStringLiteral("Restore Presets... | "),
+        QStringLiteral("Show Backups | "),
+        QStringLiteral("-"),
+        QStringLiteral("> New &Offline Device"),
+        QStringLiteral(">   Offline Drevon | Ctrl+D"),
+        QStringLiteral(">   Offline Kelvane | Ctrl+K"),
+        QStringLiteral(">   Offline Ostrel | Ctrl+R"),
+        QStringLiteral("-"),
+        QStringLiteral("Firmware Update | "),
+        QStringLiteral("-"),
+        QStringLiteral("# &Window"),
+        QStringLiteral("Close | ") + portable(QKeySequence::Close),
+        QStringLiteral("-"),
+        QStringLiteral("Maximum | 1"),
+        QStringLiteral("Arrange Horizontally | 2"),
+        QStringLiteral("Cycle Arrangement | 3"),
+        QStringLiteral("-"),
+        QStringLiteral("Ne&xt | ") + portable(QKeySequence::NextChild),
+        QStringLiteral("Pre&vious | Ctrl+Shift+Tab"),
+        QStringLiteral("# -"),
+        QStringLiteral("# &Help"),
+        QStringLiteral("&About | "),
+    };
+    // The undo group names its actions after the active stack's next step;
+    // with no stack they read "Undo" and "Redo" in Qt's own words.
+    EXPECT_EQ(menuBarEntries(window).join(QLatin1Char('\n')).toStdString(),
+              expected.join(QLatin1Char('\n')).toStdString());
+
+    // Opening the Window menu twice rebuilds it, never doubles it.
+    QMenu* windowMenu = window.menuBar()->actions().at(5)->menu();
+    ASSERT_NE(windowMenu, nullptr);
+    emit windowMenu->aboutToShow();
+    emit windowMenu->aboutToShow();
+    EXPECT_EQ(windowMenu->actions().size(), 8);
+    EXPECT_EQ(qApp->property("testmode").toBool(), false);
+}
+
+TEST_F(Commands, TestModeAddsTheTestingMenu)
+{
+    const QString desktop = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
+    const QString marker = desktop + QStringLiteral("/Velmari_Testing");
+    const bool made = !QDir(marker).exists() && QDir().mkpath(marker);
+    {
+        MdiMainWindow window;
+        EXPECT_TRUE(qApp->property("testmode").toBool());
+        const QStringList entries = menuBarEntries(window);
+        const int at = entries.indexOf(QStringLiteral("# &Testing"));
+        ASSERT_GE(at, 0);
+        EXPECT_EQ(entries.mid(at + 1, 8).join(QLatin1Char('\n')),
+                  QStringList({QStringLiteral("Diagnostics | Alt+L | [ ]"), QStringLiteral("-"),
+                               QStringLiteral("ImageCacheInfo | "),
+                               QStringLiteral("Toggle Antialiasing | "),
+                               QStringLiteral("Toggle ZoomPan (Shift-Ctrl-<mouse>) | "),
+                               QStringLiteral("New Cycle Alignment | Ctrl+S"),
+                               QStringLiteral("Resize Preset Tree Columns | "),
+                               QStringLiteral("Search Preset Table | ")})
+                      .join(QLatin1Char('\n')));
+        EXPECT_EQ(entries.at(at + 9), QStringLiteral("# &Help"));
+
+        // Right after start the cache limit reads 1024MB.
+        ModalAnswerer answerer(pressButton(QMessageBox::Close));
+        actionNamed(window, QStringLiteral("ImageCacheInfo"))->trigger();
+        ASSERT_EQ(answerer.texts.size(), 1);
+        EXPECT_TRUE(answerer.texts.first().contains(QStringLiteral("Size 1024MB")))
+            << answerer.texts.first().toStdString();
+
+        // The first use keeps zoom and pan on, the second turns it off.
+        QAction* zoom = actionNamed(window, QStringLiteral("Toggle ZoomPan (Shift-Ctrl-<mouse>)"));
+        zoom->trigger();
+        EXPECT_TRUE(window.zoomAndPanEnabled());
+        zoom->trigger();
+        EXPECT_FALSE(window.zoomAndPanEnabled());
+    }
+    if (made) {
+        QDir(marker).removeRecursively();
+    }
+    qApp->setProperty("testmode", false);
+}
+
+TEST(MenuRules, EnabledActionsPerSituation)
+{
+    using F = HxFocusSituation;
+    struct Case
+    {
+        const char* name;
+        HxMenuInputs in;
+        HxMenuStates out;
+    };
+    // Fields of out: firmware, backup, restore, cut, copy, paste, paste insert,
+    // select all, arrangements, window navigation.
+    const Case cases[] = {
+        {"nothing",
+         {F::Nothing, true, true, true, false},
+         {false, false, false, false, false, false, false, false, false, false}},
+        {"nothing, pedals in the scene",
+         {F::Nothing, false, false, false, true},
+         {false, false, false, false, false, false, false, false, true, false}},
+        {"offline editor, selection and presets to paste",
+         {F::OfflineEditor, true, true, false, true},
+         {false, true, true, false, true, true, true, true, true, true}},
+        {"offline editor, nothing selected",
+         {F::OfflineEditor, false, false, false, true},
+         {false, true, true, false, false, false, false, true, true, true}},
+        {"busy editor",
+         {F::BusyEditor, true, true, false, true},
+         {false, false, false, false, true, true, true, true, true, true}},
+        {"idle editor",
+         {F::IdleEditor, false, true, false, true},
+         {true, true, true, false, true, false, false, true, true, true}},
+        {"tree with a selection",
+         {F::CollectionTree, true, true, true, false},
+         {false, false, false, true, true, true, true, false, false, false}},
+        {"tree without a selection",
+         {F::CollectionTree, true, false, true, false},
+         {false, false, false, false, false, true, true, false, false, false}},
+        // An editor never cuts, whatever it says of itself.
+        {"editor that could cut",
+         {F::IdleEditor, false, true, true, false},
+         {true, true, true, false, true, false, false, true, false, true}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_TRUE(menuStates(c.in) == c.out) << c.name;
+    }
+}
+
+TEST_F(Commands, TheEditActionsFollowTheFocusedContainer)
+{
+    MdiMainWindow window;
+    window.show();
+    QAction* cut = actionNamed(window, QStringLiteral("Cut"));
+    QAction* copy = actionNamed(window, QStringLiteral("Copy"));
+    QAction* paste = actionNamed(window, QStringLiteral("Paste"));
+    QAction* selectAll = actionNamed(window, QStringLiteral("Select All"));
+    QAction* backup = actionNamed(window, QStringLiteral("Backup Presets"));
+    QAction* close = actionNamed(window, QStringLiteral("Close"));
+    ASSERT_TRUE(cut && copy && paste && selectAll && backup && close);
+    EXPECT_FALSE(cut->isEnabled() || copy->isEnabled() || paste->isEnabled() ||
+                 selectAll->isEnabled() || backup->isEnabled() || close->isEnabled());
+
+    // An editor with nothing selected: no copy, and no paste even with presets
+    // on the clipboard; select all and backup are there.
+    StandInContainer editor;
+    QApplication::clipboard()->setMimeData(presetClipboardData());
+    window.setActiveEditor(&editor);
+    EXPECT_FALSE(copy->isEnabled());
+    EXPECT_FALSE(paste->isEnabled());
+    EXPECT_TRUE(selectAll->isEnabled());
+    EXPECT_TRUE(backup->isEnabled());
+    EXPECT_TRUE(close->isEnabled());
+    EXPECT_EQ(window.undoGroup()->activeStack(), &editor.stack);
+
+    editor.selection = true;
+    window.updateMenus();
+    EXPECT_TRUE(copy->isEnabled());
+    EXPECT_TRUE(paste->isEnabled());
+    EXPECT_FALSE(cut->isEnabled());
+    // Only preset data of another format: paste stays off.
+    auto* other = new QMimeData;
+    other->setData(QStringLiteral("application/x-other-presets"), QByteArray("x"));
+    QApplication::clipboard()->setMimeData(other);
+    EXPECT_FALSE(paste->isEnabled());
+
+    copy->trigger();
+    actionNamed(window, QStringLiteral("Paste Insert"))->trigger();
+    selectAll->trigger();
+    EXPECT_EQ(editor.copies, 1);
+    EXPECT_EQ(editor.pasteInserts, 1);
+    EXPECT_EQ(editor.selectAlls, 1);
+
+    // Clear Undo marks the active stack clean.
+    editor.stack.push(new QUndoCommand(QStringLiteral("step")));
+    ASSERT_FALSE(editor.stack.isClean());
+    actionNamed(window, QStringLiteral("Clear Undo"))->trigger();
+    EXPECT_TRUE(editor.stack.isClean());
+
+    // The tree takes the focus: its rules, and the Edit actions go to it.
+    window.setActiveEditor(nullptr);
+    HxProjTreeView* tree = window.collectionTree();
+    tree->setFocus();
+    ASSERT_TRUE(processEventsUntil([&] { return tree->hasFocus(); }));
+    window.updateMenus();
+    EXPECT_EQ(window.undoGroup()->activeStack(), nullptr);
+    EXPECT_FALSE(selectAll->isEnabled());
+    EXPECT_FALSE(copy->isEnabled());
+    tree->setCurrentIndex(window.collectionModel()->index(0, 0));
+    tree->selectionModel()->select(window.collectionModel()->index(0, 0),
+                                   QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    EXPECT_TRUE(copy->isEnabled());
+    EXPECT_TRUE(cut->isEnabled());
+    copy->trigger();
+    const QMimeData* copied = QApplication::clipboard()->mimeData();
+    ASSERT_NE(copied, nullptr);
+    EXPECT_FALSE(copied->formats().isEmpty());
+    EXPECT_EQ(editor.copies, 1);
+    window.close();
+}
+
+TEST_F(Commands, ViewTogglesShowAndHideTheDocks)
+{
+    MdiMainWindow window;
+    window.show();
+    struct Case
+    {
+        const char* action;
+        HxDockWidget* dock;
+    } cases[] = {{"Preset Collections", window.collectionsDock()},
+                 {"Device Details", window.deviceDetailsDock()}};
+    for (const Case& c : cases) {
+        QAction* action = actionNamed(window, QString::fromLatin1(c.action));
+        ASSERT_NE(action, nullptr) << c.action;
+        EXPECT_TRUE(action->isChecked()) << c.action;
+        action->trigger();
+        EXPECT_FALSE(c.dock->isVisible()) << c.action;
+        action->trigger();
+        EXPECT_TRUE(c.dock->isVisible()) << c.action;
+        // The dock's own close button clears the check.
+        c.dock->close();
+        EXPECT_FALSE(action->isChecked()) << c.action;
+    }
+    window.close();
+}
+
+// Receives the URLs the desktop services are asked to open.
+class UrlCatcher : public QObject
+{
+    Q_OBJECT
+public:
+    QList<QUrl> urls;
+public slots:
+    void open(const QUrl& url) { urls.append(url); }
+};
+
+TEST_F(Commands, ShowBackupsOpensTheBackupFolderAndPreferencesRunModally)
+{
+    MdiMainWindow window;
+    UrlCatcher catcher;
+    QDesktopServices::setUrlHandler(QStringLiteral("file"), &catcher, "open");
+    actionNamed(window, QStringLiteral("Show Backups"))->trigger();
+    QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+    ASSERT_EQ(catcher.urls.size(), 1);
+    EXPECT_EQ(catcher.urls.first(), QUrl::fromLocalFile(HxDataFolders::current().backup));
+
+    bool sawDialog = false;
+    bool contextHelp = true;
+    ModalAnswerer answerer([&](QWidget* modal) {
+        if (auto* dialog = qobject_cast<HxPreferenceDialog*>(modal)) {
+            sawDialog = true;
+            contextHelp = dialog->windowFlags().testFlag(Qt::WindowContextHelpButtonHint);
+            dialog->reject();
+        }
+    });
+    actionNamed(window, QStringLiteral("Preferences"))->trigger();
+    EXPECT_TRUE(sawDialog);
+    EXPECT_FALSE(contextHelp);
+    EXPECT_TRUE(window.findChildren<HxPreferenceDialog*>().isEmpty()) << "destroyed on close";
+}
+
+TEST_F(Commands, AFirstStartWritesTheDefaultCollectionAndShowsItCollapsed)
+{
+    ASSERT_FALSE(QFile::exists(collectionPath()));
+    MdiMainWindow window;
+    ASSERT_TRUE(QFile::exists(collectionPath()));
+    QFile written(collectionPath());
+    QFile resource(QStringLiteral(":/res/collection_file/default.vlmproj"));
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly) && resource.open(QIODevice::ReadOnly));
+    EXPECT_EQ(written.readAll(), resource.readAll());
+
+    HxProjTreeModel* model = window.collectionModel();
+    ASSERT_EQ(model->rowCount(), 3);
+    const int presetCounts[] = {200, 200, 300};
+    for (int row = 0; row < 3; ++row) {
+        EXPECT_EQ(model->rowCount(model->index(row, 0)), presetCounts[row]) << row;
+        EXPECT_FALSE(window.collectionTree()->isExpanded(model->index(row, 0))) << row;
+    }
+    EXPECT_FALSE(model->isModified());
+}
+
+TEST_F(Commands, NewCollectionsRowsAndTheCounter)
+{
+    MdiMainWindow window;
+    HxProjTreeModel* model = window.collectionModel();
+    const struct
+    {
+        const char* action;
+        int product;
+    } cases[] = {{"Drevon Collection", 1}, {"Kelvane Collection", 2}, {"Ostrel Collection", 3}};
+    for (const auto& c : cases) {
+        const int before = model->rowCount();
+        actionNamed(window, QString::fromLatin1(c.action))->trigger();
+        ASSERT_EQ(model->rowCount(), before + 1) << c.action;
+        const QModelIndex added = model->index(before, 0);
+        EXPECT_TRUE(model->data(added).toString().startsWith(QStringLiteral("New Collection")));
+        const HxMidiDataList_t presets = model->collectionPresets(model->nodeAt(added));
+        ASSERT_EQ(presets.size(), 1) << c.action;
+        EXPECT_EQ(presets.first()[5], c.product);
+        const HxPresetDescription desc(c.product, 0x12);
+        EXPECT_EQ(desc.presetName(presets.first()), QStringLiteral("New Preset"));
+        EXPECT_TRUE(desc.withChecksum(presets.first()) == presets.first()) << c.action;
+    }
+
+    // Remove Row leaves the first preset and the collections alone; Insert Row
+    // after a preset at row 2 adds row 3 reading "[No data]".
+    HxProjTreeView* tree = window.collectionTree();
+    const QModelIndex drevon = model->index(0, 0);
+    tree->setCurrentIndex(model->index(0, 0, drevon));
+    actionNamed(window, QStringLiteral("Remove Row"))->trigger();
+    EXPECT_EQ(model->rowCount(drevon), 200);
+    tree->setCurrentIndex(drevon);
+    actionNamed(window, QStringLiteral("Remove Row"))->trigger();
+    EXPECT_EQ(model->rowCount(), 6);
+    tree->setCurrentIndex(model->index(2, 0, drevon));
+    actionNamed(window, QStringLiteral("Insert Row"))->trigger();
+    ASSERT_EQ(model->rowCount(drevon), 201);
+    EXPECT_EQ(model->data(model->index(3, 0, drevon)).toString(), QStringLiteral("[No data]"));
+    EXPECT_EQ(model->data(model->index(3, 1, drevon)).toString(), QStringLiteral("[No data]"));
+    tree->setCurrentIndex(model->index(1, 0, drevon));
+    actionNamed(window, QStringLiteral("Remove Row"))->trigger();
+    EXPECT_EQ(model->rowCount(drevon), 200);
+
+    EXPECT_EQ(MdiMainWindow::nextCounterValue(), 0);
+    EXPECT_EQ(MdiMainWindow::nextCounterValue(), 1);
+    EXPECT_EQ(QSettings().value(QStringLiteral("BundleTree/BundleNameInt")).toInt(), 2);
+}
+
+TEST_F(Commands, OpenProjectAsksBeforeReplacingAChangedTree)
+{
+    // A second collection file with one collection in it.
+    ASSERT_TRUE(QDir().mkpath(folders.path(QStringLiteral("user"))));
+    const QString other = folders.path(QStringLiteral("user/other.vlmcol"));
+    {
+        HxProjTreeModel model({QStringLiteral("a"), QStringLiteral("b")}, QString());
+        model.addCollection(QStringLiteral("Only"), {HxPresetDescription(2, 0x12).defaultPreset()},
+                            false);
+        ASSERT_TRUE(model.saveProject(other));
+    }
+    const QString typed = folders.path(QStringLiteral("user/other"));
+
+    struct Case
+    {
+        const char* name;
+        QMessageBox::StandardButton answer;
+        int rowsAfter;         // 4: the changed tree kept; 1: the other file
+        bool changeSaved;      // the collection file holds the new collection
+        bool pathMovesToOther; // later saves go to the opened file
+    } cases[] = {
+        {"cancel keeps the changed tree", QMessageBox::Cancel, 4, false, false},
+        {"discard replaces it unsaved", QMessageBox::Discard, 1, false, true},
+        {"save writes it, then replaces it", QMessageBox::Save, 1, true, true},
+    };
+    for (const Case& c : cases) {
+        QFile::remove(collectionPath());
+        HxLastPathSetting(QStringLiteral("collections"), QStringLiteral("vlmcol"))
+            .setValue(folders.path(QStringLiteral("user/collections.vlmcol")));
+        MdiMainWindow window;
+        const QString first = collectionPath();
+        actionNamed(window, QStringLiteral("Ostrel Collection"))->trigger();
+        ASSERT_TRUE(window.collectionModel()->isModified());
+
+        ModalAnswerer answerer(chooseFile(typed, c.answer));
+        actionNamed(window, QStringLiteral("Open Project..."))->trigger();
+        EXPECT_EQ(answerer.texts.size(), 1) << c.name;
+        EXPECT_EQ(window.collectionModel()->rowCount(), c.rowsAfter) << c.name;
+        HxProjTreeModel saved({QStringLiteral("a"), QStringLiteral("b")}, QString());
+        ASSERT_TRUE(saved.loadProject(first)) << c.name;
+        EXPECT_EQ(saved.rowCount(), c.changeSaved ? 4 : 3) << c.name;
+        // The typed name lacked the extension: ".vlmcol" was added.
+        EXPECT_EQ(collectionPath(), c.pathMovesToOther ? other : first) << c.name;
+    }
+}
+
+TEST_F(Commands, SaveProjectAsProposesTheProjectFileAndAddsTheExtension)
+{
+    MdiMainWindow window;
+    QString proposed;
+    const QString typed = folders.path(QStringLiteral("user/mine"));
+    ModalAnswerer answerer([&](QWidget* modal) {
+        if (auto* dialog = qobject_cast<QFileDialog*>(modal)) {
+            proposed = dialog->selectedFiles().value(0);
+            dialog->selectFile(typed);
+            static_cast<QDialog*>(dialog)->accept();
+        }
+    });
+    actionNamed(window, QStringLiteral("Save Project As..."))->trigger();
+    // The program's name, lower-cased: "kavri_project.vlmproj" in Kavri itself.
+    EXPECT_EQ(QFileInfo(proposed).fileName(),
+              QCoreApplication::applicationName().toLower() + QStringLiteral("_project.vlmproj"));
+    EXPECT_EQ(QFileInfo(proposed).path(), HxDataFolders::current().userData);
+    HxProjTreeModel saved({QStringLiteral("a"), QStringLiteral("b")}, QString());
+    ASSERT_TRUE(saved.loadProject(typed + QStringLiteral(".vlmproj")));
+    EXPECT_EQ(saved.rowCount(), 3);
+}
+
+TEST_F(Commands, ClosingSavesAChangedCollection)
+{
+    {
+        MdiMainWindow window;
+        window.show();
+        actionNamed(window, QStringLiteral("Kelvane Collection"))->trigger();
+        EXPECT_TRUE(window.close());
+    }
+    HxProjTreeModel saved({QStringLiteral("a"), QStringLiteral("b")}, QString());
+    ASSERT_TRUE(saved.loadProject(collectionPath()));
+    EXPECT_EQ(saved.rowCount(), 4);
+
+    // And the next start shows it.
+    MdiMainWindow again;
+    EXPECT_EQ(again.collectionModel()->rowCount(), 4);
+}
+
+TEST_F(Commands, AFailedSaveAtCloseKeepsTheWindowUnlessTheChangesAreGivenUp)
+{
+    MdiMainWindow window;
+    window.show();
+    actionNamed(window, QStringLiteral("Drevon Collection"))->trigger();
+    // The collection file's place is taken by a folder: it cannot be written.
+    const QString path = collectionPath();
+    QFile::remove(path);
+    ASSERT_TRUE(QDir().mkpath(path));
+    {
+        ModalAnswerer answerer(pressButton(QMessageBox::Cancel));
+        EXPECT_FALSE(window.close());
+        EXPECT_TRUE(window.isVisible());
+        ASSERT_EQ(answerer.texts.size(), 1);
+        EXPECT_TRUE(answerer.texts.first().contains(QStringLiteral("could not be saved")));
+    }
+    {
+        ModalAnswerer answerer(pressButton(QMessageBox::Discard));
+        EXPECT_TRUE(window.close());
+        EXPECT_EQ(answerer.texts.size(), 1);
+    }
+}
+
+#include "test_MdiMainWindowCommands.moc"
