@@ -1,8 +1,10 @@
 #include "app/HxApplicationSetup.h"
 
+#include "app/HxMdiEditor.h"
 #include "app/MdiMainWindow.h"
 #include "cmn/qt/qcmn/HxSharedMetaTypes.h"
 #include "diagnostics/HxConArgs.h"
+#include "resources/HxPresetBanks.h"
 #include "resources/KavriResources.h"
 
 #include <QApplication>
@@ -17,9 +19,11 @@ void setApplicationAttributes()
 void configureApplication()
 {
     initKavriResources();
+    initPresetBankResources();
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/images/res/hxpm_256x256x32.png")));
     registerSharedMetaTypes();
     HxConArgs::registerMetaType();
+    HxMdiEditor::registerMetaTypes();
 
     const QString version = QStringLiteral("1.0.0.3");
     QCoreApplication::setOrganizationName(QStringLiteral("Velmari"));

@@ -6,6 +6,7 @@
 class HxGraphicsView : public QGraphicsView
 {
     Q_OBJECT
+    Q_PROPERTY(bool invertedScrolling READ invertedScrolling)
 
 public:
     explicit HxGraphicsView(QWidget* parent);

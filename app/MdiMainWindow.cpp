@@ -192,6 +192,10 @@ void MdiMainWindow::createDeviceDetailsDock()
     m_deviceDetailsDock->setAllowedAreas(Qt::RightDockWidgetArea);
     addDockWidget(Qt::RightDockWidgetArea, m_deviceDetailsDock);
     m_deviceDetailsDock->show();
+    connect(m_deviceDetailsDock, &QDockWidget::topLevelChanged, this,
+            &MdiMainWindow::detailsDockFloated);
+    setDockContent(hardwareNotFoundPanel());
+    m_deviceDetailsDock->show();
 }
 
 void MdiMainWindow::completeAppInit()
@@ -210,10 +214,12 @@ void MdiMainWindow::completeAppInit()
     QCoreApplication::processEvents();
 
     createSplash();
-    if (!showSplashMessage(tr("Connecting to MIDI system..."))) {
+    const bool splashShown = showSplashMessage(tr("Connecting to MIDI system..."));
+    if (!splashShown) {
         m_hud->showMessage(tr("Kavri is starting up and will connect to the MIDI system..."), 5000,
                            400);
     }
+    startDeviceScan(splashShown);
     setStyleSheet(QStringLiteral("QMainWindow::separator { width: 15; height: 15px; }"));
 }
 

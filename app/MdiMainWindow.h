@@ -1,28 +1,34 @@
 #pragma once
 
-#include "panel/HxImageEntry.h"
-
 #include "cmn/qt/qcmn/HxPresetDataLocations.h"
+#include "devices/HxDeviceConnection.h"
 #include "midilib/HxMidiData.h"
+#include "panel/HxImageEntry.h"
+#include "rvk/fwupdate/HxBootControl.h"
 
 #include <QImage>
+#include <QLabel>
 #include <QList>
 #include <QMainWindow>
 #include <QMap>
 #include <QPoint>
 #include <QPointer>
+#include <QSet>
 #include <QSize>
 #include <QString>
 
 #include <memory>
 
 class HUD;
+class HxDeviceDetails;
 class HxBackgroundAssertLoader;
+class HxDeviceMgr;
 class HxDockWidget;
 class HxGraphicsView;
 class HxGraphicsViewZoom;
 class HxLog;
 class HxLogDialog;
+class HxMidiIdentity;
 class HxMdiEditorBase;
 class HxProjTreeModel;
 class HxProjTreeView;
@@ -84,6 +90,23 @@ public:
     /// the caller uses the overlay instead.
     bool showSplashMessage(const QString& text);
 
+    /// One firmware update of the pedal on its own ports, from firmwarePath
+    /// (a file, a URL, or empty: test firmware when offered, then the update
+    /// server or a file the user picks). A pedal stuck in its boot code is
+    /// updated too. Returns an HxUpdateOutcome result code; the outcome box
+    /// is shown unless quiet.
+    int updateDeviceFirmware(const HxDeviceConnection& connection, bool skipTestOffer,
+                             const QString& firmwarePath, bool quiet);
+    /// Installs a firmware image dropped on the pedal's editor once the user
+    /// has agreed; an HxUpdateOutcome result code.
+    int installDroppedFirmware(const HxMidiData& fw, const HxDeviceConnection& connection);
+    /// text is "title,message".
+    bool askYesNo(const QString& text);
+    static void makeUpdateDeviceDetails(HxDeviceDetails& out, const HxMidiIdentity& identity,
+                                        const QString& deviceName);
+    /// The boot code's and the packets' time limits; tests shorten them.
+    void setBootTimings(const HxBootTimings& timings) { m_bootTimings = timings; }
+    void setFirmwarePacketTimeout(int ms) { m_packetTimeoutMs = ms; }
     HxProjTreeView* collectionTree() const { return m_treeView; }
     HxProjTreeModel* collectionModel() const { return m_treeModel; }
     QUndoGroup* undoGroup() const { return m_undoGroup; }
@@ -127,10 +150,24 @@ public:
     /// The item as the central view shows it, at export size; null when it is
     /// outside the visible area.
     QImage grabItemImage(QGraphicsItem* item);
+    /// Made at the first show; every scan, open and close of ports goes through it.
+    HxDeviceMgr* deviceMgr() const { return m_deviceMgr; }
+    /// Whether the last scan found this pedal below its minimum firmware, so
+    /// that it gets no editor.
+    bool firmwareHeldBack(quint32 conId) const { return m_firmwareHeldBack.contains(conId); }
+    /// The heading of the hardware-not-found panel last built.
+    QLabel* hardwareNotFoundLabel() const { return m_hardwareNotFoundLabel; }
+    /// Puts \a widget into the details dock, keeping whether the dock is shown.
+    void setDockContent(QWidget* widget);
+    /// A freshly built hardware-not-found panel in the details dock.
+    void showHardwareNotFound(bool show);
 
 public slots:
     /// The start-up work of the first show: settings, overlay and splash.
     void completeAppInit();
+    /// Closes the ports and scans again.
+    void detectDevices();
+    void on_scanComplete(HxDeviceConnectionList_t conList);
 
     void updateMenus();
     void updateWindowMenu();
@@ -205,6 +242,15 @@ private:
     void fadeOutVisibleSplash();
     /// Its geometry and visibility for the next start; then hidden.
     void saveLogDialogState();
+    QString offerTestFirmware(const QString& deviceName, const QString& versionText);
+    bool chooseFirmwareSource(const QString& deviceName, QString& path);
+    bool confirmDroppedFirmware(const HxMidiData& fw, const HxDeviceConnection& connection);
+    void startDeviceScan(bool splashShown);
+    void scanForDevices();
+    void connectDeviceMgrSignals(HxDeviceMgr* mgr);
+    void holdBackOldFirmware(const HxDeviceConnectionList_t& tooOld);
+    QWidget* hardwareNotFoundPanel();
+    void detailsDockFloated(bool floating);
 
     HxGraphicsView* m_view = nullptr;
     HxImageEntry m_backgroundTile;
@@ -288,4 +334,11 @@ private:
     QString m_resourceFile;
     // Reads the artwork file: stopped before the file is released.
     std::unique_ptr<HxBackgroundAssertLoader> m_preloader;
+    HxBootTimings m_bootTimings;
+    int m_packetTimeoutMs = 2000;
+    HxDeviceMgr* m_deviceMgr = nullptr;
+    QSet<quint32> m_firmwareHeldBack;
+    QPointer<QLabel> m_hardwareNotFoundLabel;
+    // Ours to release when the next panel replaces it; editors own their side panels.
+    QPointer<QWidget> m_hardwareNotFoundPanel;
 };

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "devices/HxCtrlValue.h"
+#include "devices/HxDevItemPointer.h"
 #include "devices/HxPresetDescription.h"
 #include "midilib/HxMidiData.h"
 
@@ -8,10 +9,6 @@
 #include <QObject>
 #include <QPair>
 #include <QString>
-
-class HxDevItem;
-// The front panel's item travels only as a pointer the model never follows.
-Q_DECLARE_OPAQUE_POINTER(HxDevItem*)
 
 /// What a device model needs of its pedal's graphical front panel. The front
 /// panel lives in a higher layer and implements this; the model never owns it.
@@ -31,8 +28,9 @@ public:
     virtual bool isExpanded() const = 0;
 
     /// The assignable pot (0 or 1) that takes the parameter when an assign
-    /// button is armed; -1 otherwise.
-    virtual int takeKnobAssignment(int type, int slot, int value) = 0;
+    /// button is armed and the parameter is assignable; -1 otherwise. potIndex
+    /// is the pot the parameter sits on now (-1 for none).
+    virtual int takeKnobAssignment(int type, int param, int potIndex) = 0;
     /// Whether a heel or toe assignment took the knob's value.
     virtual bool applyKnobToExpAssignment(int knob, int value) = 0;
     virtual void resetKnobAssigner(bool keep) = 0;
@@ -44,7 +42,8 @@ public:
     /// Sets a control from a 7-bit value; false when no control has the name.
     virtual bool setCtrlValueByName(const QString& name, quint32 value) = 0;
     virtual void setEffectType(int type, bool fromGui) = 0;
-    /// Sets a deep-edit control without reporting a change.
+    /// Sets a deep-edit control and moves the P1/P2 markers. The control
+    /// reports the change like a user's; the model ignores it while it pushes.
     virtual void setControlValue(Slot slot, double value, bool p1, bool p2) = 0;
     virtual void setPanelDisplay(Slot slot, const QString& text) = 0;
     virtual void setDisp(const QString& text) = 0;

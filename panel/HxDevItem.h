@@ -1,5 +1,6 @@
 #pragma once
 
+#include "devices/HxDevItemPointer.h"
 #include "midilib/HxMidiData.h"
 #include "panel/HxDevGUIInfo.h"
 #include "panel/HxItemTitleBar.h"

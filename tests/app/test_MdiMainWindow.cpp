@@ -6,6 +6,7 @@
 #include "app/HxResourceLocation.h"
 #include "app/HxSplashScreen.h"
 #include "app/MdiMainWindow.h"
+#include "connection/HxDeviceMgr.h"
 #include "diagnostics/HxLogDialog.h"
 #include "midilib/HxLogCategories.h"
 #include "panel/HxImageTable.h"
@@ -215,15 +216,22 @@ TEST_F(MainWindow, FirstShowBringsOverlayAndSplashOnce)
     ASSERT_NE(window.hud(), nullptr);
     ASSERT_NE(window.splash(), nullptr);
     EXPECT_TRUE(window.splash()->isVisible());
-    EXPECT_EQ(window.splash()->message(), QStringLiteral("Connecting to MIDI system..."));
+    // The splash was shown, so the overlay repeats that the scan has begun.
+    const QString version = QCoreApplication::applicationVersion();
+    EXPECT_EQ(window.splash()->message(),
+              QStringLiteral("Kavri v%1 is looking for Velmari pedals...").arg(version));
+    EXPECT_EQ(window.hud()->message(),
+              QStringLiteral("Kavri v%1 is Looking for Velmari MIDI devices...").arg(version));
     EXPECT_EQ(window.hud()->parentWidget(), &window);
-    EXPECT_TRUE(window.hud()->isHidden()) << "the splash carries the messages while shown";
+    ASSERT_NE(window.deviceMgr(), nullptr);
 
     HUD* hud = window.hud();
     window.hide();
     EXPECT_FALSE(window.splash()->isVisible());
+    HxDeviceMgr* mgr = window.deviceMgr();
     window.show();
     EXPECT_EQ(window.hud(), hud);
+    EXPECT_EQ(window.deviceMgr(), mgr);
 }
 
 TEST_F(MainWindow, APressOnTheWindowFadesTheSplash)

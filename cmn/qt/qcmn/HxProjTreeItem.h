@@ -18,7 +18,7 @@ class QDebug;
 class HxProjTreeItem
 {
 public:
-    enum NodeType
+    enum NodeType : int
     {
         PresetFile = 0,
         PresetData = 1,

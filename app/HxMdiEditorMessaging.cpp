@@ -1,0 +1,525 @@
+// The editor's half of the traffic with its pedal: single messages out
+// through dataOut, batch requests through invokeBatch, the pedal's messages
+// in through midiIn and the worker's batch replies through batchResponce.
+
+#include "app/HxMdiEditor.h"
+
+#include "cmn/qt/qcmn/HxPresetDataModel.h"
+#include "cmn/qt/qcmn/HxTableView.h"
+#include "connection/HxBatch.h"
+#include "devices/HxDeviceBase.h"
+#include "devices/HxIFrontPanel.h"
+#include "midilib/HxLogCategories.h"
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QDebug>
+#include <QGuiApplication>
+#include <QThread>
+#include <QUndoStack>
+
+namespace {
+
+constexpr int statusMs = 2000;
+constexpr quint8 editBufferOpcode = 0x62;
+
+const HxMidiData batchHeader(QByteArray::fromHex("0001551401"));
+
+bool shiftHeld()
+{
+    return QGuiApplication::queryKeyboardModifiers().testFlag(Qt::ShiftModifier);
+}
+
+int replyOp(const HxMidiData& md)
+{
+    return md.contains(batchHeader) && md.size() > 6 ? md.at(6)
+                                                     : static_cast<int>(HxBatchOps::IllegalOp);
+}
+
+int replyStatus(const HxMidiData& md)
+{
+    return md.size() > 8 && md.contains(batchHeader) ? md.at(7)
+                                                     : static_cast<int>(HxBatchOps::IllegalOp);
+}
+
+int replyValue(const HxMidiData& md)
+{
+    return md.size() > 13 && md.contains(batchHeader) ? md.get35(8, -1) : -1;
+}
+
+int restValue(const HxMidiDataList_t& rest, int i, int def)
+{
+    return i < rest.size() ? batchArgValue(rest.at(i), def) : def;
+}
+
+// F0 00 01 55 12 pp, then the data bytes, each cut to seven bits, then F7.
+HxMidiData pedalSysex(quint8 product, const QByteArray& data)
+{
+    QByteArray bytes = QByteArray::fromHex("F000015512");
+    bytes.append(static_cast<char>(product & 0x7F));
+    for (char c : data) {
+        bytes.append(static_cast<char>(c & 0x7F));
+    }
+    bytes.append(static_cast<char>(0xF7));
+    return HxMidiData(bytes);
+}
+
+// What the pedal's character display has glyphs for.
+QByteArray displayBytes(const QString& text)
+{
+    QByteArray bytes;
+    for (const QChar c : text) {
+        const ushort u = c.unicode();
+        bytes.append(u >= 0x20 && u < 0x7F ? static_cast<char>(u) : ' ');
+    }
+    return bytes;
+}
+
+} // namespace
+
+quint8 HxMdiEditor::panelProduct() const
+{
+    return m_gui ? static_cast<quint8>(m_gui->fidPid() & 0xFF) : 0;
+}
+
+HxMidiData HxMdiEditor::displayRestoreMessage() const
+{
+    return pedalSysex(m_description.productId, QByteArray(1, 0x26));
+}
+
+void HxMdiEditor::hardware_sendMIDI(HxMidiData chgMsg)
+{
+    m_statPanel.flashMidiOut();
+    emit dataOut(m_connection.id(), chgMsg);
+}
+
+void HxMdiEditor::sendBatch(const HxMidiDataList_t& list)
+{
+    m_statPanel.flashMidiOut();
+    emit invokeBatch(list, m_connection.id());
+}
+
+// Incoming.
+
+void HxMdiEditor::midiIn(const HxMidiData& md)
+{
+    m_statPanel.flashMidiIn();
+    if (md.size() > 7 && md.contains(batchHeader)) {
+        return;
+    }
+    if (m_device) {
+        if (md.matchesAnchored("F0 00 01 55 12 .. .. .. 46 F7")) {
+            setSafeMode();
+        }
+        m_device->midiIn(md);
+    }
+    if (!md.contains(HxMidiData(QByteArray::fromHex("F07E")))) {
+        emit activeDataIn(md);
+    }
+}
+
+void HxMdiEditor::setSafeMode()
+{
+    qCDebug(hxlib_dbg) << "Setting port to safe mode";
+    sendBatch({makeBatchMsg(HxBatchOps::SetThrottle), makeBatchValueMsg(m_connection.id())});
+}
+
+QString HxMdiEditor::batchText(const HxMidiData& md, const QString& def)
+{
+    if (!md.contains(batchHeader)) {
+        return def;
+    }
+    if (md.size() <= 8) {
+        return QString();
+    }
+    return QString::fromLatin1(md.mid(7, md.size() - 8));
+}
+
+void HxMdiEditor::batchResponce(const HxMidiDataList_t& mdlst)
+{
+    if (m_closing) {
+        qCDebug(hxlib_verbose) << "Batch response ignored, closing";
+        return;
+    }
+    if (mdlst.isEmpty()) {
+        return;
+    }
+    const HxMidiData first = mdlst.first();
+    const HxMidiDataList_t rest = mdlst.mid(1);
+    if (first.size() <= 7) {
+        qCWarning(hxlib_errors).noquote()
+            << "ERROR: batch response cmd rejected, too small: " << first.toHexString(' ');
+        return;
+    }
+    const int op = replyOp(first);
+    const int status = replyStatus(first);
+    const int value = replyValue(first);
+    m_statPanel.flashMidiIn();
+    if (shiftHeld()) {
+        m_statPanel.showStatus(first.toHexString(' ').toUpper(), statusMs);
+    }
+    switch (static_cast<HxBatchOps>(op)) {
+    case HxBatchOps::BatchBusy:
+        qCDebug(hxlib_verbose).noquote() << deviceName() << "Batch busy - NACK";
+        // The request was never taken, so nothing will end the busy state.
+        makeReady();
+        break;
+    case HxBatchOps::FetchProgress:
+        handleBatchResponce_appendPreset(rest);
+        break;
+    case HxBatchOps::ChangedPresetsProgress:
+        handleBatchProgressText(rest);
+        break;
+    case HxBatchOps::ChangedPresetsDone:
+        handleBatchPresetsFetched(status, value, rest);
+        break;
+    case HxBatchOps::FetchOneDone:
+        if (status != static_cast<int>(HxBatchStatus::Done)) {
+            qCWarning(hxlib_errors) << "FetchOne failed";
+        }
+        break;
+    case HxBatchOps::FetchOneData:
+        handleBatchResponce_fetchOneData(rest);
+        break;
+    case HxBatchOps::FetchDone:
+        handleBatchResponce_fetchDone(status);
+        break;
+    case HxBatchOps::FirmwareDone:
+        qCDebug(hxlib_dbg) << "FW Resp.";
+        break;
+    case HxBatchOps::WriteResult:
+        handleBatchResponce_writePresets(status, value, rest);
+        break;
+    case HxBatchOps::IllegalOp:
+        qCDebug(hxlib_dbg).noquote() << "ERROR: Illegal batch op: " << first.toHexString(' ');
+        break;
+    default:
+        qCWarning(hxlib_errors).noquote()
+            << "WARN: Unsupported batch response: " << first.toHexString(' ');
+        break;
+    }
+}
+
+void HxMdiEditor::handleBatchResponce_appendPreset(const HxMidiDataList_t& rest)
+{
+    if (m_readingAll) {
+        m_readingAll = false;
+        m_model->setPresets({});
+    }
+    if (!rest.isEmpty()) {
+        m_model->appendPresets({rest.first()});
+        if (rest.size() > 2) {
+            m_statPanel.showStatus(QStringLiteral("%1 %2/%3")
+                                       .arg(tr("Receiving preset"))
+                                       .arg(restValue(rest, 1, 0))
+                                       .arg(restValue(rest, 2, 0)),
+                                   statusMs);
+        }
+    }
+    if (m_model->allPresets().size() == 2) {
+        const bool gate = m_programChangeGate;
+        m_programChangeGate = false;
+        QCoreApplication::processEvents();
+        selectPresetTableItem(m_model->index(0, 1));
+        m_programChangeGate = gate;
+    }
+    m_tableView->fitColumns();
+}
+
+void HxMdiEditor::handleBatchProgressText(const HxMidiDataList_t& rest)
+{
+    if (rest.size() <= 2) {
+        return;
+    }
+    m_statPanel.showStatus(QStringLiteral("%1 %2/%3")
+                               .arg(batchText(rest.at(0), QStringLiteral("NULL MESSAGE")))
+                               .arg(restValue(rest, 1, 0))
+                               .arg(restValue(rest, 2, 0)),
+                           statusMs);
+}
+
+void HxMdiEditor::handleBatchPresetsFetched(int status, int value, const HxMidiDataList_t& rest)
+{
+    if (status != static_cast<int>(HxBatchStatus::Done) || rest.isEmpty()) {
+        // A failed read leaves the table as it was, and usable.
+        m_statPanel.showStatus(tr("Sadness, problems reading presets"), statusMs);
+        makeReady();
+        reselect();
+        return;
+    }
+    const bool gate = m_programChangeGate;
+    m_programChangeGate = false;
+    if (m_undoStack->count() == 0 || !m_model->isDirty()) {
+        m_model->setPresets(rest);
+    } else {
+        applyPresetList(rest, tr("Fetch Presets"));
+        setPresetTableClean();
+    }
+    m_programChangeGate = gate;
+    m_tableView->fitColumns();
+    if (value == 1) {
+        backupPresets(QString(), true);
+    }
+    makeReady();
+    reselect();
+}
+
+void HxMdiEditor::handleBatchResponce_fetchDone(int subop)
+{
+    m_statPanel.showStatus(tr("FETCH DONE"), statusMs);
+    if (subop == static_cast<int>(HxBatchStatus::Done)) {
+        backupPresets(QString(), true);
+    } else {
+        m_statPanel.showStatus(tr("Sadness, problems reading presets"), statusMs);
+    }
+    makeReady();
+    reselect();
+}
+
+void HxMdiEditor::handleBatchResponce_fetchOneData(const HxMidiDataList_t& rest)
+{
+    if (!rest.isEmpty() && m_device) {
+        m_device->loadPreset(rest.first());
+    }
+}
+
+void HxMdiEditor::handleBatchResponce_writePresets(int subop, int cmdArg1,
+                                                   const HxMidiDataList_t& rest)
+{
+    switch (static_cast<HxBatchStatus>(subop)) {
+    case HxBatchStatus::Done:
+        qCDebug(hxlib_verbose) << "Write Presets Complete";
+        setPresetTableClean();
+        backupPresets(QString(), true);
+        makeReady();
+        m_statPanel.showStatus(tr("Preset write complete"), statusMs);
+        break;
+    case HxBatchStatus::NothingToDo:
+    case HxBatchStatus::Cancelled:
+        m_model->updateDirty();
+        setPresetTableEnabled(true);
+        break;
+    case HxBatchStatus::InProgress:
+        m_model->setPresetClean(cmdArg1);
+        m_statPanel.showStatus(
+            tr("Writing preset %1 of %2").arg(restValue(rest, 0, -1)).arg(restValue(rest, 1, 0)),
+            statusMs);
+        break;
+    case HxBatchStatus::TimedOut:
+        m_model->updateDirty();
+        makeReady();
+        break;
+    default:
+        qCDebug(hxlib_dbg) << "WritePresetsResponce: Unknown Response: " << subop;
+        makeReady();
+        break;
+    }
+}
+
+// Requests.
+
+void HxMdiEditor::readAllPresets()
+{
+    if (m_closing) {
+        return;
+    }
+    // What the read brings replaces the table: edits go to the collection tree first.
+    saveChangedPresets();
+    makeBusy();
+    HxMidiDataList_t request{makeBatchMsg(HxBatchOps::FetchPresets), makeBatchValueMsg(0),
+                             makeBatchValueMsg(static_cast<quint32>(m_description.presetCount))};
+    m_readingAll = true;
+    if (shiftHeld()) {
+        m_statPanel.showStatus(tr("Reading all presets"), statusMs);
+        request << makeBatchValueMsg(0);
+        m_model->setPresets({});
+    }
+    m_savedFocus = m_model->focusedIndex();
+    sendBatch(request);
+}
+
+void HxMdiEditor::fetchPreset(int number)
+{
+    if (number == -1) {
+        number = m_description.presetCount;
+    }
+    sendBatch({makeBatchMsg(HxBatchOps::FetchOnePreset),
+               makeBatchValueMsg(static_cast<quint32>(number)), makeBatchValueMsg(1)});
+}
+
+void HxMdiEditor::writePresets()
+{
+    makeBusy();
+    HxMidiDataList_t request{makeBatchMsg(HxBatchOps::WritePresets)};
+    request << m_model->changedPresets();
+    emit devStatusChanged();
+    sendBatch(request);
+}
+
+void HxMdiEditor::initDeviceLink()
+{
+    if (m_device && m_device->hasFeature(1)) {
+        sendBatch({makeBatchMsg(HxBatchOps::SetWrapMode), makeBatchValueMsg(1)});
+    }
+    if (m_gui) {
+        hardware_sendMIDI(pedalSysex(panelProduct(), QByteArray::fromHex("6B7F00")));
+    }
+}
+
+// Edit buffer and program changes.
+
+void HxMdiEditor::sendEditBuffer(HxMidiData preset)
+{
+    HxMidiData buffer = m_description.withPresetNumber(preset, m_description.presetCount);
+    const int opcodeAt = m_description.opcodePosition;
+    if (opcodeAt < buffer.size() && buffer.at(opcodeAt) != editBufferOpcode) {
+        qCDebug(hxlib_dbg) << "EDITO BUFFER WRITE OF OPCODE 65, fixing";
+        buffer[opcodeAt] = editBufferOpcode;
+    }
+    hardware_sendMIDI(buffer);
+    if (m_device && !m_device->hasFeature(4)) {
+        const int interval = m_restoreTimer.interval() + restoreIntervalMs;
+        m_restoreTimer.stop();
+        m_restoreTimer.setInterval(interval);
+        m_restoreTimer.start();
+    }
+}
+
+void HxMdiEditor::on_sendEditBuffer()
+{
+    if (m_device) {
+        sendEditBuffer(m_device->editBuffer());
+    }
+}
+
+void HxMdiEditor::on_editBufferChanged(bool isDirty)
+{
+    if (!m_model->hasDescription()) {
+        qCDebug(hxlib_dbg) << "Preset table is invalid";
+        return;
+    }
+    if (!m_device) {
+        return;
+    }
+    const HxMidiData buffer = m_device->editBuffer();
+    if (isDirty) {
+        m_model->changeFocusedPreset(buffer);
+    } else {
+        m_model->setPresetClean(buffer.get14(static_cast<int>(m_description.numberOffset)));
+    }
+}
+
+void HxMdiEditor::on_savePresetInTable(QString undoStr, HxMidiData pdata)
+{
+    const HxPresetEntry entry = entryAtOwnNumber(pdata);
+    m_model->makeReplaceCommand(entry, undoStr);
+    m_model->setPresetClean(entry.destinationIndex);
+}
+
+void HxMdiEditor::sendProgramChange(HxMidiData preset)
+{
+    if (!m_programChangeGate) {
+        return;
+    }
+    const int n = preset.get14(static_cast<int>(m_description.numberOffset), -1);
+    if (n < 0) {
+        return;
+    }
+    const quint8 channel = m_connection.midiIdentity().channel() & 0x0F;
+    QByteArray bank;
+    bank.append(static_cast<char>(0xB0 | channel)).append('\0').append(static_cast<char>(n >> 7));
+    hardware_sendMIDI(HxMidiData(bank));
+    QByteArray program;
+    program.append(static_cast<char>(0xC0 | channel)).append(static_cast<char>(n & 0x7F));
+    hardware_sendMIDI(HxMidiData(program));
+}
+
+void HxMdiEditor::on_programChangeFromDevice(int row, int col, int)
+{
+    if (!m_model->hasDescription()) {
+        return;
+    }
+    const bool gate = m_programChangeGate;
+    m_programChangeGate = false;
+    m_tableView->selectionModel()->setCurrentIndex(m_model->index(row, col),
+                                                   QItemSelectionModel::ClearAndSelect);
+    m_programChangeGate = gate;
+}
+
+void HxMdiEditor::uiMsg(int idx, int val)
+{
+    if (idx == 1 && val == 1) {
+        fetchPreset(-1);
+    }
+}
+
+// The pedal's display and raw senders.
+
+void HxMdiEditor::restoreHWDisplayTimeout()
+{
+    m_restoreTimer.stop();
+    m_restoreTimer.setInterval(restoreIntervalMs);
+    hardware_sendMIDI(displayRestoreMessage());
+}
+
+void HxMdiEditor::writeLEDDisplay(const QString& msg, uint32_t)
+{
+    hardware_sendMIDI(pedalSysex(m_description.productId, QByteArray(1, 0x24) + displayBytes(msg)));
+}
+
+void HxMdiEditor::idPanelAndHardware(int)
+{
+    m_statPanel.showStatus(tr("Find The Pedal"), statusMs);
+    if (!m_gui) {
+        return;
+    }
+    const char* frames[] = {"*    *", " *  * ", "  **  ", " *  * ", "*    *"};
+    for (const char* frame : frames) {
+        m_gui->setDisp(QString::fromLatin1(frame));
+        hardware_sendMIDI(
+            pedalSysex(m_description.productId, QByteArray(1, 0x24) + QByteArray(frame)));
+        QCoreApplication::processEvents();
+        QThread::msleep(100);
+    }
+    hardware_sendMIDI(displayRestoreMessage());
+}
+
+void HxMdiEditor::sendCC(uint8_t buttonCCNum, uint8_t value)
+{
+    const quint8 channel = m_connection.midiIdentity().channel() & 0x0F;
+    QByteArray bytes;
+    bytes.append(static_cast<char>(0xB0 | channel))
+        .append(static_cast<char>(buttonCCNum & 0x7F))
+        .append(static_cast<char>(value & 0x7F));
+    hardware_sendMIDI(HxMidiData(bytes));
+}
+
+void HxMdiEditor::toggleCC(uint8_t buttonCCNum)
+{
+    const quint8 channel = m_connection.midiIdentity().channel() & 0x0F;
+    for (const quint8 value : {quint8(0), quint8(0x7F)}) {
+        QByteArray bytes;
+        bytes.append(static_cast<char>(0xB0 | channel))
+            .append(static_cast<char>(buttonCCNum & 0x7F))
+            .append(static_cast<char>(value));
+        const HxMidiData md(bytes);
+        qCDebug(hxlib_dbg).noquote()
+            << (value == 0 ? "BTN DOWN: " : "BTN UP: ") << md.toHexString(' ');
+        hardware_sendMIDI(md);
+    }
+}
+
+void HxMdiEditor::sendSysex(uint8_t opcode, uint8_t p0, uint8_t p1, uint8_t p2)
+{
+    if (!m_gui) {
+        return;
+    }
+    QByteArray data(1, static_cast<char>(opcode));
+    for (const uint8_t p : {p0, p1, p2}) {
+        if (p == 255) {
+            break;
+        }
+        data.append(static_cast<char>(p));
+    }
+    hardware_sendMIDI(pedalSysex(panelProduct(), data));
+}

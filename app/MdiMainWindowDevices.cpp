@@ -1,0 +1,232 @@
+// The main window's side of finding pedals: the device manager, the scans,
+// the firmware gate, and the details dock while no pedal is open.
+
+#include "app/HUD.h"
+#include "app/HxDockWidget.h"
+#include "app/HxFirmwareGate.h"
+#include "app/HxImgLabel.h"
+#include "app/HxSplashScreen.h"
+#include "app/MdiMainWindow.h"
+#include "connection/HxDeviceMgr.h"
+#include "devices/HxPresetDescription.h"
+#include "midilib/HxLogCategories.h"
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QStringList>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace {
+
+// A port of a sync box that answers every request: never a pedal.
+const QString excludedPort = QStringLiteral("Micro: Sync In - Out All");
+
+constexpr quint8 velmariFamily = 0x12;
+constexpr int offlinePictureWidth = 120;
+
+QLabel* translucentLabel(const QString& text)
+{
+    auto* label = new QLabel(text);
+    label->setAttribute(Qt::WA_TranslucentBackground);
+    return label;
+}
+
+QPushButton* panelButton(const QString& text, const QString& name)
+{
+    auto* button = new QPushButton(text);
+    button->setObjectName(name);
+    button->setStyleSheet(QStringLiteral("background-color: rgba(55,55,55,90);"));
+    return button;
+}
+
+HxImgLabel* offlinePicture(int product)
+{
+    const HxPresetDescription desc(product, velmariFamily);
+    auto* picture = new HxImgLabel;
+    picture->setObjectName(QStringLiteral("offline%1").arg(desc.productName));
+    picture->setAttribute(Qt::WA_TranslucentBackground);
+    picture->setMinimumSize(offlinePictureWidth, offlinePictureWidth);
+    picture->setMaximumWidth(offlinePictureWidth);
+    picture->addImage(
+        QStringLiteral("normal"),
+        QPixmap(desc.largeImage).scaledToWidth(offlinePictureWidth, Qt::SmoothTransformation));
+    picture->selectImage(QStringLiteral("normal"));
+    return picture;
+}
+
+} // namespace
+
+void MdiMainWindow::startDeviceScan(bool splashShown)
+{
+    m_deviceMgr = new HxDeviceMgr(this);
+    connectDeviceMgrSignals(m_deviceMgr);
+    const QString version = QCoreApplication::applicationVersion();
+    if (splashShown) {
+        m_hud->showMessage(tr("Kavri v%1 is Looking for Velmari MIDI devices...").arg(version),
+                           1300, 400);
+    }
+    showSplashMessage(tr("Kavri v%1 is looking for Velmari pedals...").arg(version));
+    scanForDevices();
+}
+
+void MdiMainWindow::scanForDevices()
+{
+    const QSet<QString> excluded{excludedPort};
+    m_deviceMgr->scanPortsWithNamedExclustion(excluded, excluded);
+}
+
+void MdiMainWindow::connectDeviceMgrSignals(HxDeviceMgr* mgr)
+{
+    // Unique: every start-up path connects it, and one scan must give one start-up.
+    connect(mgr, &HxDeviceMgr::scanComplete, this, &MdiMainWindow::on_scanComplete,
+            Qt::UniqueConnection);
+}
+
+void MdiMainWindow::on_scanComplete(HxDeviceConnectionList_t conList)
+{
+    const int n = conList.size();
+    if (n == 0) {
+        const QString text = tr("Device scan complete, nothing detected.");
+        if (m_splash->isVisible()) {
+            showSplashMessage(text);
+            QTimer::singleShot(6000, m_splash, [this] { HxSplashScreen::fadeOut(m_splash, 400); });
+        } else {
+            m_hud->showMessage(text, 6000, 400);
+        }
+        return;
+    }
+    m_deviceMgr->removeAllDataInRecivers();
+    for (const HxDeviceConnection& con : conList) {
+        qCDebug(hxlib_dbg).noquote() << QStringLiteral("%1 fw v%2")
+                                            .arg(con.deviceName())
+                                            .arg(con.midiIdentity().versionNumber());
+    }
+    holdBackOldFirmware(HxFirmwareGate::sort(conList).needsUpdate);
+    connectDeviceMgrSignals(m_deviceMgr);
+    showSplashMessage(tr("Device scan complete. %1 %2 detected, connecting...")
+                          .arg(n)
+                          .arg(n == 1 ? tr("device") : tr("devices")));
+    m_deviceMgr->openPorts();
+}
+
+void MdiMainWindow::holdBackOldFirmware(const HxDeviceConnectionList_t& tooOld)
+{
+    m_firmwareHeldBack.clear();
+    if (tooOld.isEmpty()) {
+        return;
+    }
+    QStringList lines;
+    for (const HxDeviceConnection& con : tooOld) {
+        m_firmwareHeldBack.insert(con.id());
+        lines << tr("%1 %2 has firmware v%3 and needs v%4 or newer: it is not opened.")
+                     .arg(con.deviceName(), con.esnString())
+                     .arg(con.midiIdentity().versionNumber())
+                     .arg(HxFirmwareGate::minimumFirmware(con.midiIdentity()));
+    }
+    // The splash would hide the reason.
+    m_splash->close();
+    m_hud->showMessage(lines.join(QLatin1Char('\n')), 8000, 400);
+}
+
+void MdiMainWindow::detectDevices()
+{
+    m_hud->showMessage(tr("Looking for \nVelmari MIDI \nDevices"), 1300, 400);
+    QCoreApplication::processEvents();
+    m_deviceMgr->closePorts();
+    m_deviceMgr->removeAllDataInRecivers();
+    QCoreApplication::processEvents();
+    disconnect(m_deviceMgr, &HxDeviceMgr::scanComplete, nullptr, nullptr);
+    disconnect(m_deviceMgr, &HxDeviceMgr::deviceAvailable, nullptr, nullptr);
+    disconnect(m_deviceMgr, &HxDeviceMgr::deviceUnavailable, nullptr, nullptr);
+    connectDeviceMgrSignals(m_deviceMgr);
+    scanForDevices();
+}
+
+void MdiMainWindow::setDockContent(QWidget* widget)
+{
+    const bool visible = m_deviceDetailsDock->isVisible();
+    m_deviceDetailsDock->setWidget(widget);
+    m_deviceDetailsDock->show();
+    m_deviceDetailsDock->setVisible(visible);
+}
+
+void MdiMainWindow::showHardwareNotFound(bool show)
+{
+    if (show) {
+        QWidget* previous = m_hardwareNotFoundPanel;
+        setDockContent(hardwareNotFoundPanel());
+        delete previous;
+    }
+}
+
+QWidget* MdiMainWindow::hardwareNotFoundPanel()
+{
+    auto* panel = new QWidget;
+    m_hardwareNotFoundPanel = panel;
+    panel->setAutoFillBackground(true);
+    panel->setStyleSheet(QStringLiteral("background-color: #a8030303;"));
+    panel->setMaximumWidth(500);
+    auto* layout = new QVBoxLayout(panel);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addSpacing(6);
+
+    m_hardwareNotFoundLabel =
+        translucentLabel(QStringLiteral("<center><h2>Hardware Not Found</h2>You can...<center>"));
+    layout->addWidget(m_hardwareNotFoundLabel, 0, Qt::AlignHCenter);
+    QPushButton* detect =
+        panelButton(QStringLiteral("Detect Hardware"), QStringLiteral("detectHardwareButton"));
+    // The first panel is built before the actions: look them up at the click.
+    connect(detect, &QPushButton::clicked, this, [this] { m_detectDevicesAct->trigger(); });
+    layout->addWidget(detect, 0, Qt::AlignHCenter);
+    layout->addWidget(translucentLabel(QStringLiteral(
+                          "<br><center><hr><br>Verify Kavri has detected your <br>MIDI "
+                          "interface.<br><br>Check the list!<center>")),
+                      0, Qt::AlignHCenter);
+    QPushButton* adapters = panelButton(QStringLiteral("View MIDI Adapter List"),
+                                        QStringLiteral("midiAdapterListButton"));
+    connect(adapters, &QPushButton::clicked, this, [this] { m_preferencesAct->trigger(); });
+    layout->addWidget(adapters, 0, Qt::AlignHCenter);
+    layout->addStretch(0);
+
+    auto* offline = new QVBoxLayout;
+    offline->addWidget(translucentLabel(QStringLiteral(
+                           "<br><center><hr><h2>OR</h2>Explore an <big><i>offline</i></big> "
+                           "device</center>")),
+                       0, Qt::AlignHCenter);
+    auto* pictures = new QHBoxLayout;
+    const struct
+    {
+        int product;
+        QAction* MdiMainWindow::*action;
+    } offlinePictures[] = {{1, &MdiMainWindow::m_offlineDrevonAct},
+                           {2, &MdiMainWindow::m_offlineKelvaneAct},
+                           {3, &MdiMainWindow::m_offlineOstrelAct}};
+    for (const auto& entry : offlinePictures) {
+        HxImgLabel* picture = offlinePicture(entry.product);
+        const auto action = entry.action;
+        connect(picture, &HxImgLabel::clicked, this,
+                [this, action] { (this->*action)->trigger(); });
+        pictures->addWidget(picture);
+    }
+    offline->addLayout(pictures);
+    layout->addLayout(offline);
+    layout->addStretch(2);
+    return panel;
+}
+
+void MdiMainWindow::detailsDockFloated(bool floating)
+{
+    if (!m_hardwareNotFoundLabel) {
+        return;
+    }
+    if (floating) {
+        m_deviceDetailsDock->resize(m_hardwareNotFoundLabel->width(), height() / 2);
+    } else {
+        m_hardwareNotFoundLabel->setFrameStyle(0);
+    }
+    m_hardwareNotFoundLabel->updateGeometry();
+}

@@ -1,0 +1,15 @@
+#pragma once
+
+#include "panel/HxMultiDev.h"
+
+// The Drevon's front-panel controller: the shared controller with the
+// Drevon's own column layout on the deep-edit panels.
+class HxDrevonGui : public HxMultiDev
+{
+    Q_OBJECT
+
+public:
+    using HxMultiDev::HxMultiDev;
+
+    int remapSlot(int panel, int slot) const override;
+};

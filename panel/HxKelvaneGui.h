@@ -1,0 +1,16 @@
+#pragma once
+
+#include "panel/HxMultiDev.h"
+
+// The Kelvane's front-panel controller: the shared controller with the
+// Kelvane's own column layout on the deep-edit panels.
+class HxKelvaneGui : public HxMultiDev
+{
+    Q_OBJECT
+
+public:
+    using HxMultiDev::HxMultiDev;
+
+    int remapSlot(int panel, int slot) const override;
+    QString slotLabel(int panel, int slot, const char* text) const override;
+};

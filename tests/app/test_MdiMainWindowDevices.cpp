@@ -1,0 +1,318 @@
+#include "app/HUD.h"
+#include "app/HxDockWidget.h"
+#include "app/HxFirmwareGate.h"
+#include "app/HxImgLabel.h"
+#include "app/HxSplashScreen.h"
+#include "app/MdiMainWindow.h"
+#include "connection/HxDeviceMgr.h"
+#include "resources/KavriResources.h"
+#include "tests/app/AppTestSupport.h"
+#include "tests/connection/WorkerTestSupport.h"
+#include "tests/support/JackMidiPeer.h"
+#include "tools/pedalsim/HxPedalSim.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QTimer>
+
+#include <memory>
+#include <vector>
+
+namespace {
+
+const bool builtInImagesRegistered = (initKavriResources(), true);
+[[maybe_unused]] const bool jackEnvironment = registerJackTestEnvironment();
+
+HxDeviceConnection pedal(int family, int member, const char* firmware, int portIndex = 0)
+{
+    HxDeviceConnection con;
+    con.setInPort(portIndex, QStringLiteral("in %1").arg(portIndex));
+    con.setOutPort(portIndex, QStringLiteral("out %1").arg(portIndex));
+    con.setIdentityFromReply(
+        HxMidiData(QStringLiteral("F0 7E 00 06 02 00 01 55 %1 00 %2 00 %3 F7")
+                       .arg(family, 2, 16, QLatin1Char('0'))
+                       .arg(member, 2, 16, QLatin1Char('0'))
+                       .arg(QString::fromLatin1(QByteArray(firmware).toHex(' ')))));
+    return con;
+}
+
+} // namespace
+
+TEST(FirmwareGate, APedalBelowItsProductsMinimumIsTooOld)
+{
+    struct Case
+    {
+        int family;
+        int member;
+        const char* firmware;
+        bool tooOld;
+    };
+    const Case cases[] = {
+        {0x12, 1, "0183", true},
+        {0x12, 1, "0184", false},
+        {0x12, 2, "0133", true},
+        {0x12, 2, "0134", false},
+        {0x12, 3, "0143", true},
+        {0x12, 3, "0144", false},
+        // Never compared: another member, another family.
+        {0x12, 4, "0001", false},
+        {0x13, 1, "0001", false},
+    };
+    for (const Case& c : cases) {
+        const HxDeviceConnection con = pedal(c.family, c.member, c.firmware);
+        ASSERT_EQ(con.midiIdentity().versionNumber(), QByteArray(c.firmware).toInt());
+        EXPECT_EQ(HxFirmwareGate::isTooOld(con), c.tooOld)
+            << c.family << " " << c.member << " " << c.firmware;
+    }
+}
+
+TEST(FirmwareGate, AnUpToDatePedalBesideAnOldOneIsOnASharedBus)
+{
+    const HxDeviceConnection oldDrevon = pedal(0x12, 1, "0183", 0);
+    const HxDeviceConnection kelvaneBeside = pedal(0x12, 2, "0134", 0);
+    const HxDeviceConnection ostrelElsewhere = pedal(0x12, 3, "0144", 1);
+    const HxDeviceConnection stranger = pedal(0x13, 1, "0001", 0);
+
+    const HxFirmwareSorting sorting =
+        HxFirmwareGate::sort({stranger, kelvaneBeside, oldDrevon, ostrelElsewhere});
+    ASSERT_EQ(sorting.needsUpdate.size(), 1);
+    EXPECT_EQ(sorting.needsUpdate[0].id(), oldDrevon.id());
+    ASSERT_EQ(sorting.sharedBus.size(), 1);
+    EXPECT_EQ(sorting.sharedBus[0].id(), kelvaneBeside.id());
+    ASSERT_EQ(sorting.valid.size(), 1);
+    EXPECT_EQ(sorting.valid[0].id(), ostrelElsewhere.id());
+}
+
+namespace {
+
+// Kavri's main window on the private JACK server, with stand-in pedals
+// started by the test.
+class MainWindowDevices : public JackPortTest
+{
+protected:
+    void SetUp() override
+    {
+        JackPortTest::SetUp();
+        if (IsSkipped()) {
+            return;
+        }
+        window = std::make_unique<MdiMainWindow>();
+        ASSERT_FALSE(window->quitRequested());
+    }
+
+    void TearDown() override
+    {
+        window.reset();
+        pairs.clear();
+    }
+
+    std::shared_ptr<HxPedalSim> addPedal(int product, int firmware = -1)
+    {
+        HxPedalSimConfig config = pedalConfig(product, 0);
+        config.firmwareVersion = firmware;
+        std::unique_ptr<HxPedalSimPorts> ports = openPedalPortsOrFail({config});
+        if (!ports) {
+            return nullptr;
+        }
+        pairs.push_back(std::move(ports));
+        return pairs.back()->pedals().constFirst();
+    }
+
+    // Shows the window and waits for the first scan's result.
+    bool startAndScan()
+    {
+        window->show();
+        if (!window->deviceMgr()) {
+            return false;
+        }
+        watch(window->deviceMgr());
+        return pumpUntil([this] { return !scans.isEmpty(); }, scanWaitMs);
+    }
+
+    void watch(HxDeviceMgr* mgr)
+    {
+        QObject::connect(mgr, &HxDeviceMgr::scanComplete, &context,
+                         [this](const HxDeviceConnectionList_t& list) { scans << list; });
+        QObject::connect(mgr, &HxDeviceMgr::deviceAvailable, &context,
+                         [this](quint32 id) { available << id; });
+    }
+
+    quint32 idOf(int product) const
+    {
+        for (const HxDeviceConnection& con : scans.value(scans.size() - 1)) {
+            if (con.midiIdentity().memberId() == product) {
+                return con.id();
+            }
+        }
+        return 0;
+    }
+
+    static void click(QWidget* widget)
+    {
+        const QPointF at = widget->rect().center();
+        for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+            QMouseEvent event(type, at, Qt::LeftButton,
+                              type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton,
+                              Qt::NoModifier);
+            QApplication::sendEvent(widget, &event);
+        }
+    }
+
+    QAction* actionNamed(const QString& text) const
+    {
+        for (QAction* action : window->findChildren<QAction*>()) {
+            if (action->text() == text) {
+                return action;
+            }
+        }
+        return nullptr;
+    }
+
+    QString splashText() const { return window->splash()->message(); }
+
+    AppTestFolders folders;
+    WorkingFolder working{true};
+    const int scanWaitMs = jackTestTimeoutMs() + 10000;
+    std::unique_ptr<MdiMainWindow> window;
+    std::vector<std::unique_ptr<HxPedalSimPorts>> pairs;
+    QObject context;
+    QList<HxDeviceConnectionList_t> scans;
+    QList<quint32> available;
+};
+
+} // namespace
+
+TEST_F(MainWindowDevices, WithoutPedalsTheDockShowsHardwareNotFoundAndNothingIsOpened)
+{
+    ASSERT_TRUE(startAndScan());
+    EXPECT_TRUE(scans[0].isEmpty());
+    ASSERT_TRUE(processEventsUntil([this] {
+        return splashText() == QStringLiteral("Device scan complete, nothing detected.");
+    }));
+
+    QWidget* content = window->deviceDetailsDock()->widget();
+    ASSERT_NE(window->hardwareNotFoundLabel(), nullptr);
+    EXPECT_TRUE(
+        window->hardwareNotFoundLabel()->text().contains(QStringLiteral("Hardware Not Found")));
+    EXPECT_TRUE(content->isAncestorOf(window->hardwareNotFoundLabel()));
+    for (const char* product : {"Drevon", "Kelvane", "Ostrel"}) {
+        auto* picture =
+            content->findChild<HxImgLabel*>(QStringLiteral("offline") + QLatin1String(product));
+        ASSERT_NE(picture, nullptr) << product;
+        EXPECT_EQ(picture->minimumSize(), QSize(120, 120));
+        EXPECT_FALSE(picture->grab().toImage().isNull());
+    }
+    // The panel's buttons and pictures are the menu's actions.
+    for (const char* product : {"Drevon", "Kelvane", "Ostrel"}) {
+        QAction* action = actionNamed(QStringLiteral("Offline ") + QLatin1String(product));
+        ASSERT_NE(action, nullptr) << product;
+        int triggered = 0;
+        QObject::connect(action, &QAction::triggered, &context, [&triggered] { ++triggered; });
+        auto* picture =
+            content->findChild<HxImgLabel*>(QStringLiteral("offline") + QLatin1String(product));
+        click(picture);
+        EXPECT_EQ(triggered, 1) << product;
+    }
+    QString dialogTitle;
+    QTimer::singleShot(0, [&dialogTitle] {
+        if (QWidget* dialog = QApplication::activeModalWidget()) {
+            dialogTitle = dialog->windowTitle();
+            dialog->close();
+        }
+    });
+    content->findChild<QPushButton*>(QStringLiteral("midiAdapterListButton"))->click();
+    EXPECT_EQ(dialogTitle, QStringLiteral("Preferences"));
+
+    // No port was opened, so nothing is announced.
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(available.isEmpty());
+}
+
+TEST_F(MainWindowDevices, TheSyncBoxPortIsNeverAsked)
+{
+    JackMidiPeer syncBox(QStringLiteral("Micro"));
+    const QString excluded = syncBox.addSink(QStringLiteral(" Sync In - Out All"));
+    const QString other = syncBox.addSink(QStringLiteral("other"));
+    ASSERT_EQ(excluded, QStringLiteral("Micro: Sync In - Out All"));
+    ASSERT_TRUE(startAndScan());
+    EXPECT_TRUE(syncBox.waitForEvents(other, 1, jackTestTimeoutMs()));
+    EXPECT_TRUE(syncBox.events(excluded).isEmpty());
+}
+
+TEST_F(MainWindowDevices, ThreePedalsAreScannedAndOpened)
+{
+    ASSERT_TRUE(addPedal(1));
+    ASSERT_TRUE(addPedal(2));
+    ASSERT_TRUE(addPedal(3));
+    ASSERT_TRUE(startAndScan());
+    ASSERT_EQ(scans[0].size(), 3);
+    EXPECT_EQ(splashText(),
+              QStringLiteral("Device scan complete. 3 devices detected, connecting..."));
+    ASSERT_TRUE(pumpUntil([this] { return available.size() == 3; }));
+    for (int product : {1, 2, 3}) {
+        EXPECT_TRUE(available.contains(idOf(product))) << product;
+        EXPECT_FALSE(window->firmwareHeldBack(idOf(product))) << product;
+    }
+}
+
+TEST_F(MainWindowDevices, APedalBelowItsMinimumIsHeldBackAndTheOverlaySaysWhy)
+{
+    ASSERT_TRUE(addPedal(1, 183));
+    ASSERT_TRUE(addPedal(2));
+    ASSERT_TRUE(startAndScan());
+    ASSERT_EQ(scans[0].size(), 2);
+    EXPECT_TRUE(window->firmwareHeldBack(idOf(1)));
+    EXPECT_FALSE(window->firmwareHeldBack(idOf(2)));
+    EXPECT_TRUE(window->hud()->message().contains(
+        QStringLiteral("has firmware v183 and needs v184 or newer: it is not opened.")))
+        << window->hud()->message().toStdString();
+    EXPECT_TRUE(window->hud()->message().startsWith(QStringLiteral("Drevon ")));
+    EXPECT_FALSE(window->hud()->message().contains(QStringLiteral("Kelvane")));
+    EXPECT_FALSE(window->splash()->isVisible());
+}
+
+TEST_F(MainWindowDevices, DetectHardwareRescansOnceAndAnnouncesEachPedalOnce)
+{
+    ASSERT_TRUE(addPedal(3));
+    ASSERT_TRUE(startAndScan());
+    ASSERT_EQ(scans[0].size(), 1);
+    EXPECT_EQ(splashText(),
+              QStringLiteral("Device scan complete. 1 device detected, connecting..."));
+    ASSERT_TRUE(pumpUntil([this] { return available.size() == 1; }));
+
+    // The rescan goes through the panel's button, and drops every other
+    // connection to the manager's signals; watch again.
+    auto* detect = window->deviceDetailsDock()->widget()->findChild<QPushButton*>(
+        QStringLiteral("detectHardwareButton"));
+    ASSERT_NE(detect, nullptr);
+    detect->click();
+    watch(window->deviceMgr());
+    EXPECT_EQ(window->hud()->message(), QStringLiteral("Looking for \nVelmari MIDI \nDevices"));
+    ASSERT_TRUE(pumpUntil([this] { return scans.size() == 2; }, scanWaitMs));
+    ASSERT_TRUE(pumpUntil([this] { return available.size() == 2; }));
+    // Each pedal is announced once per scan.
+    EXPECT_FALSE(pumpUntil([this] { return available.size() > 2; }, 1500));
+}
+
+TEST_F(MainWindowDevices, ShowingTheHardwareNotFoundPanelKeepsTheDocksVisibility)
+{
+    window->show();
+    QLabel* first = window->hardwareNotFoundLabel();
+    window->deviceDetailsDock()->hide();
+    window->showHardwareNotFound(true);
+    EXPECT_FALSE(window->deviceDetailsDock()->isVisible());
+    EXPECT_NE(window->hardwareNotFoundLabel(), first);
+    window->deviceDetailsDock()->show();
+    window->showHardwareNotFound(true);
+    EXPECT_TRUE(window->deviceDetailsDock()->isVisible());
+    EXPECT_TRUE(
+        window->deviceDetailsDock()->widget()->isAncestorOf(window->hardwareNotFoundLabel()));
+
+    // Tall enough for the panel to fit in half of it.
+    window->resize(1600, 1800);
+    window->deviceDetailsDock()->setFloating(true);
+    EXPECT_EQ(window->deviceDetailsDock()->height(), window->height() / 2);
+}

@@ -1,0 +1,237 @@
+#include "panel/HxDispItem.h"
+#include "panel/HxEncoderItem.h"
+#include "panel/HxLedItem.h"
+#include "panel/HxParamMarker.h"
+#include "panel/HxStripItem.h"
+#include "tests/panel/PanelRig.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct Binding
+{
+    int product;
+    int lamps;
+    int assignButtons;
+    std::vector<int> knobs;
+};
+
+TEST(HxMultiDev, FactoriesBindEveryProductsControls)
+{
+    const Binding cases[] = {
+        {1, 2, 0, {0, 1, 2, 3, 4, 6, 7}},
+        {2, 2, 2, {0, 1, 2, 4, 6}},
+        {3, 3, 2, {0, 1, 2, 4, 6}},
+    };
+    for (const Binding& c : cases) {
+        PanelRig rig(c.product);
+        SCOPED_TRACE(c.product);
+        ASSERT_NE(rig.gui, nullptr);
+        EXPECT_EQ(rig.gui->fidPid(), makeFidPid(0x12, c.product));
+        for (int k : c.knobs) {
+            ASSERT_NE(rig.gui->knob(k), nullptr) << k;
+            EXPECT_EQ(rig.gui->knob(k)->data(2).toString(), QStringLiteral("pot_%1").arg(k));
+        }
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_EQ(rig.gui->lamp(i) != nullptr, i < c.lamps) << i;
+        }
+        for (int i = 0; i < 2; ++i) {
+            EXPECT_EQ(rig.gui->assignButton(i) != nullptr, i < c.assignButtons) << i;
+        }
+        ASSERT_NE(rig.gui->display(), nullptr);
+        EXPECT_EQ(rig.gui->display()->data(2).toString(), QStringLiteral("disp_0"))
+            << "the front display, not a deep-edit one";
+        EXPECT_NE(rig.gui->encoder(), nullptr);
+        EXPECT_NE(rig.gui->typeOverlay(), nullptr);
+        EXPECT_NE(rig.gui->heelButton(), nullptr);
+        EXPECT_NE(rig.gui->toeButton(), nullptr);
+    }
+}
+
+struct Change
+{
+    int product;
+    int knob;  // -1: the encoder
+    int frame; // knob frame or encoder step
+    const char* name;
+    int raw;
+    int potIndex;
+    QStringList sent;
+};
+
+TEST(HxMultiDev, ControlChangesBecomeTheModelsMessages)
+{
+    const Change cases[] = {
+        {1, 2, 60, "pot_2", 62, -1, {"B0 09 3E"}},
+        {1, 4, 121, "pot_4", 127, -1, {"B0 10 7F"}}, // no assignable pots on the Drevon
+        {2, 2, 60, "pot_2", 62, -1, {"B0 12 3E"}},
+        {2, 4, 121, "pot_4", 127, 0, {"B0 09 7F"}},
+        {2, -1, 7, "enc_0", 7, -1, {"B0 13 07"}},
+        {3, 2, 60, "pot_2", 62, -1, {"B0 12 3E"}},
+        {3, 4, 121, "pot_4", 127, 0, {"B0 09 7F"}},
+        {3, -1, 7, "enc_0", 7, -1, {"B0 13 07"}},
+    };
+    for (const Change& c : cases) {
+        PanelRig rig(c.product);
+        SCOPED_TRACE(QStringLiteral("%1 %2").arg(c.product).arg(c.name).toStdString());
+        HxStripItem* item = c.knob >= 0 ? rig.gui->knob(c.knob) : rig.gui->encoder();
+        item->setIndex(c.frame, true);
+        ASSERT_FALSE(rig.values.isEmpty());
+        const HxCtrlValue& v = rig.values.first();
+        EXPECT_EQ(v.ctrlName, QString::fromLatin1(c.name));
+        EXPECT_EQ(v.rawValue(), c.raw);
+        EXPECT_EQ(v.potIndex, c.potIndex);
+        EXPECT_EQ(v.isP1, c.potIndex == 0);
+        // The values the model pushes back into the deep-edit panel after a
+        // type change are not sent again.
+        EXPECT_EQ(rig.sent, c.sent);
+    }
+}
+
+TEST(HxMultiDev, PedalControlChangeMovesTheKnobWithoutEcho)
+{
+    PanelRig rig(2);
+    rig.in("B0 12 7F");
+    EXPECT_EQ(rig.gui->knob(2)->index(), 120) << "taper step 126 of 127 on 122 frames";
+    rig.in("B0 12 00");
+    EXPECT_EQ(rig.gui->knob(2)->index(), 0);
+    EXPECT_TRUE(rig.sent.isEmpty());
+    EXPECT_TRUE(rig.values.isEmpty());
+    EXPECT_FALSE(rig.gui->setCtrlValueByName(QStringLiteral("pot_9"), 1));
+}
+
+TEST(HxMultiDev, EffectTypeMovesEncoderAndOverlay)
+{
+    PanelRig rig(3);
+    rig.gui->setEffectType(3, false);
+    EXPECT_EQ(rig.gui->encoder()->index(), 8);
+    EXPECT_EQ(rig.gui->typeOverlay()->index(), 8);
+    EXPECT_EQ(rig.gui->getVisiblePanelId(), 3);
+    rig.gui->tabsSwitch()->setIndex(1, true);
+    EXPECT_TRUE(rig.gui->isCommonTab());
+    rig.gui->setEffectType(4, false);
+    EXPECT_EQ(rig.gui->typeOverlay()->index(), 12);
+    EXPECT_EQ(rig.gui->getVisiblePanelId(), 12);
+    rig.gui->setEffectType(12, false);
+    EXPECT_EQ(rig.gui->currentType(), 4) << "no such effect type";
+}
+
+TEST(HxMultiDev, LampsAreBoundedAndMapColours)
+{
+    PanelRig rig(1);
+    HxLedItem* lamp = rig.gui->lamp(0);
+    rig.gui->setLed(0, 12, 1.0);
+    EXPECT_EQ(lamp->colourGroup(), 1);
+    EXPECT_EQ(lamp->index(), lamp->frameCount() - 1);
+    for (int led : {-1, 2, 99}) {
+        rig.gui->setLed(led, 8, 0.5);
+        EXPECT_EQ(rig.gui->pulseLed(led, 0, 100), led);
+    }
+    EXPECT_EQ(rig.gui->pulseLed(1, 0, 100), 0);
+    rig.gui->setLedsOff();
+    EXPECT_EQ(lamp->index(), 0);
+}
+
+// The first parameter of the type whose marker says it can go on a pot.
+int assignableParam(const HxMultiDev& gui, int type)
+{
+    for (int p = 0; p < 40; ++p) {
+        if (gui.isAssignable(type, p) && gui.deepEditControl({type, p})) {
+            return p;
+        }
+    }
+    return -1;
+}
+
+TEST(HxMultiDev, AssignButtonHandsTheNextParameterToItsPot)
+{
+    for (int product : {2, 3}) {
+        SCOPED_TRACE(product);
+        PanelRig rig(product);
+        rig.gui->encoder()->setIndex(7, true); // type 2 with encoder offset 5
+        const int param = assignableParam(*rig.gui, 2);
+        ASSERT_GE(param, 0);
+        rig.gui->assignButton(1)->setIndex(1, true);
+        EXPECT_EQ(rig.gui->knobAssigner().state(), HxKnobAssigner::armed);
+        rig.clear();
+        HxStripItem* control = rig.gui->deepEditControl({2, param});
+        control->setIndex(control->index() == 0 ? 1 : 0, true);
+        const QString assign = QStringLiteral("F0 00 01 55 12 %1 6E 01 %2 F7")
+                                   .arg(product, 2, 16, QLatin1Char('0'))
+                                   .arg(param, 2, 16, QLatin1Char('0'))
+                                   .toUpper();
+        EXPECT_TRUE(rig.sent.contains(assign)) << rig.sent.join(QLatin1Char('|')).toStdString();
+        EXPECT_EQ(rig.gui->knobAssigner().state(), HxKnobAssigner::idle);
+        EXPECT_EQ(rig.gui->assignButton(1)->index(), 0) << "the button's lamp goes out";
+    }
+}
+
+TEST(HxMultiDev, TwoPedalsInOneSceneKeepTheirOwnState)
+{
+    QGraphicsScene scene;
+    PanelRig kelvane(2, &scene);
+    PanelRig ostrel(3, &scene);
+    kelvane.gui->assignButton(0)->setIndex(1, true);
+    kelvane.gui->setEffectType(6, false);
+    EXPECT_EQ(ostrel.gui->knobAssigner().state(), HxKnobAssigner::idle);
+    EXPECT_EQ(ostrel.gui->currentType(), 0);
+    kelvane.gui->assignButton(0)->setIndex(1, true);
+    ostrel.gui->toggelExpandedGUI();
+    EXPECT_TRUE(ostrel.gui->isExpanded());
+    EXPECT_FALSE(kelvane.gui->isExpanded());
+    EXPECT_EQ(kelvane.gui->knobAssigner().state(), HxKnobAssigner::armed);
+}
+
+TEST(HxMultiDev, MarkersAreFoundByTheSlotTheyMark)
+{
+    for (int product : {1, 2, 3}) {
+        SCOPED_TRACE(product);
+        PanelRig rig(product);
+        rig.gui->toggelExpandedGUI();
+        for (int type = 0; type < 12; ++type) {
+            rig.gui->setEffectType(type, false);
+            for (int p = 0; p < 24; ++p) {
+                if (!rig.gui->deepEditControl({type, p})) {
+                    continue;
+                }
+                rig.gui->setControlValue({type, p}, 0.0, true, false);
+                if (HxParamMarker* m = rig.gui->shownMarker(0)) {
+                    const int own = p - rig.gui->commonSlotOf(type, p);
+                    EXPECT_EQ(m->data(14).toInt(), p >= own ? p - own : p);
+                }
+            }
+        }
+    }
+}
+
+TEST(HxMultiDev, ReadingShadeIsMadeOnce)
+{
+    PanelRig rig(3);
+    rig.gui->setReadingShadeHidden(false);
+    rig.gui->setReadingShadeHidden(false);
+    EXPECT_TRUE(rig.gui->hasReadingShade());
+    int shades = 0;
+    for (QGraphicsItem* child : rig.gui->window()->childItems()) {
+        shades += child->type() == QGraphicsRectItem::Type ? 1 : 0;
+    }
+    EXPECT_EQ(shades, 1);
+    rig.gui->setReadingShadeHidden(true);
+    rig.gui->setReadingShadeHidden(true);
+    EXPECT_FALSE(rig.gui->hasReadingShade());
+}
+
+TEST(HxMultiDev, KelvaneLabelsAndSlots)
+{
+    PanelRig rig(2);
+    EXPECT_EQ(rig.gui->slotLabel(3, 1, "XLEVEL"), QStringLiteral("LEVEL"));
+    EXPECT_EQ(rig.gui->slotLabel(3, 0, "XLEVEL"), QStringLiteral("XLEVEL"));
+    EXPECT_EQ(rig.gui->slotLabel(3, 9, "XLEVEL"), QStringLiteral("XLEVEL"));
+    EXPECT_EQ(rig.gui->remapSlot(12, 2), 2);
+    EXPECT_EQ(rig.gui->remapSlot(12, 3), 2);
+    EXPECT_EQ(rig.gui->remapSlot(5, 5), 4);
+    EXPECT_EQ(rig.gui->remapSlot(4, 5), 5);
+    EXPECT_EQ(frontPanelFactory(0x120004), nullptr);
+}
+
+} // namespace

@@ -1,0 +1,82 @@
+#include "panel/HxStripItem.h"
+#include "tests/panel/PanelRig.h"
+#include "tests/support/PumpUntil.h"
+#include "tests/tools/pedalsim/PedalLink.h"
+#include "tools/pedalsim/HxPedalSim.h"
+#include "tools/pedalsim/HxPedalSimPorts.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+[[maybe_unused]] const bool jackEnvironment = registerJackTestEnvironment();
+
+// A Kelvane's front panel and model talking to a stand-in Kelvane over real
+// ports: what the model sends goes out, what the pedal sends comes in.
+class FrontPanelOverPorts : public JackPortTest
+{
+protected:
+    void SetUp() override
+    {
+        JackPortTest::SetUp();
+        if (IsSkipped()) {
+            return;
+        }
+        ports = std::make_unique<HxPedalSimPorts>();
+        HxPedalSimConfig config;
+        config.product = 2;
+        pedal = ports->addPedal(config);
+        QString error;
+        ASSERT_TRUE(ports->open(QStringLiteral("panel pedal"), &error)) << error.toStdString();
+        link = std::make_unique<PedalLink>();
+        ASSERT_TRUE(link->open(*ports, &error)) << error.toStdString();
+        rig = std::make_unique<PanelRig>(2);
+        QObject::connect(rig->model.get(), &HxDeviceBase::midiOut, &rig->owner,
+                         [this](const HxMidiData& md) { link->send(md); });
+    }
+    void TearDown() override
+    {
+        rig.reset();
+        link.reset();
+        ports.reset();
+    }
+    // Hands what arrived from the pedal to the model, as the worker does.
+    void deliver()
+    {
+        const HxMidiDataList_t arrived = link->messages();
+        for (int i = delivered; i < arrived.size(); ++i) {
+            rig->model->midiIn(arrived.at(i));
+        }
+        delivered = arrived.size();
+    }
+
+    std::unique_ptr<HxPedalSimPorts> ports;
+    std::shared_ptr<HxPedalSim> pedal;
+    std::unique_ptr<PedalLink> link;
+    std::unique_ptr<PanelRig> rig;
+    int delivered = 0;
+};
+
+TEST_F(FrontPanelOverPorts, KnobGoesOutAndPedalChangeComesBackWithoutEcho)
+{
+    rig->gui->knob(2)->setIndex(60, true);
+    ASSERT_TRUE(pedal->waitForReceived(1, jackTestTimeoutMs()));
+    EXPECT_EQ(pedal->received().last().toHexString(' '), QStringLiteral("B0 12 3E"));
+    ASSERT_TRUE(ports->waitUntilIdle(jackTestTimeoutMs()));
+
+    rig->clear();
+    const int before = pedal->receivedCount();
+    const int arrivedBefore = link->count();
+    ports->sendUnasked(pedal, HxMidiData(QByteArray::fromHex("B0127F")));
+    ASSERT_TRUE(link->waitFor(arrivedBefore + 1));
+    delivered = arrivedBefore;
+    deliver();
+    EXPECT_EQ(rig->gui->knob(2)->index(), 120);
+    // Give an echo every chance to reach the pedal before saying there is none.
+    pumpUntil([] { return false; }, 200);
+    ASSERT_TRUE(ports->waitUntilIdle(jackTestTimeoutMs()));
+    EXPECT_EQ(pedal->receivedCount(), before);
+    EXPECT_TRUE(rig->sent.isEmpty()) << rig->sent.join(QLatin1Char('|')).toStdString();
+}
+
+} // namespace
