@@ -4,6 +4,7 @@
 #include "devices/HxDeviceConnection.h"
 #include "midilib/HxMidiData.h"
 #include "panel/HxImageEntry.h"
+#include "rvk/fwupdate/HxBootControl.h"
 
 #include <QImage>
 #include <QLabel>
@@ -19,6 +20,7 @@
 #include <memory>
 
 class HUD;
+class HxDeviceDetails;
 class HxBackgroundAssertLoader;
 class HxDeviceMgr;
 class HxDockWidget;
@@ -26,6 +28,7 @@ class HxGraphicsView;
 class HxGraphicsViewZoom;
 class HxLog;
 class HxLogDialog;
+class HxMidiIdentity;
 class HxMdiEditorBase;
 class HxProjTreeModel;
 class HxProjTreeView;
@@ -87,6 +90,23 @@ public:
     /// the caller uses the overlay instead.
     bool showSplashMessage(const QString& text);
 
+    /// One firmware update of the pedal on its own ports, from firmwarePath
+    /// (a file, a URL, or empty: test firmware when offered, then the update
+    /// server or a file the user picks). A pedal stuck in its boot code is
+    /// updated too. Returns an HxUpdateOutcome result code; the outcome box
+    /// is shown unless quiet.
+    int updateDeviceFirmware(const HxDeviceConnection& connection, bool skipTestOffer,
+                             const QString& firmwarePath, bool quiet);
+    /// Installs a firmware image dropped on the pedal's editor once the user
+    /// has agreed; an HxUpdateOutcome result code.
+    int installDroppedFirmware(const HxMidiData& fw, const HxDeviceConnection& connection);
+    /// text is "title,message".
+    bool askYesNo(const QString& text);
+    static void makeUpdateDeviceDetails(HxDeviceDetails& out, const HxMidiIdentity& identity,
+                                        const QString& deviceName);
+    /// The boot code's and the packets' time limits; tests shorten them.
+    void setBootTimings(const HxBootTimings& timings) { m_bootTimings = timings; }
+    void setFirmwarePacketTimeout(int ms) { m_packetTimeoutMs = ms; }
     HxProjTreeView* collectionTree() const { return m_treeView; }
     HxProjTreeModel* collectionModel() const { return m_treeModel; }
     QUndoGroup* undoGroup() const { return m_undoGroup; }
@@ -214,6 +234,9 @@ private:
     void fadeOutVisibleSplash();
     /// Its geometry and visibility for the next start; then hidden.
     void saveLogDialogState();
+    QString offerTestFirmware(const QString& deviceName, const QString& versionText);
+    bool chooseFirmwareSource(const QString& deviceName, QString& path);
+    bool confirmDroppedFirmware(const HxMidiData& fw, const HxDeviceConnection& connection);
     void startDeviceScan(bool splashShown);
     void scanForDevices();
     void connectDeviceMgrSignals(HxDeviceMgr* mgr);
@@ -303,6 +326,8 @@ private:
     QString m_resourceFile;
     // Reads the artwork file: stopped before the file is released.
     std::unique_ptr<HxBackgroundAssertLoader> m_preloader;
+    HxBootTimings m_bootTimings;
+    int m_packetTimeoutMs = 2000;
     HxDeviceMgr* m_deviceMgr = nullptr;
     QSet<quint32> m_firmwareHeldBack;
     QPointer<QLabel> m_hardwareNotFoundLabel;

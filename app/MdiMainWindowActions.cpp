@@ -140,6 +140,7 @@ void MdiMainWindow::createActions()
 
     m_firmwareUpdateAct = addAction(tr("Firmware Update"), {}, tr("Check for new device firmware"));
     m_detectDevicesAct = addAction(tr("Detect Devices"), {}, tr("Detect Velmari devices"));
+    connect(m_detectDevicesAct, &QAction::triggered, this, &MdiMainWindow::detectDevices);
     m_backupAct = addAction(tr("Backup Presets"), {}, tr("Backup device presets"));
     m_showBackupsAct = addAction(tr("Show Backups"), {},
                                  tr("Show the backup location in the file system browser"));

@@ -11,6 +11,7 @@
 #include "devices/HxPresetDescription.h"
 #include "midilib/HxLogCategories.h"
 
+#include <QAction>
 #include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -25,7 +26,6 @@ namespace {
 const QString excludedPort = QStringLiteral("Micro: Sync In - Out All");
 
 constexpr quint8 velmariFamily = 0x12;
-constexpr int offlineProducts[] = {1, 2, 3};
 constexpr int offlinePictureWidth = 120;
 
 QLabel* translucentLabel(const QString& text)
@@ -179,15 +179,17 @@ QWidget* MdiMainWindow::hardwareNotFoundPanel()
     layout->addWidget(m_hardwareNotFoundLabel, 0, Qt::AlignHCenter);
     QPushButton* detect =
         panelButton(QStringLiteral("Detect Hardware"), QStringLiteral("detectHardwareButton"));
-    connect(detect, &QPushButton::clicked, this, &MdiMainWindow::detectDevices);
+    // The first panel is built before the actions: look them up at the click.
+    connect(detect, &QPushButton::clicked, this, [this] { m_detectDevicesAct->trigger(); });
     layout->addWidget(detect, 0, Qt::AlignHCenter);
     layout->addWidget(translucentLabel(QStringLiteral(
                           "<br><center><hr><br>Verify Kavri has detected your <br>MIDI "
                           "interface.<br><br>Check the list!<center>")),
                       0, Qt::AlignHCenter);
-    layout->addWidget(panelButton(QStringLiteral("View MIDI Adapter List"),
-                                  QStringLiteral("midiAdapterListButton")),
-                      0, Qt::AlignHCenter);
+    QPushButton* adapters = panelButton(QStringLiteral("View MIDI Adapter List"),
+                                        QStringLiteral("midiAdapterListButton"));
+    connect(adapters, &QPushButton::clicked, this, [this] { m_preferencesAct->trigger(); });
+    layout->addWidget(adapters, 0, Qt::AlignHCenter);
     layout->addStretch(0);
 
     auto* offline = new QVBoxLayout;
@@ -196,8 +198,19 @@ QWidget* MdiMainWindow::hardwareNotFoundPanel()
                            "device</center>")),
                        0, Qt::AlignHCenter);
     auto* pictures = new QHBoxLayout;
-    for (int product : offlineProducts) {
-        pictures->addWidget(offlinePicture(product));
+    const struct
+    {
+        int product;
+        QAction* MdiMainWindow::*action;
+    } offlinePictures[] = {{1, &MdiMainWindow::m_offlineDrevonAct},
+                           {2, &MdiMainWindow::m_offlineKelvaneAct},
+                           {3, &MdiMainWindow::m_offlineOstrelAct}};
+    for (const auto& entry : offlinePictures) {
+        HxImgLabel* picture = offlinePicture(entry.product);
+        const auto action = entry.action;
+        connect(picture, &HxImgLabel::clicked, this,
+                [this, action] { (this->*action)->trigger(); });
+        pictures->addWidget(picture);
     }
     offline->addLayout(pictures);
     layout->addLayout(offline);

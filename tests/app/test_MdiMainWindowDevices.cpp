@@ -8,11 +8,15 @@
 #include "resources/KavriResources.h"
 #include "tests/app/AppTestSupport.h"
 #include "tests/connection/WorkerTestSupport.h"
+#include "tests/support/JackMidiPeer.h"
 #include "tools/pedalsim/HxPedalSim.h"
 
 #include <gtest/gtest.h>
 
+#include <QAction>
+#include <QMouseEvent>
 #include <QPushButton>
+#include <QTimer>
 
 #include <memory>
 #include <vector>
@@ -146,6 +150,27 @@ protected:
         return 0;
     }
 
+    static void click(QWidget* widget)
+    {
+        const QPointF at = widget->rect().center();
+        for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+            QMouseEvent event(type, at, Qt::LeftButton,
+                              type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton,
+                              Qt::NoModifier);
+            QApplication::sendEvent(widget, &event);
+        }
+    }
+
+    QAction* actionNamed(const QString& text) const
+    {
+        for (QAction* action : window->findChildren<QAction*>()) {
+            if (action->text() == text) {
+                return action;
+            }
+        }
+        return nullptr;
+    }
+
     QString splashText() const { return window->splash()->message(); }
 
     AppTestFolders folders;
@@ -180,9 +205,41 @@ TEST_F(MainWindowDevices, WithoutPedalsTheDockShowsHardwareNotFoundAndNothingIsO
         EXPECT_EQ(picture->minimumSize(), QSize(120, 120));
         EXPECT_FALSE(picture->grab().toImage().isNull());
     }
+    // The panel's buttons and pictures are the menu's actions.
+    for (const char* product : {"Drevon", "Kelvane", "Ostrel"}) {
+        QAction* action = actionNamed(QStringLiteral("Offline ") + QLatin1String(product));
+        ASSERT_NE(action, nullptr) << product;
+        int triggered = 0;
+        QObject::connect(action, &QAction::triggered, &context, [&triggered] { ++triggered; });
+        auto* picture =
+            content->findChild<HxImgLabel*>(QStringLiteral("offline") + QLatin1String(product));
+        click(picture);
+        EXPECT_EQ(triggered, 1) << product;
+    }
+    QString dialogTitle;
+    QTimer::singleShot(0, [&dialogTitle] {
+        if (QWidget* dialog = QApplication::activeModalWidget()) {
+            dialogTitle = dialog->windowTitle();
+            dialog->close();
+        }
+    });
+    content->findChild<QPushButton*>(QStringLiteral("midiAdapterListButton"))->click();
+    EXPECT_EQ(dialogTitle, QStringLiteral("Preferences"));
+
     // No port was opened, so nothing is announced.
     QCoreApplication::processEvents();
     EXPECT_TRUE(available.isEmpty());
+}
+
+TEST_F(MainWindowDevices, TheSyncBoxPortIsNeverAsked)
+{
+    JackMidiPeer syncBox(QStringLiteral("Micro"));
+    const QString excluded = syncBox.addSink(QStringLiteral(" Sync In - Out All"));
+    const QString other = syncBox.addSink(QStringLiteral("other"));
+    ASSERT_EQ(excluded, QStringLiteral("Micro: Sync In - Out All"));
+    ASSERT_TRUE(startAndScan());
+    EXPECT_TRUE(syncBox.waitForEvents(other, 1, jackTestTimeoutMs()));
+    EXPECT_TRUE(syncBox.events(excluded).isEmpty());
 }
 
 TEST_F(MainWindowDevices, ThreePedalsAreScannedAndOpened)
@@ -236,7 +293,7 @@ TEST_F(MainWindowDevices, DetectHardwareRescansOnceAndAnnouncesEachPedalOnce)
     EXPECT_EQ(window->hud()->message(), QStringLiteral("Looking for \nVelmari MIDI \nDevices"));
     ASSERT_TRUE(pumpUntil([this] { return scans.size() == 2; }, scanWaitMs));
     ASSERT_TRUE(pumpUntil([this] { return available.size() == 2; }));
-    // A second delivery of the scan result would open the ports again.
+    // Each pedal is announced once per scan.
     EXPECT_FALSE(pumpUntil([this] { return available.size() > 2; }, 1500));
 }
 

@@ -125,6 +125,25 @@ HxPedalSimBootFaults HxPedalSimBootCode::faults() const
     return m_faults;
 }
 
+HxMidiData HxPedalSimBootCode::bootIdentityReply(int deviceId)
+{
+    // The loader names the maker but no product (family and member 02 00),
+    // and its version text starts with "B".
+    const char reply[] = {'\xF0', '\x7E', static_cast<char>(deviceId & 0x7F),
+                          0x06,   0x02,   0x00,
+                          0x01,   0x55,   0x02,
+                          0x00,   0x02,   0x00,
+                          'B',    '1',    '0',
+                          '0',    '\xF7'};
+    return HxMidiData(QByteArray(reply, sizeof(reply)));
+}
+
+bool HxPedalSimBootCode::isIdentityRequest(const HxMidiData& message)
+{
+    const QByteArray& b = message.bytes();
+    return b.size() == 6 && b.startsWith("\xF0\x7E") && b.endsWith("\x06\x01\xF7");
+}
+
 bool HxPedalSimBootCode::isBootCodeMessage(const HxMidiData& message)
 {
     return message.size() > kOpcode && message.bytes().startsWith(bootPrefix());
@@ -162,6 +181,10 @@ bool HxPedalSimBootCode::handle(const HxMidiData& message,
 void HxPedalSimBootCode::answerBootMode(const HxMidiData& message, bool* exited,
                                         QList<HxMidiData>& out)
 {
+    if (isIdentityRequest(message)) {
+        out.append(bootIdentityReply(message.at(2)));
+        return;
+    }
     if (!isBootCodeMessage(message)) {
         return;
     }

@@ -47,8 +47,8 @@ struct HxPedalSimBootFaults
 ///
 /// In normal mode it takes only the boot entry of its product (switching to
 /// boot mode) and stays silent to every other boot-code message. In boot mode
-/// it answers the boot query, the enable poll, the device check and every
-/// firmware packet, refuses messages without the packet opcode, ignores
+/// it answers the identity request with its own identity, the boot query, the enable poll, the
+/// device check and every firmware packet, refuses messages without the packet opcode, ignores
 /// everything else, and on the exit goes back to normal mode and sends the
 /// pedal's identity reply. Every packet is recorded. Safe to use from any thread.
 class HxPedalSimBootCode
@@ -80,6 +80,10 @@ public:
     void clearRecord();
 
     static bool isBootCodeMessage(const HxMidiData& message);
+    static bool isIdentityRequest(const HxMidiData& message);
+    /// What the boot code answers to the identity request: the maker's id,
+    /// family and member 02 00 and version text "B.1.0.0".
+    static HxMidiData bootIdentityReply(int deviceId);
 
 private:
     void answerBootMode(const HxMidiData& message, bool* exited, QList<HxMidiData>& out);

@@ -1,3 +1,4 @@
+#include "midilib/HxMidiIdentity.h"
 #include "tools/pedalsim/HxPedalSim.h"
 
 #include <gtest/gtest.h>
@@ -65,7 +66,12 @@ TEST_F(PedalSimBootCode, BootModeAnswersTheBootCodeAndNothingElse)
               HxMidiDataList_t{hex("F0 00 01 55 42 11 00 F7")});
     EXPECT_EQ(answers(pedal, hex("F0 00 01 55 42 0D 02 00 0F 0F 0F 0F 08 F7")),
               HxMidiDataList_t{hex("F0 00 01 55 42 0D 02 00 0F 0F 0F 0F 08 00 02 00 00 F7")});
-    EXPECT_TRUE(answers(pedal, hex("F0 7E 7F 06 01 F7")).isEmpty());
+    const HxMidiDataList_t identity = answers(pedal, hex("F0 7E 7F 06 01 F7"));
+    ASSERT_EQ(identity.size(), 1);
+    const HxMidiIdentity loader(identity.first());
+    EXPECT_EQ(loader.toString(), "Velmari BC, vB.1.0.0");
+    EXPECT_EQ(loader.productName(), "Unknown");
+    EXPECT_TRUE(loader.versionText().startsWith('B'));
     EXPECT_TRUE(answers(pedal, hex("F0 00 01 55 12 02 67 00 00 F7")).isEmpty());
 
     const HxMidiData ok = hex("F0 00 01 55 42 0C 00 F7");

@@ -1,0 +1,279 @@
+#include "rvk/fwupdate/HxDeviceUpdaterMgr.h"
+
+#include "midilib/HxLogCategories.h"
+#include "rvk/fwupdate/HxBootCodeRecovery.h"
+#include "rvk/fwupdate/ListDelegate.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QListWidget>
+#include <QPixmap>
+#include <QPushButton>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <array>
+
+namespace {
+
+struct RequiredFirmware
+{
+    uint key;
+    int version;
+};
+
+// The firmware Kavri needs, per product key (family << 16 | member).
+constexpr std::array<RequiredFirmware, 3> kRequired{{
+    {0x120001, 184},
+    {0x120002, 134},
+    {0x120003, 144},
+}};
+constexpr int kUnknownProductRequires = 999;
+
+QString portText(const HxDeviceConnection& connection)
+{
+    return QStringList{
+        QStringLiteral(" MIDI CH: %1").arg(connection.midiIdentity().channel() + 1),
+        QStringLiteral(" MIDI IN: %2 %1")
+            .arg(connection.inPortName())
+            .arg(connection.inPortIndex()),
+        QStringLiteral("MIDI OUT: %2 %1")
+            .arg(connection.outPortName())
+            .arg(connection.outPortIndex()),
+    }
+        .join(QLatin1Char('\n'));
+}
+
+} // namespace
+
+HxDeviceUpdaterMgr::HxDeviceUpdaterMgr(QWidget* parentWidget, QObject* parent)
+    : QObject(parent), m_parentWidget(parentWidget)
+{}
+
+HxDeviceUpdaterMgr::~HxDeviceUpdaterMgr() = default;
+
+void HxDeviceUpdaterMgr::addUpdateDevice(const HxDeviceConnection& connection)
+{
+    m_needsUpdate.append(connection);
+}
+
+void HxDeviceUpdaterMgr::addSharedBusDevice(const HxDeviceConnection& connection)
+{
+    m_sharedBus.append(connection);
+}
+
+void HxDeviceUpdaterMgr::addValidDevice(const HxDeviceConnection& connection)
+{
+    m_valid.append(connection);
+}
+
+void HxDeviceUpdaterMgr::setUpdateInfo(uint key, const HxDeviceUpdateInfo& info)
+{
+    m_packages.insert(key, info);
+}
+
+uint HxDeviceUpdaterMgr::productKey(const HxDeviceConnection& connection)
+{
+    const HxMidiIdentity& identity = connection.midiIdentity();
+    return uint(identity.familyId()) << 16 | identity.memberId();
+}
+
+QString HxDeviceUpdaterMgr::firmwarePath(const HxDeviceConnection& connection) const
+{
+    return m_packages.value(productKey(connection)).firmwarePath;
+}
+
+int HxDeviceUpdaterMgr::requiredFwVersion(const HxDeviceConnection& connection)
+{
+    const uint key = productKey(connection);
+    for (const RequiredFirmware& row : kRequired) {
+        if (row.key == key) {
+            return row.version;
+        }
+    }
+    return kUnknownProductRequires;
+}
+
+bool HxDeviceUpdaterMgr::isKnownProduct(const HxDeviceConnection& connection)
+{
+    const uint key = productKey(connection);
+    return std::any_of(kRequired.cbegin(), kRequired.cend(),
+                       [key](const RequiredFirmware& row) { return row.key == key; });
+}
+
+bool HxDeviceUpdaterMgr::needsUpdate(const HxDeviceConnection& connection)
+{
+    if (HxBootCodeRecovery::runsBootCode(connection.midiIdentity())) {
+        return true;
+    }
+    return isKnownProduct(connection) &&
+           connection.midiIdentity().versionNumber() < requiredFwVersion(connection);
+}
+
+QList<quint16> HxDeviceUpdaterMgr::knownMemberCodes()
+{
+    QList<quint16> members;
+    for (const RequiredFirmware& row : kRequired) {
+        members.append(quint16(row.key & 0xFFFF));
+    }
+    return members;
+}
+
+QString HxDeviceUpdaterMgr::requiredFwVersionText(const HxDeviceConnection& connection)
+{
+    return QString::number(requiredFwVersion(connection));
+}
+
+QString HxDeviceUpdaterMgr::statusText(const HxDeviceConnection& connection)
+{
+    return QStringLiteral("Current v%1 (Kavri requires v%2+)")
+        .arg(connection.midiIdentity().versionNumber())
+        .arg(requiredFwVersionText(connection));
+}
+
+QString HxDeviceUpdaterMgr::getFwVersionWithConnection(const HxDeviceConnection& connection) const
+{
+    const auto package = m_packages.constFind(productKey(connection));
+    if (package != m_packages.constEnd() && !package->firmwarePath.isEmpty()) {
+        return QStringLiteral("v%1").arg(package->version.number) +
+               (package->version.beta ? QStringLiteral(" (beta)") : QString());
+    }
+    const int required = requiredFwVersion(connection);
+    if (required == kUnknownProductRequires) {
+        return QStringLiteral("v");
+    }
+    const QString digits = QString::number(required);
+    return QStringLiteral("v") + digits.left(1) + QLatin1Char('.') + digits.mid(1);
+}
+
+HxDeviceConnection HxDeviceUpdaterMgr::takeFirstUpdateDevice()
+{
+    return m_needsUpdate.isEmpty() ? HxDeviceConnection() : m_needsUpdate.takeFirst();
+}
+
+int HxDeviceUpdaterMgr::exec()
+{
+    buildDialog();
+    const QSize settled = m_dialog->size();
+    QPointer<QDialog> dialog = m_dialog;
+    QTimer::singleShot(10, m_dialog, [dialog, settled] {
+        if (dialog) {
+            dialog->resize(settled);
+        }
+    });
+    const int result = m_dialog->exec();
+    m_listWidget->deleteLater();
+    m_dialog->deleteLater();
+    m_dialog = nullptr;
+    return result;
+}
+
+void HxDeviceUpdaterMgr::buildDialog()
+{
+    m_dialog = new QDialog(m_parentWidget, Qt::Tool);
+    if (m_parentWidget) {
+        m_dialog->setMinimumSize(int(m_parentWidget->width() / 1.5),
+                                 int(m_parentWidget->height() / 1.5));
+    }
+    auto* layout = new QVBoxLayout(m_dialog);
+    layout->addWidget(new QLabel(QStringLiteral("<big>Firmware Updates Required</big>")));
+    m_listWidget = new QListWidget;
+    layout->addWidget(m_listWidget);
+
+    m_rows.clear();
+    for (const HxDeviceConnection& connection : qAsConst(m_needsUpdate)) {
+        addRow(connection, QLatin1Char(' ') + statusText(connection),
+               QStringLiteral(":/images/res/tri_bang.png"));
+    }
+    for (const HxDeviceConnection& connection : qAsConst(m_valid)) {
+        addRow(
+            connection,
+            QStringLiteral(" Valid Firmware (v%1)").arg(connection.midiIdentity().versionNumber()),
+            QStringLiteral(":/images/res/round_check_green.png"));
+    }
+    for (const HxDeviceConnection& connection : qAsConst(m_sharedBus)) {
+        addRow(connection,
+               QStringLiteral(" Valid Firmware (v%1), but on shared bus")
+                   .arg(connection.midiIdentity().versionNumber()),
+               QStringLiteral(":/images/res/round_check.png"));
+    }
+
+    m_listWidget->setItemDelegate(new ListDelegate(m_listWidget));
+    m_listWidget->setMinimumSize(600, 400);
+    m_listWidget->setAlternatingRowColors(true);
+    m_listWidget->setResizeMode(QListView::Adjust);
+    connect(m_listWidget, &QListWidget::currentItemChanged, this,
+            [this](QListWidgetItem* current) { on_dev_clicked(current); });
+
+    auto* refresh = new QPushButton(QStringLiteral("Refresh"));
+    m_updateButton = new QPushButton(QStringLiteral("Update"));
+    m_updateButton->setEnabled(false);
+    auto* quit = new QPushButton(QStringLiteral("Quit Kavri"));
+    QDialog* dialog = m_dialog;
+    connect(m_updateButton, &QPushButton::clicked, dialog, [dialog] { dialog->done(Update); });
+    connect(quit, &QPushButton::clicked, dialog, [dialog] { dialog->done(Quit); });
+    connect(refresh, &QPushButton::clicked, dialog, [dialog] { dialog->done(Refresh); });
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(refresh);
+    buttons->addWidget(m_updateButton);
+    buttons->addWidget(quit);
+    layout->addLayout(buttons);
+
+    m_listWidget->setCurrentRow(0);
+    m_dialog->adjustSize();
+    m_dialog->update();
+    QCoreApplication::processEvents();
+}
+
+void HxDeviceUpdaterMgr::addRow(const HxDeviceConnection& connection, const QString& status,
+                                const QString& iconPath)
+{
+    auto* item = new QListWidgetItem(connection.deviceName(), m_listWidget);
+    item->setData(Qt::DecorationRole, QPixmap(connection.presetDescription().smallImage));
+    item->setData(statusRole, status);
+    item->setData(portRole, portText(connection));
+    item->setData(statusIconRole, QPixmap(iconPath));
+    item->setData(idRole, connection.id());
+    m_rows.insert(connection.id(), connection);
+    qCDebug(hxlib_dbg) << "listWidget SIZE: " << m_listWidget->size();
+}
+
+bool HxDeviceUpdaterMgr::isUpToDate(const HxDeviceConnection& connection) const
+{
+    const auto sameId = [&connection](const HxDeviceConnection& other) {
+        return other.id() == connection.id();
+    };
+    return std::any_of(m_valid.cbegin(), m_valid.cend(), sameId) ||
+           std::any_of(m_sharedBus.cbegin(), m_sharedBus.cend(), sameId);
+}
+
+void HxDeviceUpdaterMgr::on_dev_clicked(QListWidgetItem* item)
+{
+    if (!item) {
+        return;
+    }
+    m_currentDevice = m_rows.value(item->data(idRole).toUInt());
+    m_currentFirmwarePath = firmwarePath(m_currentDevice);
+    if (!m_updateButton) {
+        return;
+    }
+    if (!isUpToDate(m_currentDevice)) {
+        m_updateButton->setText(QStringLiteral("Update ") + m_currentDevice.deviceName() +
+                                QStringLiteral(" to ") +
+                                getFwVersionWithConnection(m_currentDevice));
+        m_updateButton->setEnabled(true);
+        m_updateButton->setVisible(true);
+    } else {
+        m_updateButton->setText(QString(9, QLatin1Char(' ')));
+        m_updateButton->setEnabled(false);
+        m_updateButton->setVisible(false);
+    }
+}
+
+void HxDeviceUpdaterMgr::midiIn(HxMidiData md)
+{
+    qCDebug(hxlib_dbg).noquote() << md.toHexString(' ');
+}
