@@ -91,7 +91,14 @@ HxMultiDev::HxMultiDev(const HxDevGUIInfo& descriptor, HxDevItem* window, HxEffe
     connect(&focusBlockTimer_, &QTimer::timeout, this, &HxMultiDev::clearFocusBlock);
 }
 
-HxMultiDev::~HxMultiDev() = default;
+// The window and the items bound here go with the controller, so nothing
+// it still holds can dangle while a device model talks to it.
+HxMultiDev::~HxMultiDev()
+{
+    // The panels first: they look at their items, which the window owns.
+    panels_.reset();
+    delete window_.data();
+}
 
 int HxMultiDev::remapSlot(int, int slot) const
 {

@@ -6,6 +6,8 @@
 #include "tests/devices/PedalBuffers.h"
 #include "tests/devices/RecordingFrontPanel.h"
 
+#include <gtest/gtest.h>
+
 #include <QList>
 #include <QString>
 #include <QStringList>
