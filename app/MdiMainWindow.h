@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/HxMdiEditorAction.h"
 #include "cmn/qt/qcmn/HxPresetDataLocations.h"
 #include "devices/HxDeviceConnection.h"
 #include "midilib/HxMidiData.h"
@@ -121,20 +122,8 @@ public:
     static int nextCounterValue();
     /// A copy of \a preset named \a name, checksum included.
     static HxMidiData presetWithName(const HxMidiData& preset, const QString& name);
-    /// The codes of the operations an editor asks of the main window.
-    enum EditorActionCode
-    {
-        createCollectionAction = 1,
-        suffixNamesAction = 2,
-        sequenceNamesAction = 3,
-        copyAction = 7,
-        pasteAction = 8,
-        pasteInsertAction = 9,
-        exportAction = 10,
-        autoSaveAction = 11,
-    };
     /// What an editor asks for its selected presets; no selection, nothing.
-    void execEditorAction(HxMdiEditorBase* editor, int action,
+    void execEditorAction(HxMdiEditorBase* editor, HxMdiEditorAction action,
                           const HxPresetDataLocations& locations);
 
     /// Opens a collection file the user chose (".vlmcol" added when missing),
@@ -220,7 +209,7 @@ private:
     /// Saves the collections as the window closes; when that fails, false
     /// unless the user chooses to lose the changes.
     bool collectionsSavedForClose();
-    void renameSelectedPresets(HxMdiEditorBase* editor, int action,
+    void renameSelectedPresets(HxMdiEditorBase* editor, HxMdiEditorAction action,
                                const HxPresetDataLocations& locations);
 
     void createActions();

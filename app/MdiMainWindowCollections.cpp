@@ -395,14 +395,14 @@ bool MdiMainWindow::collectionsSavedForClose()
     return answer == QMessageBox::Discard;
 }
 
-void MdiMainWindow::execEditorAction(HxMdiEditorBase* editor, int action,
+void MdiMainWindow::execEditorAction(HxMdiEditorBase* editor, HxMdiEditorAction action,
                                      const HxPresetDataLocations& locations)
 {
     if (!editor || locations.presets.isEmpty()) {
         return;
     }
     switch (action) {
-    case createCollectionAction: {
+    case HxMdiEditorAction::CreateCollection: {
         const QModelIndex added = m_treeModel->addCollection(
             tr("Collection %1").arg(nextCounterValue()), locations.presets, true);
         m_treeView->setFocus();
@@ -412,20 +412,20 @@ void MdiMainWindow::execEditorAction(HxMdiEditorBase* editor, int action,
         m_treeView->edit(added);
         break;
     }
-    case suffixNamesAction:
-    case sequenceNamesAction:
+    case HxMdiEditorAction::SuffixNames:
+    case HxMdiEditorAction::SequenceNames:
         renameSelectedPresets(editor, action, locations);
         break;
-    case copyAction:
+    case HxMdiEditorAction::CopyPresets:
         editor->copy();
         break;
-    case pasteAction:
+    case HxMdiEditorAction::PasteReplace:
         editor->paste();
         break;
-    case pasteInsertAction:
+    case HxMdiEditorAction::PasteInsert:
         editor->pasteInsert();
         break;
-    case autoSaveAction:
+    case HxMdiEditorAction::SaveChangedPresets:
         m_treeModel->addCollection(tr("Auto Save"), locations.presets, true);
         break;
     default:
@@ -433,10 +433,10 @@ void MdiMainWindow::execEditorAction(HxMdiEditorBase* editor, int action,
     }
 }
 
-void MdiMainWindow::renameSelectedPresets(HxMdiEditorBase* editor, int action,
+void MdiMainWindow::renameSelectedPresets(HxMdiEditorBase* editor, HxMdiEditorAction action,
                                           const HxPresetDataLocations& locations)
 {
-    const bool suffix = action == suffixNamesAction;
+    const bool suffix = action == HxMdiEditorAction::SuffixNames;
     bool accepted = false;
     const QString text =
         suffix ? QInputDialog::getText(this, tr("Suffix Names of Selected Presets"), tr("Suffix:"),
