@@ -9,7 +9,7 @@
 #include <QPointer>
 #include <QString>
 
-class HxCtrlValue;
+struct HxCtrlValue;
 class HxDevItem;
 class HxMultiDev;
 class QGraphicsItem;
