@@ -181,8 +181,7 @@ bool HxPresetDataModel::insertRows(int row, int count, const QModelIndex&)
 
 QStringList HxPresetDataModel::mimeTypes() const
 {
-    return {HxPresetStream::mimeType, QStringLiteral("application/octet-stream"),
-            QStringLiteral("text/uri-list")};
+    return HxPresetStream::dragMimeTypes();
 }
 
 QMimeData* HxPresetDataModel::mimeData(const QModelIndexList& indexes) const

@@ -4,6 +4,11 @@
 
 const QString HxPresetStream::mimeType = QStringLiteral("text/hx-preset-text");
 
+QStringList HxPresetStream::dragMimeTypes()
+{
+    return {mimeType, QStringLiteral("application/octet-stream"), QStringLiteral("text/uri-list")};
+}
+
 void HxPresetStream::write(QDataStream& out, const HxMidiData& preset, const QPoint& position)
 {
     out << preset.bytes() << position;

@@ -6,6 +6,7 @@
 #include <QList>
 #include <QPoint>
 #include <QString>
+#include <QStringList>
 
 class QDataStream;
 
@@ -23,6 +24,9 @@ class HxPresetStream
 {
 public:
     static const QString mimeType;
+    /// Every format a preset table or the collection tree offers and takes:
+    /// this stream, raw bytes and file links.
+    static QStringList dragMimeTypes();
     /// A preset message of family 0x12 is 650 bytes; nothing longer is a preset.
     static constexpr int maxRecordSize = 650;
 

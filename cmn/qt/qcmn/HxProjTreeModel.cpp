@@ -234,8 +234,7 @@ bool HxProjTreeModel::setHeaderData(int section, Qt::Orientation orientation, co
 
 QStringList HxProjTreeModel::mimeTypes() const
 {
-    return {HxPresetStream::mimeType, QStringLiteral("application/octet-stream"),
-            QStringLiteral("text/uri-list")};
+    return HxPresetStream::dragMimeTypes();
 }
 
 QMimeData* HxProjTreeModel::mimeData(const QModelIndexList& indexes) const
