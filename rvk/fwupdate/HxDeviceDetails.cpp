@@ -1,5 +1,7 @@
 #include "rvk/fwupdate/HxDeviceDetails.h"
 
+#include "devices/HxFam12Layout.h"
+
 #include <array>
 
 namespace {
@@ -74,17 +76,19 @@ void HxDeviceDetails::fill(const HxMidiData& identityReply, const QString& devic
     readReplyPattern = QRegularExpression(hex + QStringLiteral("(67....47|47)F7"));
     readRequestPattern = QRegularExpression(hex + QStringLiteral("67"));
     presetRequest = (header.toHexString(' ') + QStringLiteral(" 67 p14 F7")).toLatin1();
-    presetMessage = HxMidiData::concatMidiData(header, QByteArray(1, '\x62'));
-    factoryPresetMessage = HxMidiData::concatMidiData(header, QByteArray(1, '\x65'));
+    presetMessage =
+        HxMidiData::concatMidiData(header, QByteArray(1, char(HxFam12Layout::dumpOpcode)));
+    factoryPresetMessage =
+        HxMidiData::concatMidiData(header, QByteArray(1, char(HxFam12Layout::factoryDumpOpcode)));
     writeReplyPattern = QRegularExpression(hex + QStringLiteral("(62....47|47)F7"));
     nakPattern = QRegularExpression(hex + QStringLiteral("....46F7"));
     ackPattern = QRegularExpression(hex + QStringLiteral("....45F7"));
 
-    presetNumberOffset = 7;
-    presetSize = 650;
-    checksumStart = 9;
-    checksumLength = 639;
-    checksumOffset = 648;
-    nameLength = 16;
-    nameOffset = 632;
+    presetNumberOffset = HxFam12Layout::numberAt;
+    presetSize = HxFam12Layout::presetSize;
+    checksumStart = HxFam12Layout::bodyAt;
+    checksumLength = HxFam12Layout::checksumLength;
+    checksumOffset = HxFam12Layout::checksumAt;
+    nameLength = HxFam12Layout::nameLength;
+    nameOffset = HxFam12Layout::nameAt;
 }
