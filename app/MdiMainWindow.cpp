@@ -11,6 +11,7 @@
 #include "midilib/HxLogCategories.h"
 #include "panel/HxBackgroundAssertLoader.h"
 #include "panel/HxImageRegistry.h"
+#include "panel/HxMultiDevCtrl.h"
 #include "panel/HxPixmapLoader.h"
 #include "resources/HxPresetBanks.h"
 
@@ -171,6 +172,7 @@ void MdiMainWindow::createScene()
     m_scene->setItemIndexMethod(QGraphicsScene::NoIndex);
     m_view->setScene(m_scene);
     m_view->setTransform(QTransform());
+    m_deviceCtrl = new HxMultiDevCtrl(m_view, m_scene, this);
     fitSceneToView();
 }
 

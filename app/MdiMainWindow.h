@@ -30,6 +30,7 @@ class HxGraphicsViewZoom;
 class HxLog;
 class HxLogDialog;
 class HxMidiIdentity;
+class HxMultiDevCtrl;
 class HxMdiEditorBase;
 class HxProjTreeModel;
 class HxProjTreeView;
@@ -64,6 +65,8 @@ public:
 
     HxGraphicsView* view() const { return m_view; }
     QGraphicsScene* scene() const { return m_scene; }
+    /// Every pedal's front panel in the scene goes through it.
+    HxMultiDevCtrl* deviceCtrl() const { return m_deviceCtrl; }
     HUD* hud() const { return m_hud; }
     HxSplashScreen* splash() const { return m_splash; }
     HxDockWidget* deviceDetailsDock() const { return m_deviceDetailsDock; }
@@ -244,6 +247,7 @@ private:
     HxGraphicsView* m_view = nullptr;
     HxImageEntry m_backgroundTile;
     QGraphicsScene* m_scene = nullptr;
+    HxMultiDevCtrl* m_deviceCtrl = nullptr;
     HxSplashScreen* m_splash = nullptr;
     QSize m_defaultSize;
     QPoint m_defaultPos;
