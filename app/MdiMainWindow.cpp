@@ -180,6 +180,10 @@ void MdiMainWindow::createScene()
     connect(m_deviceCtrl, &HxMultiDevCtrl::closeMe, this, &MdiMainWindow::on_closeMe);
     connect(m_deviceCtrl, &HxMultiDevCtrl::activeItemChanged, this,
             &MdiMainWindow::activeDeviceChanged);
+    // Before the view takes its new size, so the last arrangement fits it.
+    connect(
+        m_view, &HxGraphicsView::viewResize, m_deviceCtrl,
+        [this] { m_deviceCtrl->arrange(HxMultiDevCtrl::alignLast); }, Qt::DirectConnection);
     fitSceneToView();
 }
 
