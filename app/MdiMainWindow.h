@@ -31,6 +31,7 @@ class HxLog;
 class HxLogDialog;
 class HxMidiIdentity;
 class HxMultiDevCtrl;
+class HxMdiEditor;
 class HxMdiEditorBase;
 class HxProjTreeModel;
 class HxProjTreeView;
@@ -137,6 +138,11 @@ public:
     /// when missing).
     void saveProjectTo(const QString& chosen);
 
+    /// Puts the chosen backup of the editor's pedal into its table as one
+    /// undoable step, once the whole file has been checked; false, with the
+    /// reason shown, when nothing was restored.
+    bool restoreBackup(HxMdiEditor* editor, const QString& fileName);
+
     /// Product name followed by "*.*".
     static QString makeNameFilter(const QString& productName);
     /// The item as the central view shows it, at export size; null when it is
@@ -172,7 +178,6 @@ public slots:
     void newOstrelBund();
     void on_insertRow();
     void on_removeRow();
-    void on_loadPresetsToProj() {}
     void cut();
     void copy();
     void paste();
@@ -184,6 +189,11 @@ public slots:
     void selectAllAction_triggered();
     void ClearUndoAction_triggered();
     void ShowLogAction_triggered(bool show);
+    void deviceBackupAction_triggered();
+    /// Writes a backup of the editor's presets; the overlay says whether it
+    /// was written.
+    void backupDevice(HxMdiEditor* editor);
+    void deviceRestoreAction_triggered();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -214,6 +224,11 @@ private:
     bool collectionsSavedForClose();
     void renameSelectedPresets(HxMdiEditorBase* editor, HxMdiEditorAction action,
                                const HxPresetDataLocations& locations);
+
+    /// The active editor when it is a pedal's.
+    HxMdiEditor* activeDeviceEditor() const;
+    /// One .syx and one front-panel picture per selected preset.
+    void exportPresets(HxMdiEditor* editor, const HxPresetDataLocations& locations);
 
     void createActions();
     QAction* addAction(const QString& text, const QList<QKeySequence>& shortcuts,
@@ -283,7 +298,6 @@ private:
     QAction* m_aboutQtAct = nullptr;
     QAction* m_insertRowAct = nullptr;
     QAction* m_removeRowAct = nullptr;
-    QAction* m_loadPresetsAct = nullptr;
     QAction* m_firmwareUpdateAct = nullptr;
     QAction* m_detectDevicesAct = nullptr;
     QAction* m_backupAct = nullptr;

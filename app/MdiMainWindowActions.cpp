@@ -6,11 +6,13 @@
 #include "app/HxDataFolders.h"
 #include "app/HxDockWidget.h"
 #include "app/HxGraphicsView.h"
+#include "app/HxMdiEditor.h"
 #include "app/HxMenuRules.h"
 #include "app/HxPreferenceDialog.h"
 #include "cmn/qt/qcmn/HxMdiEditorBase.h"
 #include "cmn/qt/qcmn/HxPresetStream.h"
 #include "cmn/qt/qcmn/HxProjTreeView.h"
+#include "panel/HxMultiDevCtrl.h"
 #include "panel/HxPixmapLoader.h"
 
 #include <QAction>
@@ -40,6 +42,17 @@ QList<QKeySequence> keys(QKeySequence::StandardKey key)
 QList<QKeySequence> keys(const QString& text)
 {
     return {QKeySequence(text)};
+}
+
+// Busy: online, with the editor's read switched off while a transfer runs.
+HxFocusSituation editorSituation(HxMdiEditorBase* editor)
+{
+    const auto* device = dynamic_cast<HxMdiEditor*>(editor);
+    if (!device || device->isOffline()) {
+        return HxFocusSituation::OfflineEditor;
+    }
+    return device->readAction()->isEnabled() ? HxFocusSituation::IdleEditor
+                                             : HxFocusSituation::BusyEditor;
 }
 
 } // namespace
@@ -122,6 +135,9 @@ void MdiMainWindow::createActions()
                           tr("Move the focus to the next window"));
     m_previousAct = addAction(tr("Pre&vious"), keys(QStringLiteral("Ctrl+Shift+Tab")),
                               tr("Move the focus to the previous window"));
+    connect(m_nextAct, &QAction::triggered, m_deviceCtrl, &HxMultiDevCtrl::activateNextSubWindow);
+    connect(m_previousAct, &QAction::triggered, m_deviceCtrl,
+            &HxMultiDevCtrl::activatePreviousSubWindow);
     m_separatorAct = new QAction(this);
     m_separatorAct->setSeparator(true);
 
@@ -134,19 +150,18 @@ void MdiMainWindow::createActions()
     connect(m_insertRowAct, &QAction::triggered, this, &MdiMainWindow::on_insertRow);
     m_removeRowAct = addAction(tr("Remove Row"), {}, tr("Remove an item from the tree"));
     connect(m_removeRowAct, &QAction::triggered, this, &MdiMainWindow::on_removeRow);
-    m_loadPresetsAct =
-        addAction(tr("Load Preset(s)"), {}, tr("Load a preset(s) into the project tree"));
-    connect(m_loadPresetsAct, &QAction::triggered, this, &MdiMainWindow::on_loadPresetsToProj);
 
     m_firmwareUpdateAct = addAction(tr("Firmware Update"), {}, tr("Check for new device firmware"));
     m_detectDevicesAct = addAction(tr("Detect Devices"), {}, tr("Detect Velmari devices"));
     connect(m_detectDevicesAct, &QAction::triggered, this, &MdiMainWindow::detectDevices);
     m_backupAct = addAction(tr("Backup Presets"), {}, tr("Backup device presets"));
+    connect(m_backupAct, &QAction::triggered, this, &MdiMainWindow::deviceBackupAction_triggered);
     m_showBackupsAct = addAction(tr("Show Backups"), {},
                                  tr("Show the backup location in the file system browser"));
     connect(m_showBackupsAct, &QAction::triggered, this, &MdiMainWindow::showBackups);
     m_restoreAct =
         addAction(tr("Restore Presets..."), {}, tr("Restore device presets from backup"));
+    connect(m_restoreAct, &QAction::triggered, this, &MdiMainWindow::deviceRestoreAction_triggered);
     m_offlineDrevonAct = addAction(tr("Offline Drevon"), keys(QStringLiteral("Ctrl+D")),
                                    tr("Create offline Drevon editor"));
     m_offlineDrevonAct->setIcon(QIcon(QStringLiteral(":/images/res/drevon_offline.png")));
@@ -353,9 +368,9 @@ void MdiMainWindow::updateMenus()
         clipboard && clipboard->hasFormat(HxPresetStream::mimeType) ? clipboard : nullptr;
 
     HxMenuInputs inputs;
-    inputs.hasDevices = false;
+    inputs.hasDevices = !m_deviceCtrl->devices().isEmpty();
     if (editor) {
-        inputs.focus = HxFocusSituation::OfflineEditor;
+        inputs.focus = editorSituation(editor);
         inputs.hasSelection = editor->hasSelection();
         inputs.canPaste = pasteData && editor->acceptsMimeData(pasteData) && inputs.hasSelection;
     } else if (treeFocus) {

@@ -13,7 +13,12 @@
 #include "devices/HxPresetDescription.h"
 #include "resources/KavriResources.h"
 
+#include "app/HUD.h"
+#include "panel/HxMultiDev.h"
+#include "panel/HxMultiDevCtrl.h"
+
 #include "tests/app/AppTestSupport.h"
+#include "tests/app/EditorTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -22,6 +27,9 @@
 #include <QClipboard>
 #include <QDesktopServices>
 #include <QFileDialog>
+#include <QGraphicsScene>
+#include <QImageReader>
+#include <QInputDialog>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
@@ -35,6 +43,7 @@
 #include <QUrl>
 
 #include <functional>
+#include <memory>
 
 namespace {
 
@@ -656,6 +665,282 @@ TEST_F(Commands, AFailedSaveAtCloseKeepsTheWindowUnlessTheChangesAreGivenUp)
         EXPECT_TRUE(window.close());
         EXPECT_EQ(answerer.texts.size(), 1);
     }
+}
+
+namespace {
+
+// Where the main window keeps the editor's backups.
+QString backupFolderOf(const HxMdiEditor* editor)
+{
+    return makePath(HxDataFolders::current().appData, editor->deviceName(), editor->esnString());
+}
+
+// Panels activate only in an active scene, as under a focused window.
+void activateScene(MdiMainWindow& window)
+{
+    QEvent activate(QEvent::WindowActivate);
+    QCoreApplication::sendEvent(window.scene(), &activate);
+}
+
+// The table's cell of preset number n (two presets per row on a Drevon).
+QModelIndex cellOf(const EditorUnderTest& e, int n)
+{
+    return e.model()->index(n / 2, n % 2);
+}
+
+} // namespace
+
+TEST_F(Commands, TheEnableRulesFollowTheActiveEditorsState)
+{
+    MdiMainWindow window;
+    EditorUnderTest offline(editorConnection(1, false));
+    EditorUnderTest busy(editorConnection(2, true));
+    EditorUnderTest idle(editorConnection(3, true));
+    // A read the pedal has not answered yet keeps the editor busy.
+    busy.editor->readAllPresets();
+    ASSERT_FALSE(busy.editor->readAction()->isEnabled());
+    ASSERT_TRUE(idle.editor->readAction()->isEnabled());
+
+    const QStringList watched = {QStringLiteral("Firmware Update"),
+                                 QStringLiteral("Backup Presets"),
+                                 QStringLiteral("Restore Presets..."),
+                                 QStringLiteral("Select All"),
+                                 QStringLiteral("Close"),
+                                 QStringLiteral("Ne&xt"),
+                                 QStringLiteral("Pre&vious")};
+    struct Case
+    {
+        const char* name;
+        HxMdiEditor* editor;
+        QStringList enabled;
+    } cases[] = {
+        {"no editor", nullptr, {}},
+        {"offline editor",
+         offline.editor,
+         {QStringLiteral("Backup Presets"), QStringLiteral("Restore Presets..."),
+          QStringLiteral("Select All"), QStringLiteral("Close"), QStringLiteral("Ne&xt"),
+          QStringLiteral("Pre&vious")}},
+        {"online editor, busy",
+         busy.editor,
+         {QStringLiteral("Select All"), QStringLiteral("Close"), QStringLiteral("Ne&xt"),
+          QStringLiteral("Pre&vious")}},
+        {"online editor, idle", idle.editor, watched},
+    };
+    for (const Case& c : cases) {
+        window.setActiveEditor(c.editor);
+        QStringList enabled;
+        for (const QString& text : watched) {
+            if (actionNamed(window, text)->isEnabled()) {
+                enabled << text;
+            }
+        }
+        EXPECT_EQ(enabled, c.enabled) << c.name;
+    }
+    // Without a pedal in the scene the arrangements are off, with one on.
+    for (const char* text : {"Maximum", "Arrange Horizontally", "Cycle Arrangement"}) {
+        EXPECT_FALSE(actionNamed(window, QString::fromLatin1(text))->isEnabled()) << text;
+    }
+    ASSERT_NE(window.deviceCtrl()->createDevice(editorConnection(1, false), QStringLiteral("1")),
+              nullptr);
+    window.updateMenus();
+    for (const char* text : {"Maximum", "Arrange Horizontally", "Cycle Arrangement"}) {
+        EXPECT_TRUE(actionNamed(window, QString::fromLatin1(text))->isEnabled()) << text;
+    }
+    window.setActiveEditor(nullptr);
+}
+
+TEST_F(Commands, ABackupIsAnnouncedOnlyWhenItWasWritten)
+{
+    MdiMainWindow window;
+    window.show();
+    ASSERT_NE(window.hud(), nullptr);
+    EditorUnderTest whole(editorConnection(1, false));
+    EditorUnderTest partial(editorConnection(2, false));
+    HxMidiDataList_t fewer = partial.model()->allPresets();
+    fewer.removeLast();
+    ASSERT_TRUE(partial.model()->setPresets(fewer));
+
+    struct Case
+    {
+        const char* name;
+        HxMdiEditor* editor;
+        int files;
+        bool failureShown;
+    } cases[] = {{"a whole table", whole.editor, 1, false},
+                 {"a table one preset short", partial.editor, 0, true}};
+    for (const Case& c : cases) {
+        window.hud()->showMessage(QString(), 0, 0);
+        window.setActiveEditor(c.editor);
+        actionNamed(window, QStringLiteral("Backup Presets"))->trigger();
+        const QStringList files = QDir(backupFolderOf(c.editor)).entryList(QDir::Files);
+        EXPECT_EQ(files.size(), c.files) << c.name;
+        EXPECT_EQ(window.hud()->message().startsWith(QStringLiteral("BACKUP FAILED")),
+                  c.failureShown)
+            << c.name << " " << window.hud()->message().toStdString();
+        if (c.files == 1) {
+            QFile file(QDir(backupFolderOf(c.editor)).filePath(files.first()));
+            ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+            EXPECT_EQ(file.size(), 200 * 650) << c.name;
+        }
+    }
+    window.setActiveEditor(nullptr);
+    window.close();
+}
+
+TEST_F(Commands, RestorePutsAWholeBackupInAsOneStepAndRefusesADamagedOne)
+{
+    MdiMainWindow window;
+    EditorUnderTest e(editorConnection(1, false));
+    window.setActiveEditor(e.editor);
+    const HxMidiDataList_t original = e.model()->allPresets();
+
+    // A backup of a table with presets 0..9 renamed, then the table put back.
+    HxMidiDataList_t renamed = original;
+    for (int n = 0; n < 10; ++n) {
+        renamed[n] = e.desc().renamePreset(original.at(n), QStringLiteral("BACKED %1").arg(n));
+    }
+    const QString folder = backupFolderOf(e.editor);
+    ASSERT_TRUE(QDir().mkpath(folder));
+    ASSERT_TRUE(
+        e.editor->writeBackupFile(folder + QStringLiteral("/Drevon_20170314_093005.syx"), renamed));
+    // The same backup cut off in preset 120.
+    {
+        QFile whole(folder + QStringLiteral("/Drevon_20170314_093005.syx"));
+        QFile cut(folder + QStringLiteral("/Drevon_20170315_101010.syx"));
+        ASSERT_TRUE(whole.open(QIODevice::ReadOnly) && cut.open(QIODevice::WriteOnly));
+        cut.write(whole.read(120 * 650 + 300));
+    }
+
+    // The list shows both, newest first, as dates; the choice is restored.
+    QStringList offered;
+    ModalAnswerer chooser([&](QWidget* modal) {
+        if (auto* dialog = qobject_cast<QInputDialog*>(modal)) {
+            offered = dialog->comboBoxItems();
+            dialog->setTextValue(QStringLiteral("2017/03/14 09:30:05"));
+            dialog->accept();
+        }
+    });
+    for (const auto& file : {qMakePair(QStringLiteral("/Drevon_20170315_101010.syx"), 0),
+                             qMakePair(QStringLiteral("/Drevon_20170314_093005.syx"), -1)}) {
+        QFile touched(folder + file.first);
+        ASSERT_TRUE(touched.open(QIODevice::ReadWrite));
+        touched.setFileTime(QDateTime::currentDateTime().addDays(file.second),
+                            QFileDevice::FileModificationTime);
+    }
+    actionNamed(window, QStringLiteral("Restore Presets..."))->trigger();
+    EXPECT_EQ(offered, QStringList({QStringLiteral("2017/03/15 10:10:10"),
+                                    QStringLiteral("2017/03/14 09:30:05")}));
+    EXPECT_EQ(e.model()->allPresets(), renamed);
+    QUndoStack* stack = e.editor->undoStack();
+    ASSERT_EQ(stack->count(), 1);
+    EXPECT_EQ(stack->text(0), QStringLiteral("Restore Drevon_20170314_093005.syx"));
+    stack->undo();
+    EXPECT_EQ(e.model()->allPresets(), original);
+
+    // The damaged one: nothing changes, and the user is told how far it was whole.
+    ModalAnswerer warned(pressButton(QMessageBox::Ok));
+    EXPECT_FALSE(window.restoreBackup(e.editor, QStringLiteral("Drevon_20170315_101010.syx")));
+    EXPECT_EQ(e.model()->allPresets(), original);
+    EXPECT_EQ(stack->index(), 0);
+    ASSERT_EQ(warned.texts.size(), 1);
+    EXPECT_TRUE(warned.texts.first().contains(QStringLiteral("the first 120 of 200")))
+        << warned.texts.first().toStdString();
+    window.setActiveEditor(nullptr);
+}
+
+TEST_F(Commands, ExportWritesOnePresetAndOnePicturePerPresetUnderSafeNames)
+{
+    MdiMainWindow window;
+    window.show();
+    HxMultiDev* panel =
+        window.deviceCtrl()->createDevice(editorConnection(1, false), QStringLiteral("1"));
+    ASSERT_NE(panel, nullptr);
+    activateScene(window);
+    window.deviceCtrl()->focusDevice(panel);
+    ASSERT_EQ(window.deviceCtrl()->activeDevice(), panel);
+    EditorUnderTest e(editorConnection(1, false), panel);
+    window.setActiveEditor(e.editor);
+
+    // Two presets of one name and one whose name would leave the folder.
+    HxPresetDataLocations selected;
+    const char* names[] = {"MY DELAY", "MY DELAY", "../X"};
+    for (int n = 0; n < 3; ++n) {
+        selected.presets << e.desc().renamePreset(e.model()->allPresets().at(n),
+                                                  QString::fromLatin1(names[n]));
+        selected.indexes << cellOf(e, n);
+    }
+    UrlCatcher catcher;
+    QDesktopServices::setUrlHandler(QStringLiteral("file"), &catcher, "open");
+    window.execEditorAction(e.editor, HxMdiEditorAction::ExportPresets, selected);
+    QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+
+    const QString exports =
+        HxDataFolders::current().userData + QStringLiteral("/GUI Exports/Drevon");
+    const QStringList folders = QDir(exports).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    ASSERT_EQ(folders.size(), 1);
+    const QDir folder(exports + QLatin1Char('/') + folders.first());
+    EXPECT_EQ(folder.entryList(QDir::Files, QDir::Name),
+              QStringList({QStringLiteral("---X.jpg"), QStringLiteral("---X.syx"),
+                           QStringLiteral("MY_DELAY.jpg"), QStringLiteral("MY_DELAY.syx"),
+                           QStringLiteral("MY_DELAY_2.jpg"), QStringLiteral("MY_DELAY_2.syx")}));
+    EXPECT_TRUE(QDir(exports).entryList(QDir::Files).isEmpty()) << "nothing outside the folder";
+    const char* stems[] = {"MY_DELAY", "MY_DELAY_2", "---X"};
+    for (int n = 0; n < 3; ++n) {
+        QFile syx(folder.filePath(QString::fromLatin1(stems[n]) + QStringLiteral(".syx")));
+        ASSERT_TRUE(syx.open(QIODevice::ReadOnly));
+        EXPECT_EQ(syx.readAll(), selected.presets.at(n).bytes()) << stems[n];
+        QImageReader picture(
+            folder.filePath(QString::fromLatin1(stems[n]) + QStringLiteral(".jpg")));
+        EXPECT_EQ(picture.format(), QByteArray("jpeg")) << stems[n];
+        EXPECT_EQ(picture.size().width(), 1768 - 2 * 84) << stems[n];
+    }
+    ASSERT_EQ(catcher.urls.size(), 1);
+    EXPECT_EQ(QDir(catcher.urls.first().toLocalFile()), folder);
+    window.setActiveEditor(nullptr);
+}
+
+TEST_F(Commands, AnExportWithoutAPanelToPictureSaysItFailedAndWritesNothing)
+{
+    MdiMainWindow window;
+    EditorUnderTest e(editorConnection(1, false));
+    window.setActiveEditor(e.editor);
+    HxPresetDataLocations selected;
+    selected.presets << e.model()->allPresets().at(0);
+    selected.indexes << cellOf(e, 0);
+
+    UrlCatcher catcher;
+    QDesktopServices::setUrlHandler(QStringLiteral("file"), &catcher, "open");
+    ModalAnswerer answerer(pressButton(QMessageBox::Ok));
+    window.execEditorAction(e.editor, HxMdiEditorAction::ExportPresets, selected);
+    QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+    ASSERT_EQ(answerer.texts.size(), 1);
+    EXPECT_TRUE(answerer.texts.first().contains(QStringLiteral("Export Failure")));
+    EXPECT_TRUE(catcher.urls.isEmpty());
+    const QString exports =
+        HxDataFolders::current().userData + QStringLiteral("/GUI Exports/Drevon");
+    for (const QString& sub : QDir(exports).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        EXPECT_TRUE(QDir(exports + QLatin1Char('/') + sub).entryList(QDir::Files).isEmpty());
+    }
+    window.setActiveEditor(nullptr);
+}
+
+TEST_F(Commands, NextAndPreviousMoveTheActivePanel)
+{
+    MdiMainWindow window;
+    HxMultiDevCtrl* ctrl = window.deviceCtrl();
+    HxMultiDev* first = ctrl->createDevice(editorConnection(1, false), QStringLiteral("1"));
+    HxMultiDev* second = ctrl->createDevice(editorConnection(2, false), QStringLiteral("2"));
+    ASSERT_TRUE(first && second);
+    activateScene(window);
+    ctrl->focusDevice(first);
+    ASSERT_EQ(ctrl->activeDevice(), first);
+    EditorUnderTest e(editorConnection(1, false), first);
+    window.setActiveEditor(e.editor);
+    actionNamed(window, QStringLiteral("Ne&xt"))->trigger();
+    EXPECT_EQ(ctrl->activeDevice(), second);
+    actionNamed(window, QStringLiteral("Pre&vious"))->trigger();
+    EXPECT_EQ(ctrl->activeDevice(), first);
+    window.setActiveEditor(nullptr);
 }
 
 #include "test_MdiMainWindowCommands.moc"
