@@ -30,6 +30,7 @@
 #include <QGraphicsScene>
 #include <QImageReader>
 #include <QInputDialog>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
@@ -924,7 +925,7 @@ TEST_F(Commands, AnExportWithoutAPanelToPictureSaysItFailedAndWritesNothing)
     window.setActiveEditor(nullptr);
 }
 
-TEST_F(Commands, NextAndPreviousMoveTheActivePanel)
+TEST_F(Commands, NextAndPreviousMoveTheActivePanelAndSpaceExpandsIt)
 {
     MdiMainWindow window;
     HxMultiDevCtrl* ctrl = window.deviceCtrl();
@@ -941,6 +942,14 @@ TEST_F(Commands, NextAndPreviousMoveTheActivePanel)
     actionNamed(window, QStringLiteral("Pre&vious"))->trigger();
     EXPECT_EQ(ctrl->activeDevice(), first);
     window.setActiveEditor(nullptr);
+
+    // A Space that reaches the window toggles the active panel's expanded view.
+    for (bool expanded : {true, false}) {
+        QKeyEvent space(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "));
+        QCoreApplication::sendEvent(&window, &space);
+        EXPECT_EQ(first->isExpanded(), expanded);
+        EXPECT_FALSE(second->isExpanded());
+    }
 }
 
 #include "test_MdiMainWindowCommands.moc"
