@@ -27,6 +27,7 @@
 #include <QClipboard>
 #include <QDesktopServices>
 #include <QFileDialog>
+#include <QGraphicsRectItem>
 #include <QGraphicsScene>
 #include <QImageReader>
 #include <QInputDialog>
@@ -898,6 +899,19 @@ TEST_F(Commands, ExportWritesOnePresetAndOnePicturePerPresetUnderSafeNames)
     ASSERT_EQ(catcher.urls.size(), 1);
     EXPECT_EQ(QDir(catcher.urls.first().toLocalFile()), folder);
     window.setActiveEditor(nullptr);
+}
+
+TEST_F(Commands, AGrabOfAnItemOutsideTheViewIsEmpty)
+{
+    MdiMainWindow window;
+    window.show();
+    QGraphicsRectItem* inside = window.scene()->addRect(window.scene()->sceneRect());
+    QGraphicsRectItem* outside = window.scene()->addRect(QRectF(0, 0, 100, 100));
+    outside->setPos(window.scene()->sceneRect().bottomRight() + QPointF(5000, 5000));
+    const QImage shown = window.grabItemImage(inside);
+    EXPECT_EQ(shown.width(), 1768 - 2 * 84);
+    EXPECT_EQ(shown.dotsPerMeterX(), 2835);
+    EXPECT_TRUE(window.grabItemImage(outside).isNull());
 }
 
 TEST_F(Commands, AnExportWithoutAPanelToPictureSaysItFailedAndWritesNothing)
