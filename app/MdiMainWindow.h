@@ -240,6 +240,8 @@ private:
     void createTestActions();
     void createMenus();
     void addGroupActions(QMenu* menu);
+    /// Window menu arrangements: the same one again moves on to the next pedal.
+    void arrangeWindows(int mode);
     void showPreferences();
     void showBackups();
     void showImageCacheInfo();
@@ -334,6 +336,8 @@ private:
     bool m_antialiasingFlag = false;
     bool m_zoomPanFlag = true;
     int m_focusArea = 0;
+    /// The arrangement last chosen from the Window menu; -1 none yet.
+    int m_lastArrangement = -1;
     QUndoGroup* m_undoGroup = nullptr;
     HUD* m_hud = nullptr;
     bool m_quitRequested = false;

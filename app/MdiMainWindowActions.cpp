@@ -196,6 +196,18 @@ void MdiMainWindow::createActions()
     m_maximumAct =
         addGroupedAction(window, QStringLiteral("Maximum"), QString(), keys(QStringLiteral("1")),
                          QStringLiteral("Maximize an editor window"));
+    const struct
+    {
+        QAction* action;
+        int mode;
+    } arrangements[] = {{m_cycleArrangeAct, HxMultiDevCtrl::alignFocus},
+                        {m_arrangeHorzAct, HxMultiDevCtrl::alignRow},
+                        {m_maximumAct, HxMultiDevCtrl::alignMaximise}};
+    for (const auto& arrangement : arrangements) {
+        const int mode = arrangement.mode;
+        connect(arrangement.action, &QAction::triggered, this,
+                [this, mode] { arrangeWindows(mode); });
+    }
     m_deviceDetailsAct = addGroupedAction(QStringLiteral("View"), QStringLiteral("Device Details"),
                                           QString(), keys(QStringLiteral("Ctrl+2")),
                                           QStringLiteral("Display the device details panel"));
@@ -225,6 +237,12 @@ void MdiMainWindow::createActions()
             QStringLiteral("Save Snapshots"), QStringLiteral("Save %1").arg(n), QString(),
             keys(QStringLiteral("F%1").arg(n + 4)),
             QStringLiteral("Save the window postilions using snapshot %1").arg(n)));
+    }
+    for (int n = 1; n <= 4; ++n) {
+        connect(m_restoreSnapshotActs.at(n - 1), &QAction::triggered, m_deviceCtrl,
+                [this, n] { m_deviceCtrl->restoreSnapshot(n); });
+        connect(m_saveSnapshotActs.at(n - 1), &QAction::triggered, m_deviceCtrl,
+                [this, n] { m_deviceCtrl->saveSnapshot(n); });
     }
 
     m_clearUndoAct = addAction(tr("Clear Undo"), {}, tr("Clear the undo stack"));
@@ -259,7 +277,8 @@ void MdiMainWindow::createTestActions()
             this, &MdiMainWindow::toggleAntialiasing);
     connect(addTestAction(QStringLiteral("Toggle ZoomPan (Shift-Ctrl-<mouse>)"), QString()),
             &QAction::triggered, this, &MdiMainWindow::toggleZoomPan);
-    addTestAction(QStringLiteral("New Cycle Alignment"), QStringLiteral("Ctrl+s"));
+    connect(addTestAction(QStringLiteral("New Cycle Alignment"), QStringLiteral("Ctrl+s")),
+            &QAction::triggered, this, [this] { m_deviceCtrl->cycleAlignment(-1, 0); });
     connect(addTestAction(QStringLiteral("Resize Preset Tree Columns"), QString()),
             &QAction::triggered, this, [this] {
                 m_treeView->resizeColumnToContents(0);
@@ -418,6 +437,22 @@ void MdiMainWindow::ClearUndoAction_triggered()
 void MdiMainWindow::ShowLogAction_triggered(bool show)
 {
     showLogDialog(show);
+}
+
+void MdiMainWindow::arrangeWindows(int mode)
+{
+    if (mode == HxMultiDevCtrl::alignRow && !m_scene->items().isEmpty() &&
+        !m_scene->activePanel()) {
+        m_deviceCtrl->currentDevice();
+        updateMenus();
+    }
+    if (m_lastArrangement == mode) {
+        m_deviceCtrl->arrangeAroundActive(mode);
+    } else {
+        m_deviceCtrl->arrange(mode);
+    }
+    update();
+    m_lastArrangement = mode;
 }
 
 void MdiMainWindow::showPreferences()

@@ -14,6 +14,7 @@
 #include "resources/KavriResources.h"
 
 #include "app/HUD.h"
+#include "panel/HxDevItem.h"
 #include "panel/HxMultiDev.h"
 #include "panel/HxMultiDevCtrl.h"
 
@@ -964,6 +965,76 @@ TEST_F(Commands, NextAndPreviousMoveTheActivePanelAndSpaceExpandsIt)
         EXPECT_EQ(first->isExpanded(), expanded);
         EXPECT_FALSE(second->isExpanded());
     }
+}
+
+TEST_F(Commands, TheArrangementsAndTheSameOneAgain)
+{
+    MdiMainWindow window;
+    window.show();
+    HxMultiDevCtrl* ctrl = window.deviceCtrl();
+    HxMultiDev* first = ctrl->createDevice(editorConnection(1, false), QStringLiteral("1"));
+    HxMultiDev* second = ctrl->createDevice(editorConnection(2, false), QStringLiteral("2"));
+    ASSERT_TRUE(first && second);
+    activateScene(window);
+    window.scene()->setActivePanel(nullptr);
+    window.updateMenus();
+
+    // Nothing focused: Arrange Horizontally focuses a panel first.
+    ASSERT_EQ(ctrl->activeDevice(), nullptr);
+    actionNamed(window, QStringLiteral("Arrange Horizontally"))->trigger();
+    EXPECT_EQ(ctrl->arrangementMode(), int(HxMultiDevCtrl::alignRow));
+    HxMultiDev* focused = ctrl->activeDevice();
+    EXPECT_NE(focused, nullptr);
+
+    struct Case
+    {
+        const char* action;
+        int mode;
+        bool movesOn; // chosen again: the arrangement moves on to the next panel
+    } cases[] = {
+        {"Maximum", HxMultiDevCtrl::alignMaximise, false},
+        {"Maximum", HxMultiDevCtrl::alignMaximise, true},
+        {"Cycle Arrangement", HxMultiDevCtrl::alignFocus, false},
+        {"Cycle Arrangement", HxMultiDevCtrl::alignFocus, true},
+        {"Arrange Horizontally", HxMultiDevCtrl::alignRow, false},
+    };
+    for (const Case& c : cases) {
+        HxMultiDev* before = ctrl->activeDevice();
+        actionNamed(window, QString::fromLatin1(c.action))->trigger();
+        EXPECT_EQ(ctrl->arrangementMode(), c.mode) << c.action;
+        EXPECT_EQ(ctrl->activeDevice() != before, c.movesOn) << c.action;
+        ASSERT_TRUE(processEventsUntil([&] { return !ctrl->isAnimating(); })) << c.action;
+    }
+}
+
+TEST_F(Commands, SnapshotsSaveAndRestoreTheWindowPlaces)
+{
+    MdiMainWindow window;
+    window.show();
+    // The docks' layout settles first: a later resize would arrange the panel.
+    for (int i = 0; i < 3; ++i) {
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+    }
+    HxMultiDevCtrl* ctrl = window.deviceCtrl();
+    HxMultiDev* panel = ctrl->createDevice(editorConnection(1, false), QStringLiteral("1"));
+    ASSERT_NE(panel, nullptr);
+    const QPointF saved(40, 30);
+    panel->window()->setPos(saved);
+    QSettings().remove(QStringLiteral("WindowSnapshots"));
+
+    actionNamed(window, QStringLiteral("Save 2"))->trigger();
+    EXPECT_TRUE(QSettings().contains(QStringLiteral("WindowSnapshots")));
+    panel->window()->setPos(saved + QPointF(500, 200));
+    // Another slot holds nothing for the panel: it stays.
+    actionNamed(window, QStringLiteral("Restore 3"))->trigger();
+    ASSERT_TRUE(processEventsUntil([&] { return !ctrl->isAnimating(); }));
+    EXPECT_EQ(panel->window()->pos(), saved + QPointF(500, 200));
+    actionNamed(window, QStringLiteral("Restore 2"))->trigger();
+    ASSERT_TRUE(processEventsUntil([&] {
+        return !ctrl->isAnimating() && panel->window()->pos() == saved;
+    })) << panel->window()->pos().x()
+        << "," << panel->window()->pos().y();
 }
 
 #include "test_MdiMainWindowCommands.moc"
