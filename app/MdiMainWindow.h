@@ -144,6 +144,11 @@ public:
     /// when missing).
     void saveProjectTo(const QString& chosen);
 
+    /// Puts the chosen backup of the editor's pedal into its table as one
+    /// undoable step, once the whole file has been checked; false, with the
+    /// reason shown, when nothing was restored.
+    bool restoreBackup(HxMdiEditor* editor, const QString& fileName);
+
     /// Product name followed by "*.*".
     static QString makeNameFilter(const QString& productName);
     /// The item as the central view shows it, at export size; null when it is
@@ -227,7 +232,6 @@ public slots:
     void newOstrelBund();
     void on_insertRow();
     void on_removeRow();
-    void on_loadPresetsToProj() {}
     void cut();
     void copy();
     void paste();
@@ -241,6 +245,11 @@ public slots:
     void selectAllAction_triggered();
     void ClearUndoAction_triggered();
     void ShowLogAction_triggered(bool show);
+    void deviceBackupAction_triggered();
+    /// Writes a backup of the editor's presets; the overlay says whether it
+    /// was written.
+    void backupDevice(HxMdiEditor* editor);
+    void deviceRestoreAction_triggered();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -272,6 +281,11 @@ private:
     void renameSelectedPresets(HxMdiEditorBase* editor, HxMdiEditorAction action,
                                const HxPresetDataLocations& locations);
 
+    /// The active editor when it is a pedal's.
+    HxMdiEditor* activeDeviceEditor() const;
+    /// One .syx and one front-panel picture per selected preset.
+    void exportPresets(HxMdiEditor* editor, const HxPresetDataLocations& locations);
+
     void createActions();
     QAction* addAction(const QString& text, const QList<QKeySequence>& shortcuts,
                        const QString& statusTip);
@@ -282,6 +296,8 @@ private:
     void createTestActions();
     void createMenus();
     void addGroupActions(QMenu* menu);
+    /// Window menu arrangements: the same one again moves on to the next pedal.
+    void arrangeWindows(int mode);
     void showPreferences();
     void showBackups();
     void showImageCacheInfo();
@@ -349,7 +365,6 @@ private:
     QAction* m_aboutQtAct = nullptr;
     QAction* m_insertRowAct = nullptr;
     QAction* m_removeRowAct = nullptr;
-    QAction* m_loadPresetsAct = nullptr;
     QAction* m_firmwareUpdateAct = nullptr;
     QAction* m_detectDevicesAct = nullptr;
     QAction* m_backupAct = nullptr;
@@ -386,6 +401,8 @@ private:
     bool m_antialiasingFlag = false;
     bool m_zoomPanFlag = true;
     int m_focusArea = 0;
+    /// The arrangement last chosen from the Window menu; -1 none yet.
+    int m_lastArrangement = -1;
     QUndoGroup* m_undoGroup = nullptr;
     HUD* m_hud = nullptr;
     bool m_quitRequested = false;
