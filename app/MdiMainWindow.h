@@ -6,7 +6,9 @@
 #include "midilib/HxMidiData.h"
 #include "panel/HxImageEntry.h"
 #include "rvk/fwupdate/HxBootControl.h"
+#include "rvk/fwupdate/HxDeviceUpdaterMgr.h"
 
+#include <QCoreApplication>
 #include <QImage>
 #include <QLabel>
 #include <QList>
@@ -18,6 +20,7 @@
 #include <QSize>
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 class HUD;
@@ -31,9 +34,11 @@ class HxLog;
 class HxLogDialog;
 class HxMidiIdentity;
 class HxMultiDevCtrl;
+class HxMdiEditor;
 class HxMdiEditorBase;
 class HxProjTreeModel;
 class HxProjTreeView;
+class HxSoftwareUpdate;
 class HxSplashScreen;
 class HxSzWidget;
 class QAction;
@@ -102,8 +107,20 @@ public:
     int updateDeviceFirmware(const HxDeviceConnection& connection, bool skipTestOffer,
                              const QString& firmwarePath, bool quiet);
     /// Installs a firmware image dropped on the pedal's editor once the user
-    /// has agreed; an HxUpdateOutcome result code.
+    /// has agreed, then scans again; an HxUpdateOutcome result code.
     int installDroppedFirmware(const HxMidiData& fw, const HxDeviceConnection& connection);
+    /// The pedal of editor (the active one when null) updated from path (a
+    /// file or empty, as updateDeviceFirmware takes it), then a rescan; the
+    /// result code, NotStarted when nothing was tried.
+    int updateFirmwareFromFile(const QString& path, HxMdiEditor* editor);
+    /// Stores a newer package of the update server for a pedal below its
+    /// minimum in the firmware chooser.
+    void checkServerForNewFirmware(const HxDeviceConnection& connection,
+                                   HxSoftwareUpdate& softwareUpdate);
+    /// The firmware chooser of the running scan result; null outside it.
+    HxDeviceUpdaterMgr* firmwareChooser() const { return m_updater; }
+    /// What the chooser's "Quit Kavri" does; tests keep their process.
+    void setQuitHandler(std::function<void()> quit) { m_quit = std::move(quit); }
     /// text is "title,message".
     bool askYesNo(const QString& text);
     static void makeUpdateDeviceDetails(HxDeviceDetails& out, const HxMidiIdentity& identity,
@@ -160,6 +177,7 @@ public slots:
     /// Closes the ports and scans again.
     void detectDevices();
     void on_scanComplete(HxDeviceConnectionList_t conList);
+    void on_deviceUpdateFirmwareAction_triggered();
 
     void updateMenus();
     void updateWindowMenu();
@@ -237,10 +255,19 @@ private:
     QString offerTestFirmware(const QString& deviceName, const QString& versionText);
     bool chooseFirmwareSource(const QString& deviceName, QString& path);
     bool confirmDroppedFirmware(const HxMidiData& fw, const HxDeviceConnection& connection);
+    /// Runs the firmware chooser when the scan asks for it; true when the
+    /// chooser's answer replaces opening the ports (an update, a rescan, quit).
+    bool firmwareChooserTakesScan(const HxDeviceConnectionList_t& conList);
+    void fillFirmwareChooser(const HxDeviceConnectionList_t& conList);
+    /// Takes every pedal off the device connection so one can be updated on its own ports.
+    void releasePedalsForUpdate();
+    /// Asks about unsaved changes, updates the pedal and scans again; the result code.
+    int updateAndRescan(const HxDeviceConnection& connection, bool skipTestOffer,
+                        const QString& path);
+    void rescanAfterUpdate();
     void startDeviceScan(bool splashShown);
     void scanForDevices();
     void connectDeviceMgrSignals(HxDeviceMgr* mgr);
-    void holdBackOldFirmware(const HxDeviceConnectionList_t& tooOld);
     QWidget* hardwareNotFoundPanel();
     void detailsDockFloated(bool floating);
 
@@ -331,6 +358,8 @@ private:
     int m_packetTimeoutMs = 2000;
     HxDeviceMgr* m_deviceMgr = nullptr;
     QSet<quint32> m_firmwareHeldBack;
+    QPointer<HxDeviceUpdaterMgr> m_updater;
+    std::function<void()> m_quit = &QCoreApplication::quit;
     QPointer<QLabel> m_hardwareNotFoundLabel;
     // Ours to release when the next panel replaces it; editors own their side panels.
     QPointer<QWidget> m_hardwareNotFoundPanel;
