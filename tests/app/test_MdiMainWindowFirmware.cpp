@@ -4,6 +4,7 @@
 #include "rvk/fwupdate/HxUpdateOutcome.h"
 
 #include "rvk/fwupdate/HxSoftwareUpdate.h"
+#include "rvk/fwupdate/HxTestFirmware.h"
 #include "rvk/fwupdate/HxUpdateAvailableDialog.h"
 #include "tests/app/AppTestSupport.h"
 #include "tests/app/ModalScript.h"
@@ -16,6 +17,8 @@
 #include <QAbstractButton>
 #include <QCheckBox>
 #include <QDataStream>
+#include <QDir>
+#include <QFileInfo>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
@@ -206,6 +209,110 @@ TEST_F(FirmwareFlow, DroppedImageForAnotherPedalIsRefusedUnasked)
     EXPECT_EQ(boxes.titles, QStringList{"Firmware Update Error"});
     settle();
     EXPECT_EQ(bootCode().entries(), 0);
+}
+
+TEST_F(FirmwareFlow, TestFirmwareOnTheDesktopIsOfferedOnlyWithoutAChosenImage)
+{
+    const QString folder = HxTestFirmware::folder();
+    if (QFileInfo::exists(folder)) {
+        GTEST_SKIP() << "leaves the user's own " << qPrintable(folder) << " alone";
+    }
+    ASSERT_TRUE(QDir().mkpath(folder));
+    struct Removal
+    {
+        QString path;
+        ~Removal() { QDir(path).removeRecursively(); }
+    } removal{folder};
+
+    struct Case
+    {
+        const char* name;
+        bool choseImage;
+        // The test image in the folder is made for this product.
+        int testImageProduct;
+        QStringList answers;
+        // "title|text" of each box shown, by their start.
+        QStringList boxes;
+        int result;
+        const char* installed; // "chosen", "test" or nothing
+    };
+    const QString testing = QStringLiteral("Testing?|Would you like test firmware?");
+    const QString found =
+        QStringLiteral("|Test Firmware Quenna 1v90 was found.\nYour current version is 184.");
+    const QString source =
+        QStringLiteral("Firmware Update|Where should the new firmware for the Drevon come from?");
+    const QString success = QStringLiteral("Firmware Update Success|");
+    const Case cases[] = {
+        {"a chosen image is installed unasked",
+         true,
+         1,
+         {"OK"},
+         {success},
+         HxUpdateOutcome::Installed,
+         "chosen"},
+        {"Yes and Ok install the test image",
+         false,
+         1,
+         {"Yes", "OK", "OK"},
+         {testing, found, success},
+         HxUpdateOutcome::Installed,
+         "test"},
+        {"No to the test image leaves the choice of source",
+         false,
+         1,
+         {"Yes", "No", "Cancel"},
+         {testing, found, source},
+         HxUpdateOutcome::NotStarted,
+         nullptr},
+        {"No test firmware leaves the choice of source",
+         false,
+         1,
+         {"No", "Cancel"},
+         {testing, source},
+         HxUpdateOutcome::NotStarted,
+         nullptr},
+        {"a test image for another pedal is refused",
+         false,
+         3,
+         {"Yes", "OK", "OK"},
+         {testing, found, QStringLiteral("Firmware Update Error|")},
+         HxUpdateOutcome::Failed,
+         nullptr},
+    };
+    startPedal(1);
+    TestImage chosen;
+    chosen.product = 1;
+    chosen.fullDataPackets = 2;
+    const QString chosenPath = writeImage(chosen);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestImage test;
+        test.product = c.testImageProduct;
+        test.fullDataPackets = 3;
+        ASSERT_TRUE(writeFile(folder + QStringLiteral("/Quenna 1v90.syx"), test.bytes()));
+        bootCode().clearRecord();
+        ModalScript script;
+        for (const QString& answer : c.answers) {
+            script.box(answer);
+        }
+        EXPECT_EQ(window->updateDeviceFirmware(scanned(), false,
+                                               c.choseImage ? chosenPath : QString(), false),
+                  c.result);
+        EXPECT_TRUE(script.done());
+        ASSERT_EQ(script.titles.size(), c.boxes.size());
+        for (int i = 0; i < c.boxes.size(); ++i) {
+            const QString shown = script.titles[i] + QLatin1Char('|') + script.texts[i];
+            EXPECT_TRUE(shown.startsWith(c.boxes[i])) << qPrintable(shown);
+        }
+        const HxMidiDataList_t accepted = bootCode().acceptedPackets();
+        if (!c.installed) {
+            EXPECT_TRUE(accepted.isEmpty());
+        } else {
+            EXPECT_EQ(accepted,
+                      (QLatin1String(c.installed) == QLatin1String("test") ? test.sentForm()
+                                                                           : chosen.sentForm()));
+        }
+    }
 }
 
 TEST_F(FirmwareFlow, WithoutAnImageTheUserPicksTheSource)

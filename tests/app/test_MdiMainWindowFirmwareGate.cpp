@@ -9,6 +9,7 @@
 #include "tests/app/ModalScript.h"
 #include "tests/connection/WorkerTestSupport.h"
 #include "tests/rvk/fwupdate/FirmwareTestImages.h"
+#include "tests/support/LogCapture.h"
 #include "tests/support/TestHttpServer.h"
 #include "tools/pedalsim/HxPedalSim.h"
 
@@ -216,6 +217,7 @@ TEST_F(FirmwareGate, ChoosingUpdateInstallsTheServersImageAndTheRescanOpensThePe
     answerChooser(QStringLiteral("Update Drevon to v190"));
     script.box(QStringLiteral("OK"));
 
+    const LogCapture log;
     ASSERT_TRUE(startAndScan());
     ASSERT_EQ(scans[0].size(), 1);
     const quint32 oldId = scans[0][0].id();
@@ -238,6 +240,10 @@ TEST_F(FirmwareGate, ChoosingUpdateInstallsTheServersImageAndTheRescanOpensThePe
     EXPECT_FALSE(window->firmwareHeldBack(newId));
     EXPECT_EQ(choosers.size(), 1);
     EXPECT_EQ(quits, 0);
+    // The chooser asks the worker for nothing: no batch for an empty record.
+    for (const QString& line : log.texts()) {
+        EXPECT_FALSE(line.contains(QStringLiteral("was not found"))) << qPrintable(line);
+    }
 }
 
 TEST_F(FirmwareGate, RefreshRescansQuitQuitsAndClosingQuitsUnlessAKeyWasHeld)
