@@ -173,6 +173,10 @@ void MdiMainWindow::createScene()
     m_view->setScene(m_scene);
     m_view->setTransform(QTransform());
     m_deviceCtrl = new HxMultiDevCtrl(m_view, m_scene, this);
+    // Before the view takes its new size, so the last arrangement fits it.
+    connect(
+        m_view, &HxGraphicsView::viewResize, m_deviceCtrl,
+        [this] { m_deviceCtrl->arrange(HxMultiDevCtrl::alignLast); }, Qt::DirectConnection);
     fitSceneToView();
 }
 
