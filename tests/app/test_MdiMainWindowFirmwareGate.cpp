@@ -301,6 +301,28 @@ TEST_F(FirmwareGate, RefreshRescansQuitQuitsAndClosingQuitsUnlessAKeyWasHeld)
     }
 }
 
+TEST_F(FirmwareGate, APedalBesideAnOldOneIsListedOnASharedBus)
+{
+    HxPedalSimConfig oldDrevon = pedalConfig(1, 0);
+    oldDrevon.firmwareVersion = 183;
+    HxPedalSimConfig kelvane = pedalConfig(2, 1);
+    kelvane.firmwareVersion = 140;
+    std::unique_ptr<HxPedalSimPorts> shared = openPedalPortsOrFail({oldDrevon, kelvane});
+    ASSERT_TRUE(shared);
+    pairs.push_back(std::move(shared));
+    ASSERT_TRUE(addPedal(3, 150));
+    answerChooser(QStringLiteral("Quit Kavri"));
+    ASSERT_TRUE(startAndScan());
+    ASSERT_EQ(scans[0].size(), 3);
+    ASSERT_EQ(choosers.size(), 1);
+    // Old pedals first, then the valid ones, then those sharing a pair with an old one.
+    EXPECT_EQ(choosers[0].names, QStringList({"Drevon", "Ostrel", "Kelvane"}));
+    EXPECT_EQ(choosers[0].statuses,
+              QStringList({" Current v183 (Kavri requires v184+)", " Valid Firmware (v150)",
+                           " Valid Firmware (v140), but on shared bus"}));
+    EXPECT_EQ(quits, 1);
+}
+
 TEST_F(FirmwareGate, ShiftShowsTheChooserForUpToDatePedalsWithoutAnUpdate)
 {
     ASSERT_TRUE(addPedal(3, 144));
