@@ -6,6 +6,7 @@
 #include "app/HxGraphicsView.h"
 #include "app/HxResourceLocation.h"
 #include "app/HxSplashScreen.h"
+#include "connection/HxDeviceMgr.h"
 #include "diagnostics/HxLogDialog.h"
 #include "midilib/HxLog.h"
 #include "midilib/HxLogCategories.h"
@@ -23,6 +24,7 @@
 #include <QDir>
 #include <QGraphicsScene>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QMessageBox>
 #include <QPalette>
 #include <QPixmapCache>
@@ -80,7 +82,8 @@ MdiMainWindow::MdiMainWindow(QWidget* parent) : QMainWindow(parent)
 
 MdiMainWindow::~MdiMainWindow()
 {
-    // The front panels go while the scene that holds their items still exists.
+    // The panels before the scene that holds their items: a window ended
+    // without its close (a signal, a test) still has them.
     delete m_deviceCtrl;
     m_deviceCtrl = nullptr;
     m_preloader.reset();
@@ -262,7 +265,18 @@ void MdiMainWindow::fadeOutVisibleSplash()
 void MdiMainWindow::closeEvent(QCloseEvent* event)
 {
     writeSettings();
+    // The tree holds the only copy of its changes (and of what the editors
+    // handed it): a save that fails keeps the window unless they are given up.
     if (!collectionsSavedForClose()) {
+        event->ignore();
+        return;
+    }
+    // Blocks until the worker has closed them; a pedal that stopped answering
+    // costs at most the worker's own time-outs.
+    if (m_deviceMgr) {
+        m_deviceMgr->closePorts();
+    }
+    if (!m_deviceCtrl->devices().isEmpty()) {
         event->ignore();
         return;
     }
@@ -286,6 +300,9 @@ void MdiMainWindow::hideEvent(QHideEvent* event)
 
 void MdiMainWindow::keyPressEvent(QKeyEvent* event)
 {
+    if (event->key() == Qt::Key_Space) {
+        m_deviceCtrl->handleKey(event->key());
+    }
     fadeOutVisibleSplash();
     QMainWindow::keyPressEvent(event);
 }

@@ -7,6 +7,7 @@
 #include "app/HxDataFolders.h"
 #include "app/HxDockWidget.h"
 #include "app/HxLastPathSetting.h"
+#include "app/HxMdiEditor.h"
 #include "cmn/qt/qcmn/HxMdiEditorBase.h"
 #include "cmn/qt/qcmn/HxProjTreeModel.h"
 #include "cmn/qt/qcmn/HxProjTreeView.h"
@@ -433,6 +434,11 @@ void MdiMainWindow::execEditorAction(HxMdiEditorBase* editor, HxMdiEditorAction 
         break;
     case HxMdiEditorAction::PasteInsert:
         editor->pasteInsert();
+        break;
+    case HxMdiEditorAction::ExportPresets:
+        if (auto* device = dynamic_cast<HxMdiEditor*>(editor)) {
+            exportPresets(device, locations);
+        }
         break;
     case HxMdiEditorAction::SaveChangedPresets:
         m_treeModel->addCollection(tr("Auto Save"), locations.presets, true);
