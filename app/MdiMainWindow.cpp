@@ -264,6 +264,13 @@ void MdiMainWindow::fadeOutVisibleSplash()
 
 void MdiMainWindow::closeEvent(QCloseEvent* event)
 {
+    if (askUnsavedChanges() != QMessageBox::Discard) {
+        event->ignore();
+        return;
+    }
+    // Each editor hands its changed presets to the tree first, so the
+    // collection file saved below holds them.
+    closeAllDevices();
     writeSettings();
     // The tree holds the only copy of its changes (and of what the editors
     // handed it): a save that fails keeps the window unless they are given up.
