@@ -6,6 +6,7 @@
 #include "app/HxGraphicsView.h"
 #include "app/HxResourceLocation.h"
 #include "app/HxSplashScreen.h"
+#include "cmn/qt/qcmn/HxProjTreeView.h"
 #include "connection/HxDeviceMgr.h"
 #include "diagnostics/HxLogDialog.h"
 #include "midilib/HxLog.h"
@@ -32,6 +33,7 @@
 #include <QScreen>
 #include <QStatusBar>
 #include <QStyleFactory>
+#include <QTimer>
 #include <QUndoGroup>
 
 #include <cstdlib>
@@ -237,6 +239,11 @@ void MdiMainWindow::completeAppInit()
     }
     startDeviceScan(splashShown);
     setStyleSheet(QStringLiteral("QMainWindow::separator { width: 15; height: 15px; }"));
+    // Once the tree shows its collections at their final size.
+    QTimer::singleShot(500, this, [this] {
+        m_treeView->resizeColumnToContents(0);
+        m_treeView->resizeColumnToContents(1);
+    });
 }
 
 void MdiMainWindow::createSplash()

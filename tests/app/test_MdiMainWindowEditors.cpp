@@ -349,3 +349,42 @@ TEST_F(MainWindowEditors, ThePanelsCloseButtonClosesItsEditorAndKeepsTheOthers)
     EXPECT_EQ(window->hud()->message(), QStringLiteral("KNOB 3"));
     EXPECT_EQ(ostrel->statPanel()->statusLabel()->text(), QStringLiteral("KNOB 3"));
 }
+
+TEST_F(MainWindowEditors, TheDescriptionShowsPortNamesWithoutTheirNumberPrefixes)
+{
+    window->show();
+    struct Case
+    {
+        const char* in;
+        const char* out;
+        const char* shownIn;
+        const char* shownOut;
+    };
+    const Case cases[] = {
+        {"1- Pedal in", "2- Pedal out", "Pedal in", "Pedal out"},
+        {"- Pedal in", " - Pedal out", "Pedal in", "Pedal out"},
+        {"12- Pedal in", "4- - Pedal out", "12- Pedal in", "Pedal out"},
+        {"Pedal in", "   - Pedal out", "Pedal in", "Pedal out"},
+        {"1- 1- Pedal in", "x- Pedal out", "1- Pedal in", "x- Pedal out"},
+    };
+    int channel = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.in);
+        HxDeviceConnection con;
+        con.setIdentityFromReply(
+            HxMidiData(QStringLiteral("F0 7E %1 06 02 00 01 55 12 00 02 00 30 31 30 38 F7")
+                           .arg(channel, 2, 16, QChar('0'))));
+        con.setEsn(0xABC0 + quint64(channel));
+        con.setInPort(channel, QLatin1String(c.in));
+        con.setOutPort(channel, QLatin1String(c.out));
+        HxMdiEditor* editor = window->createDeviceEditor(con);
+        ASSERT_NE(editor, nullptr);
+        EXPECT_EQ(editor->frontPanel()->description(),
+                  QStringLiteral("Kelvane v0.1.0.8    |    %1    |    midi ch %2    |    in %3    "
+                                 "|    out %4")
+                      .arg(con.esnString(true))
+                      .arg(channel + 1)
+                      .arg(QLatin1String(c.shownIn), QLatin1String(c.shownOut)));
+        ++channel;
+    }
+}
