@@ -95,7 +95,13 @@ HxMultiDev::HxMultiDev(const HxDevGUIInfo& descriptor, HxDevItem* window, HxEffe
 // it still holds can dangle while a device model talks to it.
 HxMultiDev::~HxMultiDev()
 {
-    // The panels first: they look at their items, which the window owns.
+    // The panels first: they look at their items, which the window owns. A
+    // scene deleted before its devices has taken the window and the items.
+    if (!window_ && panels_) {
+        for (auto& panel : *panels_) {
+            panel.second->setItemList({});
+        }
+    }
     panels_.reset();
     delete window_.data();
 }
