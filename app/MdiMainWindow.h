@@ -1,28 +1,36 @@
 #pragma once
 
 #include "app/HxMdiEditorAction.h"
+#include "app/HxOfflineDevice.h"
 #include "cmn/qt/qcmn/HxPresetDataLocations.h"
+#include "connection/HxMidiPortScanner.h"
+#include "connection/HxWorkerTiming.h"
 #include "devices/HxDeviceConnection.h"
 #include "midilib/HxMidiData.h"
 #include "panel/HxImageEntry.h"
 #include "rvk/fwupdate/HxBootControl.h"
+#include "rvk/fwupdate/HxDeviceUpdaterMgr.h"
 
+#include <QCoreApplication>
 #include <QImage>
 #include <QLabel>
 #include <QList>
 #include <QMainWindow>
 #include <QMap>
+#include <QMutex>
 #include <QPoint>
 #include <QPointer>
 #include <QSet>
 #include <QSize>
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 class HUD;
 class HxDeviceDetails;
 class HxBackgroundAssertLoader;
+class HxDevItem;
 class HxDeviceMgr;
 class HxDockWidget;
 class HxGraphicsView;
@@ -30,10 +38,13 @@ class HxGraphicsViewZoom;
 class HxLog;
 class HxLogDialog;
 class HxMidiIdentity;
+class HxMultiDev;
 class HxMultiDevCtrl;
+class HxMdiEditor;
 class HxMdiEditorBase;
 class HxProjTreeModel;
 class HxProjTreeView;
+class HxSoftwareUpdate;
 class HxSplashScreen;
 class HxSzWidget;
 class QAction;
@@ -102,8 +113,20 @@ public:
     int updateDeviceFirmware(const HxDeviceConnection& connection, bool skipTestOffer,
                              const QString& firmwarePath, bool quiet);
     /// Installs a firmware image dropped on the pedal's editor once the user
-    /// has agreed; an HxUpdateOutcome result code.
+    /// has agreed, then scans again; an HxUpdateOutcome result code.
     int installDroppedFirmware(const HxMidiData& fw, const HxDeviceConnection& connection);
+    /// The pedal of editor (the active one when null) updated from path (a
+    /// file or empty, as updateDeviceFirmware takes it), then a rescan; the
+    /// result code, NotStarted when nothing was tried.
+    int updateFirmwareFromFile(const QString& path, HxMdiEditor* editor);
+    /// Stores a newer package of the update server for a pedal below its
+    /// minimum in the firmware chooser.
+    void checkServerForNewFirmware(const HxDeviceConnection& connection,
+                                   HxSoftwareUpdate& softwareUpdate);
+    /// The firmware chooser of the running scan result; null outside it.
+    HxDeviceUpdaterMgr* firmwareChooser() const { return m_updater; }
+    /// What the chooser's "Quit Kavri" does; tests keep their process.
+    void setQuitHandler(std::function<void()> quit) { m_quit = std::move(quit); }
     /// text is "title,message".
     bool askYesNo(const QString& text);
     static void makeUpdateDeviceDetails(HxDeviceDetails& out, const HxMidiIdentity& identity,
@@ -137,6 +160,11 @@ public:
     /// when missing).
     void saveProjectTo(const QString& chosen);
 
+    /// Puts the chosen backup of the editor's pedal into its table as one
+    /// undoable step, once the whole file has been checked; false, with the
+    /// reason shown, when nothing was restored.
+    bool restoreBackup(HxMdiEditor* editor, const QString& fileName);
+
     /// Product name followed by "*.*".
     static QString makeNameFilter(const QString& productName);
     /// The item as the central view shows it, at export size; null when it is
@@ -154,12 +182,61 @@ public:
     /// A freshly built hardware-not-found panel in the details dock.
     void showHardwareNotFound(bool show);
 
+    /// Times the device manager is made with at the first show (tests shorten them).
+    void setDeviceTimings(const HxWorkerTiming& timing, const HxScanTiming& scanTiming);
+    /// How long after its creation an online editor starts reading its presets.
+    void setPresetReadDelay(int ms) { m_presetReadDelayMs = ms; }
+
+    /// The editor of a pedal and its front panel; the key of editors() is
+    /// the panel's map key, made unique when two pedals share it.
+    struct EditorEntry
+    {
+        QPointer<HxMdiEditor> editor;
+        QPointer<HxMultiDev> panel;
+        // Cleared while the editor is still being made.
+        bool ready = false;
+    };
+    /// Every open editor, by key.
+    QMap<QString, HxMdiEditor*> editors() const;
+    /// The editor of the scene's active front panel; null when none is
+    /// active or its editor is still being made.
+    HxMdiEditor* getActiveEditor() const;
+    HxMultiDev* getActiveMultiDev() const;
+    /// Makes, registers and starts one editor; offline when the connection has
+    /// no output port. Null for a product without a front panel and for a
+    /// pedal held back for its firmware.
+    HxMdiEditor* createDeviceEditor(const HxDeviceConnection& connection);
+    /// Closes the editor of the connection's pedal (its changed presets are
+    /// kept in a new collection).
+    void closeDeviceByEsn(const HxDeviceConnection& connection);
+    /// Closes the active front panel and its editor; the closed key, or empty.
+    QString closeDevice();
+    /// Closes every editor and front panel, each editor first handing its
+    /// changed presets to the collection tree.
+    void closeAllDevices();
+    /// QMessageBox::Discard when closing may go on, Cancel when not.
+    int askUnsavedChanges();
+    /// Shows the editor's side panel in the details dock.
+    void fillDeviceDetails(HxMdiEditor* editor);
+
 public slots:
     /// The start-up work of the first show: settings, overlay and splash.
     void completeAppInit();
     /// Closes the ports and scans again.
     void detectDevices();
     void on_scanComplete(HxDeviceConnectionList_t conList);
+    /// A pedal finished its handshake: its editor is made once the ones
+    /// announced before it are.
+    void on_deviceAvailable(quint32 id);
+    void on_closeMe(HxDevItem* item);
+    void activeDeviceChanged(HxMultiDev* dev);
+    void on_statMessage(QString msg);
+    void deviceDetailsFocuse(HxMultiDev* gui);
+    void deviceCreateOfflineDrevonAction_triggered();
+    void deviceCreateOfflineKelvaneAction_triggered();
+    void deviceCreateOfflineOstrelAction_triggered();
+    void createOfflineDevice(quint8 pid, quint8 ch, quint8 fam, const char* fwver);
+    void on_deviceUpdateFirmwareAction_triggered();
 
     void updateMenus();
     void updateWindowMenu();
@@ -172,18 +249,24 @@ public slots:
     void newOstrelBund();
     void on_insertRow();
     void on_removeRow();
-    void on_loadPresetsToProj() {}
     void cut();
     void copy();
     void paste();
     void pasteSpecial();
     void addCollectionFromEditor(const QString& name);
+    /// The editor's presets as a new collection of that name.
+    void addCollectionFromEditor(const QString& name, HxMdiEditorBase* editor);
     void collectionTreeViewHasFocus();
     void collectionTreeSelectionChanged(bool hasSelection);
     void resizeCollectionDock(bool floating);
     void selectAllAction_triggered();
     void ClearUndoAction_triggered();
     void ShowLogAction_triggered(bool show);
+    void deviceBackupAction_triggered();
+    /// Writes a backup of the editor's presets; the overlay says whether it
+    /// was written.
+    void backupDevice(HxMdiEditor* editor);
+    void deviceRestoreAction_triggered();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -215,6 +298,11 @@ private:
     void renameSelectedPresets(HxMdiEditorBase* editor, HxMdiEditorAction action,
                                const HxPresetDataLocations& locations);
 
+    /// The active editor when it is a pedal's.
+    HxMdiEditor* activeDeviceEditor() const;
+    /// One .syx and one front-panel picture per selected preset.
+    void exportPresets(HxMdiEditor* editor, const HxPresetDataLocations& locations);
+
     void createActions();
     QAction* addAction(const QString& text, const QList<QKeySequence>& shortcuts,
                        const QString& statusTip);
@@ -225,6 +313,8 @@ private:
     void createTestActions();
     void createMenus();
     void addGroupActions(QMenu* menu);
+    /// Window menu arrangements: the same one again moves on to the next pedal.
+    void arrangeWindows(int mode);
     void showPreferences();
     void showBackups();
     void showImageCacheInfo();
@@ -237,10 +327,28 @@ private:
     QString offerTestFirmware(const QString& deviceName, const QString& versionText);
     bool chooseFirmwareSource(const QString& deviceName, QString& path);
     bool confirmDroppedFirmware(const HxMidiData& fw, const HxDeviceConnection& connection);
+    /// Runs the firmware chooser when the scan asks for it; true when the
+    /// chooser's answer replaces opening the ports (an update, a rescan, quit).
+    bool firmwareChooserTakesScan(const HxDeviceConnectionList_t& conList);
+    void fillFirmwareChooser(const HxDeviceConnectionList_t& conList);
+    /// Takes every pedal off the device connection so one can be updated on its own ports.
+    void releasePedalsForUpdate();
+    /// Asks about unsaved changes, updates the pedal and scans again; the result code.
+    int updateAndRescan(const HxDeviceConnection& connection, bool skipTestOffer,
+                        const QString& path);
+    void rescanAfterUpdate();
     void startDeviceScan(bool splashShown);
     void scanForDevices();
-    void connectDeviceMgrSignals(HxDeviceMgr* mgr);
-    void holdBackOldFirmware(const HxDeviceConnectionList_t& tooOld);
+    void connectDeviceMgrSignals(HxDeviceMgr* mgr, bool all);
+    void startDevice(quint32 id);
+    void connectEditor(HxMdiEditor* editor, HxDeviceMgr* mgr, bool offline);
+    void onEditorActivity(HxMdiEditor* editor, const HxMidiData& md);
+    void onDeviceUnavailable(quint32 id);
+    /// What every way of closing does to one editor; the caller removes its entry.
+    void closeEditor(HxMdiEditor* editor);
+    /// After an entry left: the hardware-not-found panel, or another editor in the dock.
+    void refillDeviceDetails();
+    QString uniqueEditorKey(const QString& key) const;
     QWidget* hardwareNotFoundPanel();
     void detailsDockFloated(bool floating);
 
@@ -283,7 +391,6 @@ private:
     QAction* m_aboutQtAct = nullptr;
     QAction* m_insertRowAct = nullptr;
     QAction* m_removeRowAct = nullptr;
-    QAction* m_loadPresetsAct = nullptr;
     QAction* m_firmwareUpdateAct = nullptr;
     QAction* m_detectDevicesAct = nullptr;
     QAction* m_backupAct = nullptr;
@@ -320,6 +427,8 @@ private:
     bool m_antialiasingFlag = false;
     bool m_zoomPanFlag = true;
     int m_focusArea = 0;
+    /// The arrangement last chosen from the Window menu; -1 none yet.
+    int m_lastArrangement = -1;
     QUndoGroup* m_undoGroup = nullptr;
     HUD* m_hud = nullptr;
     bool m_quitRequested = false;
@@ -331,7 +440,18 @@ private:
     int m_packetTimeoutMs = 2000;
     HxDeviceMgr* m_deviceMgr = nullptr;
     QSet<quint32> m_firmwareHeldBack;
+    QPointer<HxDeviceUpdaterMgr> m_updater;
+    std::function<void()> m_quit = &QCoreApplication::quit;
     QPointer<QLabel> m_hardwareNotFoundLabel;
-    // Ours to release when the next panel replaces it; editors own their side panels.
-    QPointer<QWidget> m_hardwareNotFoundPanel;
+    // The editor whose side panel is in the details dock; it gets it back when replaced.
+    QPointer<HxMdiEditor> m_dockEditor;
+    HxWorkerTiming m_deviceTiming;
+    HxScanTiming m_scanTiming;
+    int m_presetReadDelayMs = 500;
+    QMap<QString, EditorEntry> m_editors;
+    QList<quint32> m_startupQueue;
+    bool m_startupDraining = false;
+    QMutex m_startupMutex;
+    bool m_midiMonitor = true;
+    HxOfflineDevice m_offlineDevices;
 };
