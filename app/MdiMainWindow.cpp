@@ -11,6 +11,7 @@
 #include "midilib/HxLogCategories.h"
 #include "panel/HxBackgroundAssertLoader.h"
 #include "panel/HxImageRegistry.h"
+#include "panel/HxMultiDev.h"
 #include "panel/HxMultiDevCtrl.h"
 #include "panel/HxPixmapLoader.h"
 #include "resources/HxPresetBanks.h"
@@ -79,6 +80,9 @@ MdiMainWindow::MdiMainWindow(QWidget* parent) : QMainWindow(parent)
 
 MdiMainWindow::~MdiMainWindow()
 {
+    // The front panels go while the scene that holds their items still exists.
+    delete m_deviceCtrl;
+    m_deviceCtrl = nullptr;
     m_preloader.reset();
     if (!m_resourceFile.isEmpty()) {
         QResource::unregisterResource(m_resourceFile);
@@ -173,6 +177,13 @@ void MdiMainWindow::createScene()
     m_view->setScene(m_scene);
     m_view->setTransform(QTransform());
     m_deviceCtrl = new HxMultiDevCtrl(m_view, m_scene, this);
+    connect(m_deviceCtrl, &HxMultiDevCtrl::closeMe, this, &MdiMainWindow::on_closeMe);
+    connect(m_deviceCtrl, &HxMultiDevCtrl::activeItemChanged, this,
+            &MdiMainWindow::activeDeviceChanged);
+    // Before the view takes its new size, so the last arrangement fits it.
+    connect(
+        m_view, &HxGraphicsView::viewResize, m_deviceCtrl,
+        [this] { m_deviceCtrl->arrange(HxMultiDevCtrl::alignLast); }, Qt::DirectConnection);
     fitSceneToView();
 }
 

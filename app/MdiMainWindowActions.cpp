@@ -6,6 +6,7 @@
 #include "app/HxDataFolders.h"
 #include "app/HxDockWidget.h"
 #include "app/HxGraphicsView.h"
+#include "app/HxMdiEditor.h"
 #include "app/HxMenuRules.h"
 #include "app/HxPreferenceDialog.h"
 #include "cmn/qt/qcmn/HxMdiEditorBase.h"
@@ -150,12 +151,18 @@ void MdiMainWindow::createActions()
     m_offlineDrevonAct = addAction(tr("Offline Drevon"), keys(QStringLiteral("Ctrl+D")),
                                    tr("Create offline Drevon editor"));
     m_offlineDrevonAct->setIcon(QIcon(QStringLiteral(":/images/res/drevon_offline.png")));
+    connect(m_offlineDrevonAct, &QAction::triggered, this,
+            &MdiMainWindow::deviceCreateOfflineDrevonAction_triggered);
     m_offlineKelvaneAct = addAction(tr("Offline Kelvane"), keys(QStringLiteral("Ctrl+K")),
                                     tr("Create offline Kelvane editor"));
     m_offlineKelvaneAct->setIcon(QIcon(QStringLiteral(":/images/res/kelvane_offline.png")));
+    connect(m_offlineKelvaneAct, &QAction::triggered, this,
+            &MdiMainWindow::deviceCreateOfflineKelvaneAction_triggered);
     m_offlineOstrelAct = addAction(tr("Offline Ostrel"), keys(QStringLiteral("Ctrl+R")),
                                    tr("Create offline Ostrel editor"));
     m_offlineOstrelAct->setIcon(QIcon(QStringLiteral(":/images/res/ostrel_offline.png")));
+    connect(m_offlineOstrelAct, &QAction::triggered, this,
+            &MdiMainWindow::deviceCreateOfflineOstrelAction_triggered);
 
     m_showLogAct = addAction(tr("Diagnostics"), keys(QStringLiteral("Alt+L")),
                              tr("Control the visibility of the application log file"));
@@ -341,6 +348,7 @@ void MdiMainWindow::updateMenus()
     HxMdiEditorBase* editor = activeEditor();
     if (editor && editor != m_currentEditor) {
         m_currentEditor = editor;
+        fillDeviceDetails(qobject_cast<HxMdiEditor*>(editor->owner()));
         m_undoGroup->setActiveStack(editor->undoStack());
     }
     const bool treeFocus = m_treeView && m_treeView->hasFocus();

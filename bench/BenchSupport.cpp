@@ -4,6 +4,7 @@
 #include "tests/support/PrivateSettings.h"
 #include "tests/support/PumpUntil.h"
 
+#include <QApplication>
 #include <QElapsedTimer>
 #include <QLoggingCategory>
 #include <QSettings>
@@ -14,6 +15,7 @@
 namespace {
 
 constexpr int kRawTimeoutMs = 1000;
+constexpr int kStepLimitMs = 10000;
 
 int findPort(const HxMidi& port, const QString& part)
 {
@@ -32,8 +34,16 @@ bool isReplyFor(const HxPresetDescription& desc, const HxMidiData& md, int numbe
 
 } // namespace
 
-BenchEnvironment::BenchEnvironment(int& argc, char** argv) : m_app(argc, argv)
+BenchEnvironment::BenchEnvironment(int& argc, char** argv, Kind kind)
 {
+    if (kind == Widgets) {
+        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+            qputenv("QT_QPA_PLATFORM", "offscreen");
+        }
+        m_app = std::make_unique<QApplication>(argc, argv);
+    } else {
+        m_app = std::make_unique<QCoreApplication>(argc, argv);
+    }
     m_settingsDir = usePrivateSettings(QStringLiteral("KavriBench"));
     QLoggingCategory::setFilterRules(QStringLiteral("*.debug=false"));
     HxMidiData::registerMetaTypes();
@@ -132,9 +142,56 @@ double BenchRawRoundTrip::round(const HxPresetDescription& desc)
     return double(clock.nsecsElapsed()) / 1e6 / desc.presetCount;
 }
 
-void printOverhead(const BenchRawRoundTrip& raw, const BenchMedians& medians)
+void printComparison(const char* name, const BenchStandIn& standIn, int rounds,
+                     const BenchMedians& medians)
 {
+    const int count = standIn.desc.presetCount;
+    std::printf("stand-in %s, %d presets, median of %d rounds\n",
+                qPrintable(standIn.pedal->productName()), count, rounds);
+    std::printf("%-22s %.3f ms per preset\n", "raw round trip:", medians.raw);
+    std::printf("%-22s %.3f ms per preset (%.0f ms for all)\n", name, medians.measured,
+                medians.measured * count);
+    const BenchRawRoundTrip& raw = standIn.raw;
     if (raw.resends() > 0)
         std::printf("(raw round trips resent after %d lost replies)\n", raw.resends());
     std::printf("overhead: %.2fx raw round trip\n", medians.measured / medians.raw);
+}
+
+bool BenchStandIn::open(const QString& name, QString* error)
+{
+    pedal = openStandInPedal(ports, desc.productId, name, error);
+    return pedal != nullptr;
+}
+
+void BenchStandIn::takeRawReplies(QObject* context)
+{
+    QObject::connect(
+        &raw.in(), &HxMidiIn::dataIn, context, [this](HxMidiData md) { raw.take(md); },
+        Qt::QueuedConnection);
+}
+
+std::unique_ptr<HxDeviceMgr> scanAndOpenPedal(quint32* id, QString* error)
+{
+    HxScanTiming scanTiming;
+    scanTiming.listenMs = 300;
+    scanTiming.replyWindowMs = 150;
+    auto mgr = std::make_unique<HxDeviceMgr>(HxWorkerTiming(), scanTiming);
+    HxDeviceConnectionList_t found;
+    *id = 0;
+    QObject context;
+    QObject::connect(mgr.get(), &HxDeviceMgr::scanComplete, &context,
+                     [&found](const HxDeviceConnectionList_t& list) { found = list; });
+    QObject::connect(mgr.get(), &HxDeviceMgr::deviceAvailable, &context,
+                     [id](quint32 available) { *id = available; });
+    mgr->scanPortsWithNamedExclustion();
+    if (!pumpUntil([&] { return !found.isEmpty(); }, kStepLimitMs)) {
+        *error = QStringLiteral("the scan found no pedal");
+        return nullptr;
+    }
+    mgr->openPorts();
+    if (!pumpUntil([id] { return *id != 0; }, kStepLimitMs)) {
+        *error = QStringLiteral("the pedal was not announced");
+        return nullptr;
+    }
+    return mgr;
 }

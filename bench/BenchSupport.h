@@ -3,6 +3,7 @@
 // What the benchmarks share: their start-up, the stand-in pedal, the bare
 // round trip they compare with, and the summing up of rounds.
 
+#include "connection/HxDeviceMgr.h"
 #include "devices/HxPresetDescription.h"
 #include "midilib/HxMidiData.h"
 #include "midilib/HxMidiIn.h"
@@ -12,6 +13,7 @@
 #include "tools/pedalsim/HxPedalSimPorts.h"
 
 #include <QCoreApplication>
+#include <QObject>
 #include <QString>
 
 #include <QTemporaryDir>
@@ -27,14 +29,20 @@
 class BenchEnvironment
 {
 public:
-    BenchEnvironment(int& argc, char** argv);
+    enum Kind
+    {
+        Console,
+        // Offscreen unless a platform is set.
+        Widgets
+    };
+    BenchEnvironment(int& argc, char** argv, Kind kind = Console);
 
     /// Starts a private JACK server and makes it the MIDI back end; on
     /// failure says why on stderr.
     bool startJack();
 
 private:
-    QCoreApplication m_app;
+    std::unique_ptr<QCoreApplication> m_app;
     std::unique_ptr<QTemporaryDir> m_settingsDir;
     JackTestServer m_server;
 };
@@ -89,15 +97,43 @@ private:
     int m_resends = 0;
 };
 
-/// The last lines of a comparison with the bare round trip: the resends, if
-/// any, and the ratio.
-void printOverhead(const BenchRawRoundTrip& raw, const BenchMedians& medians);
+/// A stand-in pedal of one product with generated presets on its own pair of
+/// ports, and the program's bare round trip facing it.
+struct BenchStandIn
+{
+    explicit BenchStandIn(int product) : desc(product, 0x12) {}
+
+    /// Opens the pedal's ports, named name.
+    bool open(const QString& name, QString* error);
+    /// Opens the raw round trip's ports, facing the pedal. After a scan, so
+    /// that the scan meets only the pedal.
+    bool openRaw(QString* error) { return raw.open(ports, error); }
+    /// The raw replies reach the round trip in context's thread, queued as
+    /// the program takes them.
+    void takeRawReplies(QObject* context);
+    double rawRound() { return raw.round(desc); }
+
+    HxPedalSimPorts ports;
+    std::shared_ptr<HxPedalSim> pedal;
+    HxPresetDescription desc;
+    BenchRawRoundTrip raw;
+};
+
+/// A device manager that found the stand-in pedal by a scan, as at start-up,
+/// and opened it; null (see error) when the scan or the announcement fails.
+/// *id is the announced connection.
+std::unique_ptr<HxDeviceMgr> scanAndOpenPedal(quint32* id, QString* error);
+
+/// The figures of a comparison of measured, named name, with the bare round
+/// trip, ratio last.
+void printComparison(const char* name, const BenchStandIn& standIn, int rounds,
+                     const BenchMedians& medians);
 
 /// The whole run of a benchmark that reads every preset of a stand-in pedal
 /// one way and compares it with the bare round trip: the start-up, as many
 /// rounds as the argument says (5 without one), and the figures. Bench has
-/// open(QString*), rawRound(), raw() and presetCount(); measured is the round
-/// of the way measured, named name. Returns the program's exit code.
+/// open(QString*) and standIn(); measured is the round of the way measured,
+/// named name. Returns the program's exit code.
 template <typename Bench>
 int compareWithRawRoundTrip(int argc, char** argv, const char* name, double (Bench::*measured)(),
                             const char* failure)
@@ -114,13 +150,9 @@ int compareWithRawRoundTrip(int argc, char** argv, const char* name, double (Ben
     }
     BenchMedians medians;
     if (!medianOfRounds(
-            rounds, [&] { return bench.rawRound(); }, [&] { return (bench.*measured)(); }, failure,
-            &medians))
+            rounds, [&] { return bench.standIn().rawRound(); }, [&] { return (bench.*measured)(); },
+            failure, &medians))
         return 1;
-    std::printf("stand-in Ostrel, %d presets, median of %d rounds\n", bench.presetCount(), rounds);
-    std::printf("%-22s %.3f ms per preset\n", "raw round trip:", medians.raw);
-    std::printf("%-22s %.3f ms per preset (%.0f ms for all)\n", name, medians.measured,
-                medians.measured * bench.presetCount());
-    printOverhead(bench.raw(), medians);
+    printComparison(name, bench.standIn(), rounds, medians);
     return 0;
 }

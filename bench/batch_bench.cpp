@@ -42,47 +42,21 @@ namespace {
 
 constexpr int kProduct = 3;
 constexpr int kRawTimeoutMs = 1000;
-constexpr int kStepLimitMs = 10000;
 
 class Bench
 {
 public:
-    Bench() : m_desc(kProduct, 0x12) {}
-
     bool open(QString* error)
     {
-        m_pedal = openStandInPedal(m_ports, kProduct, QStringLiteral("kavri-bench-ostrel"), error);
-        if (!m_pedal)
+        if (!m_standIn.open(QStringLiteral("kavri-bench-ostrel"), error))
             return false;
-
-        // The device manager finds the pedal by a scan, as at start-up.
-        HxScanTiming scanTiming;
-        scanTiming.listenMs = 300;
-        scanTiming.replyWindowMs = 150;
-        m_mgr = std::make_unique<HxDeviceMgr>(HxWorkerTiming(), scanTiming);
-        HxDeviceConnectionList_t found;
-        QObject::connect(m_mgr.get(), &HxDeviceMgr::scanComplete, &m_receiver,
-                         [&found](const HxDeviceConnectionList_t& list) { found = list; });
-        QObject::connect(m_mgr.get(), &HxDeviceMgr::deviceAvailable, &m_receiver,
-                         [this](quint32 id) { m_id = id; });
-        m_mgr->scanPortsWithNamedExclustion();
-        if (!pumpUntil([&] { return !found.isEmpty(); }, kStepLimitMs)) {
-            *error = QStringLiteral("the scan found no pedal");
+        m_mgr = scanAndOpenPedal(&m_id, error);
+        if (!m_mgr)
             return false;
-        }
-        m_mgr->openPorts();
-        if (!pumpUntil([this] { return m_id != 0; }, kStepLimitMs)) {
-            *error = QStringLiteral("the pedal was not announced");
-            return false;
-        }
         m_mgr->addDataReciver(m_id, &m_receiver);
-
-        // The program's own ports for the bare round trip.
-        if (!m_raw.open(m_ports, error))
+        if (!m_standIn.openRaw(error))
             return false;
-        QObject::connect(
-            &m_raw.in(), &HxMidiIn::dataIn, &m_receiver, [this](HxMidiData md) { m_raw.take(md); },
-            Qt::QueuedConnection);
+        m_standIn.takeRawReplies(&m_receiver);
         return true;
     }
 
@@ -94,43 +68,36 @@ public:
         }
     }
 
-    double rawRound() { return m_raw.round(m_desc); }
-
     // The editor's forced read: milliseconds per preset until the completion
     // reply is in, or -1 when it failed or the presets differ from the pedal's.
     double batchRound()
     {
+        const int count = m_standIn.desc.presetCount;
         m_receiver.presets.clear();
         m_receiver.done = HxMidiData();
         const HxMidiDataList_t readAll{makeBatchMsg(HxBatchOps::FetchPresets), makeBatchValueMsg(0),
-                                       makeBatchValueMsg(quint32(m_desc.presetCount)),
-                                       makeBatchValueMsg(0)};
+                                       makeBatchValueMsg(quint32(count)), makeBatchValueMsg(0)};
         QElapsedTimer clock;
         clock.start();
         if (!m_mgr->queueBatchCmds(readAll, m_id))
             return -1;
-        if (!pumpUntil([this] { return !m_receiver.done.isEmpty(); },
-                       m_desc.presetCount * kRawTimeoutMs))
+        if (!pumpUntil([this] { return !m_receiver.done.isEmpty(); }, count * kRawTimeoutMs))
             return -1;
-        const double ms = double(clock.nsecsElapsed()) / 1e6 / m_desc.presetCount;
+        const double ms = double(clock.nsecsElapsed()) / 1e6 / count;
         const HxMidiData completed =
             makeBatchStatusValueMsg(HxBatchOps::FetchDone, HxBatchStatus::Done, 1);
-        if (m_receiver.done != completed || m_receiver.presets != m_pedal->presets())
+        if (m_receiver.done != completed || m_receiver.presets != m_standIn.pedal->presets())
             return -1;
         return ms;
     }
 
-    const BenchRawRoundTrip& raw() const { return m_raw; }
-    int presetCount() const { return m_desc.presetCount; }
+    BenchStandIn& standIn() { return m_standIn; }
 
 private:
-    HxPedalSimPorts m_ports;
-    std::shared_ptr<HxPedalSim> m_pedal;
-    HxPresetDescription m_desc;
+    BenchStandIn m_standIn{kProduct};
     std::unique_ptr<HxDeviceMgr> m_mgr;
     BenchReceiver m_receiver;
     quint32 m_id = 0;
-    BenchRawRoundTrip m_raw;
 };
 
 } // namespace

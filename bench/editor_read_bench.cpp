@@ -14,17 +14,13 @@
 #include "cmn/qt/qcmn/HxTableView.h"
 #include "connection/HxBackupSegments.h"
 #include "connection/HxDeviceMgr.h"
-#include "midilib/HxMidi.h"
 #include "resources/HxPresetBanks.h"
 #include "resources/KavriResources.h"
-#include "tests/support/PrivateSettings.h"
 #include "tests/support/PumpUntil.h"
 
 #include <QAction>
-#include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
-#include <QLoggingCategory>
 #include <QSettings>
 
 #include <cstdio>
@@ -39,8 +35,6 @@ constexpr int kPresetLimitMs = 1000;
 class Bench
 {
 public:
-    Bench() : m_desc(kProduct, 0x12) {}
-
     ~Bench()
     {
         if (m_mgr) {
@@ -55,29 +49,12 @@ public:
     bool open(const QString& appData, QString* error)
     {
         m_appData = appData;
-        m_pedal = openStandInPedal(m_ports, kProduct, QStringLiteral("kavri-bench-editor"), error);
-        if (!m_pedal) {
+        if (!m_standIn.open(QStringLiteral("kavri-bench-editor"), error)) {
             return false;
         }
-        HxScanTiming scanTiming;
-        scanTiming.listenMs = 300;
-        scanTiming.replyWindowMs = 150;
-        m_mgr = std::make_unique<HxDeviceMgr>(HxWorkerTiming(), scanTiming);
-        HxDeviceConnectionList_t found;
         quint32 id = 0;
-        QObject context;
-        QObject::connect(m_mgr.get(), &HxDeviceMgr::scanComplete, &context,
-                         [&found](const HxDeviceConnectionList_t& list) { found = list; });
-        QObject::connect(m_mgr.get(), &HxDeviceMgr::deviceAvailable, &context,
-                         [&id](quint32 available) { id = available; });
-        m_mgr->scanPortsWithNamedExclustion();
-        if (!pumpUntil([&] { return !found.isEmpty(); }, kStepLimitMs)) {
-            *error = QStringLiteral("the scan found no pedal");
-            return false;
-        }
-        m_mgr->openPorts();
-        if (!pumpUntil([&] { return id != 0; }, kStepLimitMs)) {
-            *error = QStringLiteral("the pedal was not announced");
+        m_mgr = scanAndOpenPedal(&id, error);
+        if (!m_mgr) {
             return false;
         }
         HxDeviceConnection record;
@@ -95,17 +72,13 @@ public:
         m_editor->backupPresets(m_folder, false);
         m_editor->initDeviceLink();
 
-        if (!m_raw.open(m_ports, error)) {
+        if (!m_standIn.openRaw(error)) {
             return false;
         }
-        QObject::connect(
-            &m_raw.in(), &HxMidiIn::dataIn, m_editor, [this](HxMidiData md) { m_raw.take(md); },
-            Qt::QueuedConnection);
-        m_ports.waitUntilIdle(kStepLimitMs);
+        m_standIn.takeRawReplies(m_editor);
+        m_standIn.ports.waitUntilIdle(kStepLimitMs);
         return true;
     }
-
-    double rawRound() { return m_raw.round(m_desc); }
 
     // Milliseconds per preset from READ until the table is usable again, or
     // -1 when the read failed or the table is not the pedal's store.
@@ -119,25 +92,21 @@ public:
             [this] {
                 return m_editor->tableView()->isEnabled() && m_editor->readAction()->isEnabled();
             },
-            m_desc.presetCount * kPresetLimitMs);
-        const double ms = double(clock.nsecsElapsed()) / 1e6 / m_desc.presetCount;
-        if (!ended || m_editor->presetModel()->allPresets() != m_pedal->presets() ||
+            m_standIn.desc.presetCount * kPresetLimitMs);
+        const double ms = double(clock.nsecsElapsed()) / 1e6 / m_standIn.desc.presetCount;
+        if (!ended || m_editor->presetModel()->allPresets() != m_standIn.pedal->presets() ||
             QDir(m_folder).isEmpty()) {
             return -1;
         }
         return ms;
     }
 
-    const BenchRawRoundTrip& raw() const { return m_raw; }
-    int presetCount() const { return m_desc.presetCount; }
+    BenchStandIn& standIn() { return m_standIn; }
 
 private:
-    HxPedalSimPorts m_ports;
-    std::shared_ptr<HxPedalSim> m_pedal;
-    HxPresetDescription m_desc;
+    BenchStandIn m_standIn{kProduct};
     std::unique_ptr<HxDeviceMgr> m_mgr;
     QPointer<HxMdiEditor> m_editor;
-    BenchRawRoundTrip m_raw;
     QString m_appData;
     QString m_folder;
 };
@@ -146,13 +115,8 @@ private:
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    }
-    // The editor is a widget: a full application, set up as the benchmarks' own.
-    QApplication app(argc, argv);
-    const auto settingsDir = usePrivateSettings(QStringLiteral("KavriBench"));
-    QLoggingCategory::setFilterRules(QStringLiteral("*.debug=false"));
+    // The editor is a widget: a full application.
+    BenchEnvironment environment(argc, argv, BenchEnvironment::Widgets);
     registerSharedMetaTypes();
     HxMdiEditor::registerMetaTypes();
     initKavriResources();
@@ -160,13 +124,9 @@ int main(int argc, char** argv)
     QTemporaryDir appData;
     QSettings().setValue(QStringLiteral("appData/location"), appData.path());
     const int rounds = countArgument(argc, argv, 5);
-
-    JackTestServer server;
-    if (!server.start()) {
-        std::fprintf(stderr, "no JACK server: %s\n", qPrintable(server.errorText()));
+    if (!environment.startJack()) {
         return 1;
     }
-    QSettings().setValue(QLatin1String(HxMidi::apiSettingsKey), QStringLiteral("jack"));
 
     Bench bench;
     QString error;
@@ -176,14 +136,10 @@ int main(int argc, char** argv)
     }
     BenchMedians medians;
     if (!medianOfRounds(
-            rounds, [&] { return bench.rawRound(); }, [&] { return bench.editorRound(); },
+            rounds, [&] { return bench.standIn().rawRound(); }, [&] { return bench.editorRound(); },
             "the editor's table is not the stand-in pedal's presets", &medians)) {
         return 1;
     }
-    std::printf("stand-in Ostrel, %d presets, median of %d rounds\n", bench.presetCount(), rounds);
-    std::printf("%-22s %.3f ms per preset\n", "raw round trip:", medians.raw);
-    std::printf("%-22s %.3f ms per preset (%.0f ms for all)\n", "editor READ:", medians.measured,
-                medians.measured * bench.presetCount());
-    printOverhead(bench.raw(), medians);
+    printComparison("editor READ:", bench.standIn(), rounds, medians);
     return 0;
 }

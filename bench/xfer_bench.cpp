@@ -26,24 +26,21 @@ class Bench
 public:
     bool open(QString* error)
     {
-        m_pedal = openStandInPedal(m_ports, kProduct, QStringLiteral("kavri-bench-pedal"), error);
-        if (!m_pedal || !m_raw.open(m_ports, error))
+        if (!m_standIn.open(QStringLiteral("kavri-bench-pedal"), error) ||
+            !m_standIn.openRaw(error))
             return false;
-        m_desc = HxPresetDescription(kProduct, 0x12);
         QObject::connect(
-            &m_raw.in(), &HxMidiIn::dataIn, &m_worker,
+            &m_standIn.raw.in(), &HxMidiIn::dataIn, &m_worker,
             [this](HxMidiData md) {
                 if (m_worker.isRunning())
                     m_worker.replySlotForDataIn(md);
                 else
-                    m_raw.take(md);
+                    m_standIn.raw.take(md);
             },
             Qt::QueuedConnection);
         m_worker.setContext(reinterpret_cast<HxConStatus*>(this));
         return true;
     }
-
-    double rawRound() { return m_raw.round(m_desc); }
 
     double workerRound()
     {
@@ -57,27 +54,24 @@ public:
                              });
         QElapsedTimer clock;
         clock.start();
+        const HxPresetDescription& desc = m_standIn.desc;
         m_worker.reset(false);
-        for (int n = 0; n < m_desc.presetCount; ++n)
-            m_worker.append(readRequest(m_desc, n));
-        m_worker.go(m_desc, &m_raw.out());
+        for (int n = 0; n < desc.presetCount; ++n)
+            m_worker.append(readRequest(desc, n));
+        m_worker.go(desc, &m_standIn.raw.out());
         while (!done)
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
-        const double ms = double(clock.nsecsElapsed()) / 1e6 / m_desc.presetCount;
+        const double ms = double(clock.nsecsElapsed()) / 1e6 / desc.presetCount;
         QObject::disconnect(c);
-        if (reason != XferCompleted || m_worker.receivedPresets() != m_pedal->presets())
+        if (reason != XferCompleted || m_worker.receivedPresets() != m_standIn.pedal->presets())
             return -1;
         return ms;
     }
 
-    const BenchRawRoundTrip& raw() const { return m_raw; }
-    int presetCount() const { return m_desc.presetCount; }
+    BenchStandIn& standIn() { return m_standIn; }
 
 private:
-    HxPedalSimPorts m_ports;
-    std::shared_ptr<HxPedalSim> m_pedal;
-    BenchRawRoundTrip m_raw;
-    HxPresetDescription m_desc;
+    BenchStandIn m_standIn{kProduct};
     HxPresetXferWorker m_worker;
 };
 

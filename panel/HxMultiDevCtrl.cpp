@@ -8,10 +8,16 @@
 #include <QGraphicsScene>
 #include <QGraphicsView>
 #include <QMutexLocker>
+#include <QPropertyAnimation>
+#include <QTimer>
 
 HxMultiDevCtrl::HxMultiDevCtrl(QGraphicsView* view, QGraphicsScene* scene, QObject* parent)
-    : QObject(parent), view_(view), scene_(scene)
+    : QObject(parent), view_(view), scene_(scene),
+      indexAnimation_(new QPropertyAnimation(this, "index", this))
 {
+    indexAnimation_->setDuration(400);
+    indexAnimation_->setEasingCurve(QEasingCurve::InOutSine);
+    readSnapshots();
     if (scene_) {
         connect(scene_, &QGraphicsScene::selectionChanged, this,
                 &HxMultiDevCtrl::on_SelectionChanged);
@@ -47,6 +53,8 @@ HxMultiDev* HxMultiDevCtrl::createDevice(const HxDeviceConnection& connection, c
     connect(dev, &HxMultiDev::statMessage, this, &HxMultiDevCtrl::statMessage);
     connect(dev, &HxMultiDev::activateMe, this, &HxMultiDevCtrl::on_activateMe);
     connect(dev, &HxIFrontPanel::newControlValue, this, &HxMultiDevCtrl::on_valueChanged);
+    connect(dev, &HxMultiDev::panelExpansionChanged, this, &HxMultiDevCtrl::on_devExpansionChanged);
+    connect(dev, &HxMultiDev::requestMaximize, this, &HxMultiDevCtrl::on_devWantsToMaximize);
     addDevice(dev);
     connect(dev, &HxMultiDev::closeMe, this, &HxMultiDevCtrl::closeMe);
     return dev;
@@ -123,6 +131,13 @@ void HxMultiDevCtrl::removeDevice(HxMultiDev* device)
         focusHistory_.removeAll(QPointer<HxDevItem>(window));
         dropDeadEntries();
     }
+    stopAnimationsOf(window);
+    if (maximizeTarget_ == window) {
+        maximizeTarget_ = nullptr;
+    }
+    if (activityItem_ == window) {
+        activityItem_ = nullptr;
+    }
     if (window && scene_ && window->scene() == scene_) {
         scene_->removeItem(window);
     }
@@ -132,6 +147,10 @@ void HxMultiDevCtrl::removeDevice(HxMultiDev* device)
     const bool wasCurrent = currentItem_ == window || !currentItem_;
     if (wasCurrent && !entries_.isEmpty() && !closingAll_) {
         currentItem_ = entries_.first().window;
+        arrange(alignLast);
+        if (mode_ == alignMaximise) {
+            maximizeTarget_ = currentItem_;
+        }
     }
 }
 
@@ -211,17 +230,26 @@ void HxMultiDevCtrl::moveToFront(HxDevItem* item)
 
 void HxMultiDevCtrl::activateNextSubWindow()
 {
-    if (HxDevItem* w = nextWindow()) {
-        currentItem_ = w;
-        setActiveItem(w);
-    }
+    activateWindow(nextWindow());
 }
 
 void HxMultiDevCtrl::activatePreviousSubWindow()
 {
-    if (HxDevItem* w = previousWindow()) {
-        currentItem_ = w;
-        setActiveItem(w);
+    activateWindow(previousWindow());
+}
+
+void HxMultiDevCtrl::activateWindow(HxDevItem* window)
+{
+    if (window) {
+        currentItem_ = window;
+        setActiveItem(window);
+        if (mode_ == alignMaximise) {
+            maximizeTarget_ = window;
+            later(100, &HxMultiDevCtrl::on_maximizeItem);
+        }
+    }
+    if (mode_ == alignFocus) {
+        arrange(alignFocus);
     }
 }
 
@@ -306,6 +334,21 @@ void HxMultiDevCtrl::focusLastActive()
     if (item) {
         setActiveItem(item);
     }
+}
+
+void HxMultiDevCtrl::setDevFocus(HxMultiDev* dev)
+{
+    HxDevItem* window = dev ? dev->window() : nullptr;
+    if (!currentItem_ || !window || currentItem_ == window || !deviceForItem(window)) {
+        return;
+    }
+    currentItem_->update();
+    if (scene_) {
+        scene_->setActivePanel(nullptr);
+    }
+    currentItem_ = window;
+    window->setSelected(true);
+    window->setFocus(Qt::OtherFocusReason);
 }
 
 void HxMultiDevCtrl::handleKey(int key)

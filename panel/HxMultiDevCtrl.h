@@ -2,6 +2,7 @@
 
 #include "devices/HxDevItemPointer.h"
 #include "devices/HxDeviceConnection.h"
+#include "panel/HxWindowSnapshotStore.h"
 
 #include <QList>
 #include <QMutex>
@@ -15,16 +16,31 @@ class HxMultiDev;
 class QGraphicsItem;
 class QGraphicsScene;
 class QGraphicsView;
+class QParallelAnimationGroup;
+class QPropertyAnimation;
 
 // Every pedal's front panel on the main window's one scene: creates them,
 // keeps which window is active and in what order they were visited, and
-// closes them. Windows and devices are held through guarded pointers, so a
-// window closed while something else is pending is never touched again.
+// closes them, lays them out in the view and keeps ten snapshots of where
+// they stood. Windows and devices are held through guarded pointers, and a
+// closing window's animations stop with it, so a window closed while
+// something else is pending is never touched again.
 class HxMultiDevCtrl : public QObject
 {
     Q_OBJECT
+    // The carousel's turn, animated by cycleAlignment.
+    Q_PROPERTY(double index READ index WRITE setIndex)
 
 public:
+    // Arrangement modes; any other number only fits the scene to the view.
+    enum PositionAlignmentMode
+    {
+        alignRow = 0,      // one row of equal cells
+        alignFocus = 3,    // one large window below up to two small ones
+        alignMaximise = 4, // the current window over the whole view
+        alignLast = 5      // the mode used last
+    };
+
     HxMultiDevCtrl(QGraphicsView* view, QGraphicsScene* scene, QObject* parent = nullptr);
     ~HxMultiDevCtrl() override;
 
@@ -46,6 +62,32 @@ public:
     void handleKey(int key);
     static QString devMapKey(const HxMultiDev* device);
 
+    // Lays the windows out in the view (see PositionAlignmentMode).
+    void arrange(int mode);
+    // Moves on to the next window of the rotation, then arranges; for an
+    // arrangement chosen again in the mode it already set.
+    void arrangeAroundActive(int mode);
+    int arrangementMode() const { return mode_; }
+    void maximiseItem(HxDevItem* item);
+    // The carousel (mode 0, turned by step) or arrangeAroundActive(mode).
+    void cycleAlignment(int step, int mode);
+    double index() const { return index_; }
+    void setIndex(double value);
+    // Whether a window is still on its way somewhere.
+    bool isAnimating() const;
+
+    // Window snapshots 0 to 9, keyed by devMapKey, stored under
+    // "WindowSnapshots" after every save.
+    void saveSnapshot(int number);
+    void restoreSnapshot(int number);
+    const HxWindowSnapshotMap& captureSnapshot(int number);
+    void writeSnapshots();
+    // The snapshots stored by an earlier run; false, keeping those in
+    // memory, when there are none or they are damaged.
+    bool readSnapshots();
+    // A short outline of rect on the scene.
+    void flashSceneRect(const QRectF& rect);
+
 public slots:
     bool closeDevice(HxMultiDev* device);
     QString closeActiveSubWindow();
@@ -55,6 +97,15 @@ public slots:
     void on_activateMe(HxDevItem* item);
     void on_valueChanged(HxCtrlValue& value);
     void on_SelectionChanged();
+    void setDevFocus(HxMultiDev* dev);
+    // Brings a window forward on MIDI activity in the focus and maximised
+    // layouts, unless the user is working on it.
+    void focusOnActivity(HxDevItem* itm);
+    void on_focusOnActivity();
+    void on_devWantsToMaximize(HxDevItem* itm);
+    void on_devExpansionChanged(HxDevItem* dev, bool expanded);
+    void on_maximizeItem();
+    void on_cleanupView();
 
 signals:
     void closeMe(HxDevItem*);
@@ -73,6 +124,19 @@ private:
     HxDevItem* previousWindow();
     void moveToFront(HxDevItem* item);
     void bringToFront(HxDevItem* item);
+    void activateWindow(HxDevItem* window);
+    QList<HxDevItem*> windows() const;
+    HxDevItem* windowForItem(const QGraphicsItem* item) const;
+    QRectF visibleSceneRect() const;
+    QRectF prepareView();
+    void fitInto(HxDevItem* window, double factor);
+    void arrangeRow(const QRectF& visible);
+    void arrangeFocus(const QRectF& visible);
+    void arrangeMaximised(const QRectF& visible);
+    void animateTo(const QList<QPair<HxDevItem*, QPointF>>& targets);
+    void stopAnimationsOf(HxDevItem* window);
+    void removeItemsLater(const QList<QGraphicsItem*>& items, int ms);
+    void later(int ms, void (HxMultiDevCtrl::*slot)());
 
     QPointer<QGraphicsView> view_;
     QPointer<QGraphicsScene> scene_;
@@ -85,4 +149,17 @@ private:
     QPointer<HxDevItem> previousSelected_;
     bool inSelection_ = false;
     bool closingAll_ = false;
+
+    int mode_ = alignRow;
+    int cycleIndex_ = 0;
+    bool firstArrangement_ = true;
+    QPointer<HxDevItem> maximizeTarget_;
+    QPointer<HxDevItem> activityItem_;
+    int activityCount_ = 0;
+    double index_ = 0;
+    QPropertyAnimation* indexAnimation_ = nullptr;   // child
+    QParallelAnimationGroup* arrangement_ = nullptr; // child, made on first use
+    // Where the running arrangement ends, set exactly when it finishes.
+    QList<QPair<QPointer<HxDevItem>, QPointF>> arrangementTargets_;
+    HxWindowSnapshotStore snapshots_;
 };

@@ -2,6 +2,7 @@
 
 #include "cmn/qt/qcmn/ChangePresetCommand.h"
 #include "cmn/qt/qcmn/HxFileSource.h"
+#include "cmn/qt/qcmn/HxPresetDragData.h"
 #include "cmn/qt/qcmn/HxPresetStream.h"
 #include "cmn/qt/qcmn/PresetDataModelInsertCommand.h"
 #include "cmn/qt/qcmn/RenamePresetCommand.h"
@@ -186,24 +187,19 @@ QStringList HxPresetDataModel::mimeTypes() const
 
 QMimeData* HxPresetDataModel::mimeData(const QModelIndexList& indexes) const
 {
-    QByteArray stream;
-    QDataStream out(&stream, QIODevice::WriteOnly);
-    HxFileSourceItems items;
-    QStringList lines;
+    HxPresetDragData drag;
     for (const QModelIndex& cell : indexes) {
         if (presetIndexOf(cell) < 0) {
             continue;
         }
         const HxMidiData preset = presetAtIndex(cell);
         const QString name = m_desc.presetName(preset).trimmed();
-        items.append({name, preset});
-        HxPresetStream::write(out, preset, QPoint(cell.row(), cell.column()));
-        lines << QStringLiteral("      ") + name << preset.hexDump(-1, 16) << QStringLiteral("\n");
+        drag.addToStream(preset, QPoint(cell.row(), cell.column()));
+        drag.addFile(name, preset,
+                     QStringLiteral("      ") + name + QLatin1Char('\n') + preset.hexDump(-1, 16) +
+                         QStringLiteral("\n\n"));
     }
-    auto* mime = new HxFileSource(items);
-    mime->setData(QStringLiteral("text/plain"), lines.join(QLatin1Char('\n')).toLatin1());
-    mime->setData(HxPresetStream::mimeType, stream);
-    return mime;
+    return drag.makeMimeData();
 }
 
 bool HxPresetDataModel::canDropMimeData(const QMimeData* mime, Qt::DropAction action, int row,

@@ -3,6 +3,7 @@
 #include "cmn/qt/qcmn/AddPresetBundleCommand.h"
 #include "cmn/qt/qcmn/HxCollectionFile.h"
 #include "cmn/qt/qcmn/HxFileSource.h"
+#include "cmn/qt/qcmn/HxPresetDragData.h"
 #include "cmn/qt/qcmn/HxPresetSelection.h"
 #include "cmn/qt/qcmn/HxPresetStream.h"
 #include "cmn/qt/qcmn/InsertCollectionPresetsCommand.h"
@@ -239,10 +240,7 @@ QStringList HxProjTreeModel::mimeTypes() const
 
 QMimeData* HxProjTreeModel::mimeData(const QModelIndexList& indexes) const
 {
-    QByteArray stream;
-    QDataStream out(&stream, QIODevice::WriteOnly);
-    HxFileSourceItems items;
-    QStringList lines;
+    HxPresetDragData drag;
     bool collections = false;
     m_dragNodes.clear();
     for (const QModelIndex& index : indexes) {
@@ -252,25 +250,21 @@ QMimeData* HxProjTreeModel::mimeData(const QModelIndexList& indexes) const
         const HxProjTreeItem* node = nodeAt(index);
         if (node->nodeType() == HxProjTreeItem::PresetData) {
             const HxMidiData preset = node->presetData();
-            HxPresetStream::write(out, preset, QPoint(index.row(), 0));
-            items.append({node->description().presetName(preset), preset});
-            lines << preset.toHexString();
+            drag.addToStream(preset, QPoint(index.row(), 0));
+            drag.addFile(node->description().presetName(preset), preset, preset.toHexString());
             m_dragNodes << QPersistentModelIndex(index);
         } else if (node->nodeType() == HxProjTreeItem::PresetFile) {
             QByteArray all;
             const HxMidiDataList_t presets = collectionPresets(node);
             for (int i = 0; i < presets.size(); ++i) {
-                HxPresetStream::write(out, presets.at(i), QPoint(i, 0));
+                drag.addToStream(presets.at(i), QPoint(i, 0));
                 all.append(presets.at(i).bytes());
             }
-            items.append({node->collectionName(), HxMidiData(all)});
-            lines << HxMidiData(all).toHexString();
+            drag.addFile(node->collectionName(), HxMidiData(all), HxMidiData(all).toHexString());
             collections = true;
         }
     }
-    auto* mime = new HxFileSource(items);
-    mime->setData(QStringLiteral("text/plain"), lines.join(QLatin1Char('\n')).toLatin1());
-    mime->setData(HxPresetStream::mimeType, stream);
+    HxFileSource* mime = drag.makeMimeData();
     if (collections) {
         mime->setData(collectionFormat, QByteArrayLiteral("collection"));
     }

@@ -5,6 +5,7 @@
 #include "cmn/qt/qcmn/presetio/HxPresetXferWorker.h"
 #include "midilib/HxMidiIn.h"
 #include "midilib/HxMidiOut.h"
+#include "tests/cmn/qt/qcmn/presetio/StandInPortRig.h"
 #include "tests/cmn/qt/qcmn/presetio/XferTestSupport.h"
 #include "tests/support/JackTestServer.h"
 #include "tools/pedalsim/HxPedalSim.h"
@@ -38,15 +39,13 @@ constexpr int kRunLimit = 120000;
 // a loss is run again before its end reason is judged.
 constexpr int kAttempts = 3;
 
-/// A stand-in pedal on a pair of ports of its own, the program's ports to it
-/// and a worker that gets everything arriving on them.
-class XferRig
+/// The stand-in pedal's rig with a worker that gets everything arriving on
+/// the ports.
+class XferRig : public StandInPortRig
 {
 public:
     XferRig()
     {
-        QObject::connect(
-            &in, &HxMidiIn::dataIn, &in, [this](HxMidiData) { ++arrived; }, Qt::DirectConnection);
         // Everything goes to the worker, also after its end, so the worker
         // itself must keep stray replies out.
         QObject::connect(
@@ -58,32 +57,11 @@ public:
                     worker.replySlotForDataIn(md);
             },
             Qt::QueuedConnection);
-        QObject::connect(&out, &HxMidiOut::dataOutMonitor, &out, [this](HxMidiData md) {
-            if (!md.isEmpty() && md.at(0) == 0xF0)
-                ++requests;
-        });
         worker.setContext(fakeContext());
         record.attach(worker);
     }
 
-    /// Empty on success, else what failed.
-    QString start(int product)
-    {
-        static int pairs = 0;
-        HxPedalSimConfig config;
-        config.product = product;
-        pedal = ports.addPedal(config);
-        pedal->generatePresets();
-        QString error;
-        if (!ports.open(QStringLiteral("xfer-%1-pedal").arg(++pairs), &error))
-            return error;
-        if (!in.init() || !in.open(findPort(in, ports.outputClientName() + QLatin1Char(':'))))
-            return QStringLiteral("input: ") + in.errorText();
-        if (!out.init() || !out.open(findPort(out, ports.inputClientName() + QLatin1Char(':'))))
-            return QStringLiteral("output: ") + out.errorText();
-        desc = HxPresetDescription(product, 0x12);
-        return QString();
-    }
+    QString start(int product) { return StandInPortRig::start(product, "xfer"); }
 
     /// False when the transfer did not end.
     bool run(bool write, const HxMidiDataList_t& commands, const HxPedalSimFaults& faults)
@@ -100,37 +78,11 @@ public:
         return ended;
     }
 
-    /// Every message sent either way arrived.
-    bool transportClean() const
-    {
-        return arrived.load() == pedal->sentCount() && requests == pedal->receivedCount();
-    }
-
-    HxMidiDataList_t readRequests(int first, int count) const
-    {
-        HxMidiDataList_t list;
-        for (int n = first; n < first + count; ++n)
-            list.append(readRequest(desc, n));
-        return list;
-    }
-
-    // A valid preset for slot number unlike anything the pedal holds.
-    HxMidiData newPreset(int number) const
-    {
-        return desc.withPresetNumber(HxPedalSim::generatedPreset(desc.productId, 1000 + number),
-                                     number);
-    }
-
-    // The presets read are the pedal's, in order, from first on: never
-    // shifted, duplicated or substituted.
+    // What was read is the pedal's, and reported step by step.
     void expectReadPrefix(int first) const
     {
-        const HxMidiDataList_t stored = pedal->presets();
         const HxMidiDataList_t got = worker.receivedPresets();
-        for (int i = 0; i < got.size(); ++i) {
-            ASSERT_LT(first + i, stored.size());
-            EXPECT_EQ(got[i], stored[first + i]) << "preset " << first + i;
-        }
+        expectStoredFrom(first, got);
         EXPECT_EQ(record.lastPresets(), got);
         for (int i = 0; i < record.steps.size(); ++i)
             EXPECT_EQ(record.steps[i].current, i + 1);
@@ -139,57 +91,23 @@ public:
     }
 
     // Reported acknowledged presets are the first of the list, in order, and
-    // the pedal holds exactly them; nothing else in its store changed, except
-    // possibly the preset in flight when the write gave up.
+    // the pedal holds exactly them.
     void expectWritten(const HxMidiDataList_t& before, const HxMidiDataList_t& written) const
     {
-        const HxMidiDataList_t after = pedal->presets();
-        ASSERT_EQ(after.size(), before.size());
         const int acked = record.steps.size();
         ASSERT_LE(acked, written.size());
-        QSet<int> touched;
-        for (int i = 0; i < written.size(); ++i) {
-            const int number = written[i].get14(7);
-            touched.insert(number);
-            if (i < acked) {
-                EXPECT_EQ(record.steps[i].current, i + 1);
-                EXPECT_EQ(record.steps[i].lastPreset.get14(6), number) << "acknowledgement";
-                EXPECT_EQ(after[number], written[i]) << "acknowledged preset " << number;
-            } else if (i == acked && record.completions.value(0) != XferCompleted) {
-                EXPECT_TRUE(after[number] == written[i] || after[number] == before[number]);
-            } else {
-                EXPECT_EQ(after[number], before[number]) << "preset never sent " << number;
-            }
+        for (int i = 0; i < acked; ++i) {
+            EXPECT_EQ(record.steps[i].current, i + 1);
+            EXPECT_EQ(record.steps[i].lastPreset.get14(6), written[i].get14(7))
+                << "acknowledgement";
         }
-        for (int n = 0; n < after.size(); ++n) {
-            if (!touched.contains(n)) {
-                EXPECT_EQ(after[n], before[n]) << "preset " << n;
-            }
-        }
+        expectStoreAfterWrite(before, written, acked, record.completions.value(0) == XferCompleted);
         EXPECT_EQ(record.completions.size(), 1);
         EXPECT_FALSE(record.wrongContext);
     }
 
-    HxPedalSimPorts ports;
-    std::shared_ptr<HxPedalSim> pedal;
-    HxMidiIn in;
-    HxMidiOut out;
-    HxPresetDescription desc;
     HxPresetXferWorker worker;
     XferRecord record;
-    std::atomic<int> arrived{0};
-    int requests = 0;
-
-private:
-    // Lets every answer still on its way (late ones included) reach the worker.
-    void drain()
-    {
-        ports.waitUntilIdle(5000);
-        QDeadlineTimer deadline(2000);
-        while (arrived.load() < pedal->sentCount() && !deadline.hasExpired())
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
-        QCoreApplication::processEvents();
-    }
 };
 
 using XferPedalTest = XferPortTest;
@@ -256,12 +174,9 @@ void PrintTo(const FaultCase& c, std::ostream* os)
     *os << c.what;
 }
 
-HxPedalSimFaults faults(std::function<void(HxPedalSimFaults&)> set)
+HxPedalSimFaults faults(const std::function<void(HxPedalSimFaults&)>& set)
 {
-    HxPedalSimFaults f;
-    f.lateMs = kLate;
-    set(f);
-    return f;
+    return lateFaults(kLate, set);
 }
 
 using Pick = HxPedalFaultPick;

@@ -7,6 +7,7 @@
 #include "cmn/qt/qcmn/presetio/HxXferProgress.h"
 #include "midilib/HxMidiIn.h"
 #include "midilib/HxMidiOut.h"
+#include "tests/cmn/qt/qcmn/presetio/StandInPortRig.h"
 #include "tests/cmn/qt/qcmn/presetio/XferTestSupport.h"
 #include "tests/support/JackTestServer.h"
 #include "tools/pedalsim/HxPedalSim.h"
@@ -69,14 +70,12 @@ const char* endName(End e)
     return e == End::Done ? "done" : e == End::Error ? "error" : "cancel";
 }
 
-/// A stand-in pedal on its own pair of ports and a machine wired to them.
-class MachineRig
+/// The stand-in pedal's rig with a machine wired to its ports.
+class MachineRig : public StandInPortRig
 {
 public:
     MachineRig()
     {
-        QObject::connect(
-            &in, &HxMidiIn::dataIn, &in, [this](HxMidiData) { ++arrived; }, Qt::DirectConnection);
         QObject::connect(
             &in, &HxMidiIn::dataIn, &xfer,
             [this](HxMidiData md) {
@@ -87,34 +86,10 @@ public:
                 }
             },
             Qt::QueuedConnection);
-        QObject::connect(&out, &HxMidiOut::dataOutMonitor, &out, [this](HxMidiData md) {
-            if (!md.isEmpty() && md.at(0) == 0xF0) {
-                ++requests;
-            }
-        });
         QObject::connect(&xfer, &HxXferMachine::xferComplete, &xfer, [this] { ++completions; });
     }
 
-    QString start(int product)
-    {
-        static int pairs = 0;
-        HxPedalSimConfig config;
-        config.product = product;
-        pedal = ports.addPedal(config);
-        pedal->generatePresets();
-        QString error;
-        if (!ports.open(QStringLiteral("machine-%1-pedal").arg(++pairs), &error)) {
-            return error;
-        }
-        if (!in.init() || !in.open(findPort(in, ports.outputClientName() + QLatin1Char(':')))) {
-            return QStringLiteral("input: ") + in.errorText();
-        }
-        if (!out.init() || !out.open(findPort(out, ports.inputClientName() + QLatin1Char(':')))) {
-            return QStringLiteral("output: ") + out.errorText();
-        }
-        desc = HxPresetDescription(product, 0x12);
-        return QString();
-    }
+    QString start(int product) { return StandInPortRig::start(product, "machine"); }
 
     /// Runs one transfer on a fresh state machine; false when it did not end.
     bool run(bool write, const HxMidiDataList_t& commands, const HxPedalSimFaults& faults)
@@ -162,63 +137,26 @@ public:
                                         : End::Cancel;
     }
 
-    bool transportClean() const
-    {
-        return arrived.load() == pedal->sentCount() && requests == pedal->receivedCount();
-    }
-
-    HxMidiData newPreset(int number) const
-    {
-        return desc.withPresetNumber(HxPedalSim::generatedPreset(desc.productId, 1000 + number),
-                                     number);
-    }
-
     // Presets read are the pedal's, in order, from first on.
     void expectReadPrefix(int first) const
     {
-        const HxMidiDataList_t stored = pedal->presets();
         const HxMidiDataList_t got = xfer.receivedPresets();
-        for (int i = 0; i < got.size(); ++i) {
-            ASSERT_LT(first + i, stored.size());
-            EXPECT_EQ(got[i], stored[first + i]) << "preset " << first + i;
-        }
+        expectStoredFrom(first, got);
         EXPECT_EQ(progress.steps, got.size());
         EXPECT_EQ(completions, 1);
     }
 
     // Presets reported written are the first of the list, and the pedal holds
-    // exactly them; nothing else changed but the preset in flight at a failure.
+    // exactly them.
     void expectWritten(const HxMidiDataList_t& before, const HxMidiDataList_t& written) const
     {
-        const HxMidiDataList_t after = pedal->presets();
         const HxMidiDataList_t acked = xfer.writtenPresets();
         ASSERT_LE(acked.size(), written.size());
         EXPECT_EQ(acked, written.mid(0, acked.size()));
-        QSet<int> touched;
-        for (int i = 0; i < written.size(); ++i) {
-            const int number = written[i].get14(7);
-            touched.insert(number);
-            if (i < acked.size()) {
-                EXPECT_EQ(after[number], written[i]) << "acknowledged preset " << number;
-            } else if (i == acked.size() && end() != End::Done) {
-                EXPECT_TRUE(after[number] == written[i] || after[number] == before[number]);
-            } else {
-                EXPECT_EQ(after[number], before[number]) << "preset never sent " << number;
-            }
-        }
-        for (int n = 0; n < after.size(); ++n) {
-            if (!touched.contains(n)) {
-                EXPECT_EQ(after[n], before[n]) << "preset " << n;
-            }
-        }
+        expectStoreAfterWrite(before, written, acked.size(), end() == End::Done);
         EXPECT_EQ(completions, 1);
     }
 
-    HxPedalSimPorts ports;
-    std::shared_ptr<HxPedalSim> pedal;
-    HxMidiIn in;
-    HxMidiOut out;
-    HxPresetDescription desc;
     ProgressRecord progress;
     HxXferMachine xfer;
     std::unique_ptr<QStateMachine> machine;
@@ -226,34 +164,9 @@ public:
     HxState* error = nullptr;
     HxState* cancel = nullptr;
     int completions = 0;
-    std::atomic<int> arrived{0};
-    int requests = 0;
-
-private:
-    void drain()
-    {
-        ports.waitUntilIdle(5000);
-        QDeadlineTimer deadline(2000);
-        while (arrived.load() < pedal->sentCount() && !deadline.hasExpired()) {
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
-        }
-        QCoreApplication::processEvents();
-    }
 };
 
-class XferMachineTest : public JackPortTest
-{
-protected:
-    void SetUp() override
-    {
-        JackPortTest::SetUp();
-        if (IsSkipped()) {
-            return;
-        }
-        HxMidiData::registerMetaTypes();
-        quietXferLogs();
-    }
-};
+using XferMachineTest = XferPortTest;
 
 TEST_F(XferMachineTest, ReadsAllPresetsOfAnOstrelExactly)
 {
@@ -334,12 +247,9 @@ void PrintTo(const MachineCase& c, std::ostream* os)
     *os << c.what;
 }
 
-HxPedalSimFaults faults(std::function<void(HxPedalSimFaults&)> set)
+HxPedalSimFaults faults(const std::function<void(HxPedalSimFaults&)>& set)
 {
-    HxPedalSimFaults f;
-    f.lateMs = kLate;
-    set(f);
-    return f;
+    return lateFaults(kLate, set);
 }
 
 using Pick = HxPedalFaultPick;

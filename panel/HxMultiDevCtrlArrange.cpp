@@ -1,0 +1,423 @@
+// The window arrangements of HxMultiDevCtrl: fitting the scene to the view,
+// the row, focus and maximised layouts, the carousel and their animations.
+
+#include "midilib/HxLogCategories.h"
+#include "panel/HxDevItem.h"
+#include "panel/HxMultiDev.h"
+#include "panel/HxMultiDevCtrl.h"
+#include "panel/HxWindowArrangement.h"
+
+#include <QGraphicsScene>
+#include <QGraphicsView>
+#include <QParallelAnimationGroup>
+#include <QPropertyAnimation>
+#include <QTimer>
+#include <QtMath>
+
+namespace {
+
+constexpr int moveMs = 200;
+constexpr int maximiseDelayMs = 100;
+constexpr double carouselScale = 0.7;
+
+} // namespace
+
+QList<HxDevItem*> HxMultiDevCtrl::windows() const
+{
+    QList<HxDevItem*> list;
+    for (const Entry& e : entries_) {
+        if (e.device && e.window) {
+            list.append(e.window);
+        }
+    }
+    return list;
+}
+
+HxDevItem* HxMultiDevCtrl::windowForItem(const QGraphicsItem* item) const
+{
+    HxMultiDev* dev = deviceForItem(item);
+    return dev ? dev->window() : nullptr;
+}
+
+QRectF HxMultiDevCtrl::visibleSceneRect() const
+{
+    if (!view_) {
+        return scene_ ? scene_->sceneRect() : QRectF();
+    }
+    return view_->mapToScene(view_->viewport()->rect()).boundingRect();
+}
+
+// The view shows the visible area at scale 1 with 5 units around it, every
+// window scaled 1 about its centre; returns that visible area.
+QRectF HxMultiDevCtrl::prepareView()
+{
+    if (view_) {
+        view_->resetTransform();
+    }
+    for (HxDevItem* w : windows()) {
+        w->setTransformOriginPoint(w->boundingRect().center());
+        w->setScale(1.0);
+    }
+    const QRectF visible = visibleSceneRect();
+    if (scene_ && view_) {
+        scene_->setSceneRect(visible.adjusted(-5, -5, 5, 5));
+        view_->fitInView(scene_->sceneRect(), Qt::KeepAspectRatio);
+    }
+    return visible;
+}
+
+void HxMultiDevCtrl::fitInto(HxDevItem* window, double factor)
+{
+    window->setTransform(QTransform::fromScale(factor, factor), true);
+}
+
+void HxMultiDevCtrl::arrange(int mode)
+{
+    const QList<HxDevItem*> all = windows();
+    if (all.isEmpty()) {
+        return;
+    }
+    if (mode == alignLast) {
+        mode = mode_;
+    }
+    maximizeTarget_ = nullptr;
+    mode_ = mode;
+    QRectF visible;
+    if (firstArrangement_) {
+        visible = visibleSceneRect();
+        firstArrangement_ = false;
+    } else {
+        visible = prepareView();
+    }
+    if (mode == alignRow) {
+        arrangeRow(prepareView());
+    } else if (mode == alignFocus) {
+        arrangeFocus(visible);
+    } else if (mode == alignMaximise) {
+        arrangeMaximised(visible);
+    }
+}
+
+void HxMultiDevCtrl::arrangeRow(const QRectF& visible)
+{
+    const QList<HxDevItem*> all = windows();
+    QList<QSizeF> sizes;
+    for (HxDevItem* w : all) {
+        sizes.append(w->sceneBoundingRect().size());
+    }
+    QList<QPair<HxDevItem*, QPointF>> targets;
+    for (const HxWindowPlacement& p : HxWindowArrangement::row(visible, sizes)) {
+        fitInto(all.at(p.window), p.factor);
+        targets.append({all.at(p.window), p.pos});
+    }
+    animateTo(targets);
+}
+
+void HxMultiDevCtrl::arrangeFocus(const QRectF& visible)
+{
+    const QList<HxDevItem*> all = windows();
+    HxDevItem* activity = activityItem_ ? windowForItem(activityItem_) : nullptr;
+    if (all.size() == 1) {
+        cycleIndex_ = 0;
+        maximiseItem(activity);
+        return;
+    }
+    QList<HxWindowArrangement::FocusWindow> input;
+    for (HxDevItem* w : all) {
+        input.append({w->sceneBoundingRect().size(), w->hasFocus(), w == activity});
+    }
+    const HxWindowArrangement::FocusLayout layout =
+        HxWindowArrangement::focus(visible, input, cycleIndex_);
+    cycleIndex_ = layout.cycleIndex;
+    for (int i : layout.mainWindows) {
+        all.at(i)->setFocus(Qt::OtherFocusReason);
+        currentItem_ = all.at(i);
+    }
+    QList<QPair<HxDevItem*, QPointF>> targets;
+    for (const HxWindowPlacement& p : layout.placements) {
+        fitInto(all.at(p.window), p.factor);
+        targets.append({all.at(p.window), p.pos});
+    }
+    if (!targets.isEmpty()) {
+        animateTo(targets);
+    }
+}
+
+void HxMultiDevCtrl::arrangeMaximised(const QRectF& visible)
+{
+    const QList<HxDevItem*> all = windows();
+    HxDevItem* current = scene_ ? windowForItem(scene_->activePanel()) : nullptr;
+    if (!current) {
+        HxMultiDev* dev = currentDevice();
+        current = dev ? dev->window() : nullptr;
+    }
+    currentItem_ = current;
+    const QPointF centre =
+        view_ ? view_->mapToScene(view_->viewport()->rect().center()) : visible.center();
+    QList<QSizeF> sizes;
+    for (HxDevItem* w : all) {
+        sizes.append(w->sceneBoundingRect().size());
+    }
+    const QList<HxWindowPlacement> placements =
+        HxWindowArrangement::maximise(visible, centre, sizes, all.indexOf(current));
+    for (const HxWindowPlacement& p : placements) {
+        fitInto(all.at(p.window), p.factor);
+        all.at(p.window)->setPos(p.pos);
+    }
+}
+
+// Each window glides to its target; a later arrangement stops the glide where
+// it stands, and a finished one leaves every window exactly on its target.
+void HxMultiDevCtrl::animateTo(const QList<QPair<HxDevItem*, QPointF>>& targets)
+{
+    if (!arrangement_) {
+        arrangement_ = new QParallelAnimationGroup(this);
+        connect(arrangement_, &QAbstractAnimation::finished, this, [this] {
+            for (const auto& t : qAsConst(arrangementTargets_)) {
+                if (t.first) {
+                    t.first->setPos(t.second);
+                }
+            }
+            arrangementTargets_.clear();
+        });
+    }
+    arrangement_->stop();
+    arrangement_->clear();
+    arrangementTargets_.clear();
+    for (const auto& t : targets) {
+        if (t.first->type() != HxDevItem::Type) {
+            continue;
+        }
+        auto* move = new QPropertyAnimation(t.first, "pos");
+        move->setDuration(moveMs);
+        move->setEasingCurve(QEasingCurve::OutCurve);
+        move->setStartValue(t.first->pos());
+        move->setEndValue(t.second);
+        arrangement_->addAnimation(move);
+        arrangementTargets_.append({t.first, t.second});
+    }
+    arrangement_->start();
+}
+
+void HxMultiDevCtrl::stopAnimationsOf(HxDevItem* window)
+{
+    if (!window) {
+        return;
+    }
+    arrangementTargets_.erase(
+        std::remove_if(arrangementTargets_.begin(), arrangementTargets_.end(),
+                       [window](const QPair<QPointer<HxDevItem>, QPointF>& t) {
+                           return !t.first || t.first == window;
+                       }),
+        arrangementTargets_.end());
+    QList<QPointer<QPropertyAnimation>> moves;
+    for (QPropertyAnimation* a : findChildren<QPropertyAnimation*>()) {
+        if (a->targetObject() == window) {
+            moves.append(a);
+        }
+    }
+    for (const QPointer<QPropertyAnimation>& a : qAsConst(moves)) {
+        if (!a) {
+            continue;
+        }
+        if (arrangement_ && a->group() == arrangement_) {
+            arrangement_->removeAnimation(a);
+            delete a.data();
+        } else {
+            a->stop();
+        }
+    }
+    QList<QPointer<QAbstractAnimation>> own;
+    for (QAbstractAnimation* a : window->findChildren<QAbstractAnimation*>()) {
+        own.append(a);
+    }
+    for (const QPointer<QAbstractAnimation>& a : qAsConst(own)) {
+        if (a) {
+            a->stop();
+        }
+    }
+}
+
+bool HxMultiDevCtrl::isAnimating() const
+{
+    for (const QAbstractAnimation* a : findChildren<QAbstractAnimation*>()) {
+        if (a->state() == QAbstractAnimation::Running) {
+            return true;
+        }
+    }
+    return false;
+}
+
+void HxMultiDevCtrl::later(int ms, void (HxMultiDevCtrl::*slot)())
+{
+    auto* timer = new QTimer(this);
+    timer->setSingleShot(true);
+    connect(timer, &QTimer::timeout, this, [this, timer, slot] {
+        timer->deleteLater();
+        (this->*slot)();
+    });
+    timer->start(ms);
+}
+
+void HxMultiDevCtrl::maximiseItem(HxDevItem* item)
+{
+    if (!item) {
+        return;
+    }
+    const QRectF visible = prepareView();
+    if (arrangement_) {
+        arrangement_->stop();
+        arrangementTargets_.clear();
+    }
+    fitInto(item, HxWindowArrangement::fitFactor(item->sceneBoundingRect().size(), visible.size()));
+    QRectF placed = item->sceneBoundingRect();
+    placed.moveCenter(visible.center());
+    item->setPos(placed.topLeft());
+    item->update();
+    setActiveItem(item);
+}
+
+void HxMultiDevCtrl::arrangeAroundActive(int mode)
+{
+    if (HxDevItem* w = nextWindow()) {
+        currentItem_ = w;
+        setActiveItem(w);
+        if (mode == alignMaximise) {
+            maximizeTarget_ = w;
+            later(maximiseDelayMs, &HxMultiDevCtrl::on_maximizeItem);
+        }
+    }
+    arrange(mode);
+}
+
+void HxMultiDevCtrl::on_maximizeItem()
+{
+    currentItem_ = maximizeTarget_ ? windowForItem(maximizeTarget_) : nullptr;
+    maximiseItem(currentItem_);
+}
+
+void HxMultiDevCtrl::on_cleanupView()
+{
+    if (maximizeTarget_) {
+        maximizeTarget_->setFocus(Qt::OtherFocusReason);
+        arrange(alignMaximise);
+    } else {
+        arrange(mode_);
+    }
+}
+
+void HxMultiDevCtrl::on_devWantsToMaximize(HxDevItem* itm)
+{
+    HxDevItem* window = windowForItem(itm);
+    if (!window) {
+        return;
+    }
+    const bool isCurrent = window == currentItem_;
+    if (maximizeTarget_ && itm == maximizeTarget_) {
+        if (mode_ == alignFocus && isCurrent) {
+            arrange(alignFocus);
+        } else {
+            currentItem_ = window;
+            arrange(alignMaximise);
+        }
+        return;
+    }
+    const QList<HxDevItem*> all = windows();
+    if (mode_ == alignFocus && !isCurrent) {
+        if (cycleIndex_ >= 0 && cycleIndex_ < all.size()) {
+            all.at(cycleIndex_)->setFocus(Qt::OtherFocusReason);
+        }
+        arrange(alignFocus);
+        return;
+    }
+    maximizeTarget_ = window;
+    later(maximiseDelayMs, &HxMultiDevCtrl::on_maximizeItem);
+}
+
+// An expanded panel that reaches out of the view gets the view arranged
+// again, once the expansion has settled.
+void HxMultiDevCtrl::on_devExpansionChanged(HxDevItem* dev, bool expanded)
+{
+    HxDevItem* window = windowForItem(dev);
+    if (!expanded || !window || !view_) {
+        return;
+    }
+    const QRectF shape = window->mapRectToScene(window->shape().boundingRect());
+    if (!view_->sceneRect().adjusted(0, -10, 0, 10).contains(shape)) {
+        later(1, &HxMultiDevCtrl::on_cleanupView);
+    }
+}
+
+void HxMultiDevCtrl::cycleAlignment(int step, int mode)
+{
+    if (mode != alignRow) {
+        arrangeAroundActive(mode);
+        return;
+    }
+    for (HxDevItem* w : windows()) {
+        w->setScale(carouselScale);
+    }
+    if (indexAnimation_->state() == QAbstractAnimation::Stopped && step != 0) {
+        indexAnimation_->setStartValue(index_);
+        indexAnimation_->setEndValue(index_ + step);
+        indexAnimation_->start();
+    }
+}
+
+// The windows on an ellipse, turned by index (a whole turn per window).
+void HxMultiDevCtrl::setIndex(double value)
+{
+    index_ = value;
+    const QList<HxDevItem*> all = windows();
+    if (all.isEmpty()) {
+        return;
+    }
+    const QTransform tilt = QTransform().rotate(-20);
+    for (int i = 0; i < all.size(); ++i) {
+        HxDevItem* w = all.at(i);
+        const double angle = (i + index_) / all.size() * 2 * M_PI;
+        const QRectF bounds = w->sceneBoundingRect();
+        const QPointF at(std::sin(angle) * bounds.width() / 1.2,
+                         std::cos(angle) * bounds.height() / 1.2);
+        w->setPos(tilt.map(at) - QPointF(200, 200));
+    }
+    if (scene_) {
+        scene_->update();
+    }
+}
+
+void HxMultiDevCtrl::focusOnActivity(HxDevItem* itm)
+{
+    if (mode_ != alignFocus && mode_ != alignMaximise) {
+        return;
+    }
+    HxDevItem* window = windowForItem(itm);
+    if (!window || window == currentItem_ || window->focusBlock()) {
+        return;
+    }
+    ++activityCount_;
+    activityItem_ = window;
+    qCDebug(hxlib_dbg) << "focusOnActivity";
+    later(1, &HxMultiDevCtrl::on_focusOnActivity);
+}
+
+// Each delayed run answers one request; requests for a window closed since
+// only count down.
+void HxMultiDevCtrl::on_focusOnActivity()
+{
+    HxDevItem* window = activityItem_ ? windowForItem(activityItem_) : nullptr;
+    if (window) {
+        setActiveItem(window);
+        if (scene_) {
+            scene_->setActivePanel(nullptr);
+        }
+        currentItem_ = window;
+        window->setSelected(true);
+        window->setFocus(Qt::OtherFocusReason);
+        arrange(mode_);
+    }
+    if (--activityCount_ <= 0) {
+        activityItem_ = nullptr;
+        activityCount_ = 0;
+    }
+}
