@@ -7,7 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QGraphicsSceneMouseEvent>
+#include <QGraphicsSceneWheelEvent>
 
 #include <functional>
 
@@ -315,6 +317,48 @@ TEST(HxMultiDev, ReadingShadeIsMadeOnce)
     rig.gui->setReadingShadeHidden(true);
     rig.gui->setReadingShadeHidden(true);
     EXPECT_FALSE(rig.gui->hasReadingShade());
+}
+
+// What the scene does with a wheel turn over a control: it goes to the
+// topmost item under the pointer that takes it.
+void wheelOver(QGraphicsScene& scene, QGraphicsItem* item)
+{
+    QGraphicsSceneWheelEvent event(QEvent::GraphicsSceneWheel);
+    event.setScenePos(item->sceneBoundingRect().center());
+    event.setDelta(120);
+    event.setOrientation(Qt::Vertical);
+    QCoreApplication::sendEvent(&scene, &event);
+}
+
+void pressOver(QGraphicsScene& scene, QGraphicsItem* item)
+{
+    for (QEvent::Type type : {QEvent::GraphicsSceneMousePress, QEvent::GraphicsSceneMouseRelease}) {
+        QGraphicsSceneMouseEvent event(type);
+        event.setButton(Qt::LeftButton);
+        event.setButtons(type == QEvent::GraphicsSceneMousePress ? Qt::LeftButton : Qt::NoButton);
+        event.setScenePos(item->sceneBoundingRect().center());
+        QCoreApplication::sendEvent(&scene, &event);
+    }
+}
+
+// While presets are read the shade takes every input; once it is gone the
+// controls answer again.
+TEST(HxMultiDev, TheReadingShadeSwallowsInput)
+{
+    PanelRig rig(3);
+    HxStripItem* knob = rig.gui->knob(1);
+    rig.gui->setReadingShadeHidden(false);
+    wheelOver(*rig.scene, knob);
+    pressOver(*rig.scene, rig.gui->lamp(0));
+    pressOver(*rig.scene, knob);
+    EXPECT_TRUE(rig.values.isEmpty()) << rig.values.first().ctrlName.toStdString();
+    EXPECT_TRUE(rig.sent.isEmpty()) << rig.sent.join('|').toStdString();
+
+    rig.gui->setReadingShadeHidden(true);
+    const int before = knob->index();
+    wheelOver(*rig.scene, knob);
+    EXPECT_NE(knob->index(), before);
+    EXPECT_FALSE(rig.values.isEmpty());
 }
 
 TEST(HxMultiDev, KelvaneLabelsAndSlots)
