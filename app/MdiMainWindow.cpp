@@ -6,11 +6,13 @@
 #include "app/HxGraphicsView.h"
 #include "app/HxResourceLocation.h"
 #include "app/HxSplashScreen.h"
+#include "connection/HxDeviceMgr.h"
 #include "diagnostics/HxLogDialog.h"
 #include "midilib/HxLog.h"
 #include "midilib/HxLogCategories.h"
 #include "panel/HxBackgroundAssertLoader.h"
 #include "panel/HxImageRegistry.h"
+#include "panel/HxMultiDev.h"
 #include "panel/HxMultiDevCtrl.h"
 #include "panel/HxPixmapLoader.h"
 #include "resources/HxPresetBanks.h"
@@ -22,6 +24,7 @@
 #include <QDir>
 #include <QGraphicsScene>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QMessageBox>
 #include <QPalette>
 #include <QPixmapCache>
@@ -79,6 +82,10 @@ MdiMainWindow::MdiMainWindow(QWidget* parent) : QMainWindow(parent)
 
 MdiMainWindow::~MdiMainWindow()
 {
+    // The panels before the scene that holds their items: a window ended
+    // without its close (a signal, a test) still has them.
+    delete m_deviceCtrl;
+    m_deviceCtrl = nullptr;
     m_preloader.reset();
     if (!m_resourceFile.isEmpty()) {
         QResource::unregisterResource(m_resourceFile);
@@ -173,6 +180,9 @@ void MdiMainWindow::createScene()
     m_view->setScene(m_scene);
     m_view->setTransform(QTransform());
     m_deviceCtrl = new HxMultiDevCtrl(m_view, m_scene, this);
+    connect(m_deviceCtrl, &HxMultiDevCtrl::closeMe, this, &MdiMainWindow::on_closeMe);
+    connect(m_deviceCtrl, &HxMultiDevCtrl::activeItemChanged, this,
+            &MdiMainWindow::activeDeviceChanged);
     // Before the view takes its new size, so the last arrangement fits it.
     connect(
         m_view, &HxGraphicsView::viewResize, m_deviceCtrl,
@@ -255,7 +265,18 @@ void MdiMainWindow::fadeOutVisibleSplash()
 void MdiMainWindow::closeEvent(QCloseEvent* event)
 {
     writeSettings();
+    // The tree holds the only copy of its changes (and of what the editors
+    // handed it): a save that fails keeps the window unless they are given up.
     if (!collectionsSavedForClose()) {
+        event->ignore();
+        return;
+    }
+    // Blocks until the worker has closed them; a pedal that stopped answering
+    // costs at most the worker's own time-outs.
+    if (m_deviceMgr) {
+        m_deviceMgr->closePorts();
+    }
+    if (!m_deviceCtrl->devices().isEmpty()) {
         event->ignore();
         return;
     }
@@ -279,6 +300,9 @@ void MdiMainWindow::hideEvent(QHideEvent* event)
 
 void MdiMainWindow::keyPressEvent(QKeyEvent* event)
 {
+    if (event->key() == Qt::Key_Space) {
+        m_deviceCtrl->handleKey(event->key());
+    }
     fadeOutVisibleSplash();
     QMainWindow::keyPressEvent(event);
 }

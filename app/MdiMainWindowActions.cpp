@@ -6,11 +6,13 @@
 #include "app/HxDataFolders.h"
 #include "app/HxDockWidget.h"
 #include "app/HxGraphicsView.h"
+#include "app/HxMdiEditor.h"
 #include "app/HxMenuRules.h"
 #include "app/HxPreferenceDialog.h"
 #include "cmn/qt/qcmn/HxMdiEditorBase.h"
 #include "cmn/qt/qcmn/HxPresetStream.h"
 #include "cmn/qt/qcmn/HxProjTreeView.h"
+#include "panel/HxMultiDevCtrl.h"
 #include "panel/HxPixmapLoader.h"
 
 #include <QAction>
@@ -40,6 +42,17 @@ QList<QKeySequence> keys(QKeySequence::StandardKey key)
 QList<QKeySequence> keys(const QString& text)
 {
     return {QKeySequence(text)};
+}
+
+// Busy: online, with the editor's read switched off while a transfer runs.
+HxFocusSituation editorSituation(HxMdiEditorBase* editor)
+{
+    const auto* device = dynamic_cast<HxMdiEditor*>(editor);
+    if (!device || device->isOffline()) {
+        return HxFocusSituation::OfflineEditor;
+    }
+    return device->readAction()->isEnabled() ? HxFocusSituation::IdleEditor
+                                             : HxFocusSituation::BusyEditor;
 }
 
 } // namespace
@@ -122,6 +135,9 @@ void MdiMainWindow::createActions()
                           tr("Move the focus to the next window"));
     m_previousAct = addAction(tr("Pre&vious"), keys(QStringLiteral("Ctrl+Shift+Tab")),
                               tr("Move the focus to the previous window"));
+    connect(m_nextAct, &QAction::triggered, m_deviceCtrl, &HxMultiDevCtrl::activateNextSubWindow);
+    connect(m_previousAct, &QAction::triggered, m_deviceCtrl,
+            &HxMultiDevCtrl::activatePreviousSubWindow);
     m_separatorAct = new QAction(this);
     m_separatorAct->setSeparator(true);
 
@@ -134,9 +150,6 @@ void MdiMainWindow::createActions()
     connect(m_insertRowAct, &QAction::triggered, this, &MdiMainWindow::on_insertRow);
     m_removeRowAct = addAction(tr("Remove Row"), {}, tr("Remove an item from the tree"));
     connect(m_removeRowAct, &QAction::triggered, this, &MdiMainWindow::on_removeRow);
-    m_loadPresetsAct =
-        addAction(tr("Load Preset(s)"), {}, tr("Load a preset(s) into the project tree"));
-    connect(m_loadPresetsAct, &QAction::triggered, this, &MdiMainWindow::on_loadPresetsToProj);
 
     m_firmwareUpdateAct = addAction(tr("Firmware Update"), {}, tr("Check for new device firmware"));
     connect(m_firmwareUpdateAct, &QAction::triggered, this,
@@ -144,20 +157,28 @@ void MdiMainWindow::createActions()
     m_detectDevicesAct = addAction(tr("Detect Devices"), {}, tr("Detect Velmari devices"));
     connect(m_detectDevicesAct, &QAction::triggered, this, &MdiMainWindow::detectDevices);
     m_backupAct = addAction(tr("Backup Presets"), {}, tr("Backup device presets"));
+    connect(m_backupAct, &QAction::triggered, this, &MdiMainWindow::deviceBackupAction_triggered);
     m_showBackupsAct = addAction(tr("Show Backups"), {},
                                  tr("Show the backup location in the file system browser"));
     connect(m_showBackupsAct, &QAction::triggered, this, &MdiMainWindow::showBackups);
     m_restoreAct =
         addAction(tr("Restore Presets..."), {}, tr("Restore device presets from backup"));
+    connect(m_restoreAct, &QAction::triggered, this, &MdiMainWindow::deviceRestoreAction_triggered);
     m_offlineDrevonAct = addAction(tr("Offline Drevon"), keys(QStringLiteral("Ctrl+D")),
                                    tr("Create offline Drevon editor"));
     m_offlineDrevonAct->setIcon(QIcon(QStringLiteral(":/images/res/drevon_offline.png")));
+    connect(m_offlineDrevonAct, &QAction::triggered, this,
+            &MdiMainWindow::deviceCreateOfflineDrevonAction_triggered);
     m_offlineKelvaneAct = addAction(tr("Offline Kelvane"), keys(QStringLiteral("Ctrl+K")),
                                     tr("Create offline Kelvane editor"));
     m_offlineKelvaneAct->setIcon(QIcon(QStringLiteral(":/images/res/kelvane_offline.png")));
+    connect(m_offlineKelvaneAct, &QAction::triggered, this,
+            &MdiMainWindow::deviceCreateOfflineKelvaneAction_triggered);
     m_offlineOstrelAct = addAction(tr("Offline Ostrel"), keys(QStringLiteral("Ctrl+R")),
                                    tr("Create offline Ostrel editor"));
     m_offlineOstrelAct->setIcon(QIcon(QStringLiteral(":/images/res/ostrel_offline.png")));
+    connect(m_offlineOstrelAct, &QAction::triggered, this,
+            &MdiMainWindow::deviceCreateOfflineOstrelAction_triggered);
 
     m_showLogAct = addAction(tr("Diagnostics"), keys(QStringLiteral("Alt+L")),
                              tr("Control the visibility of the application log file"));
@@ -183,6 +204,18 @@ void MdiMainWindow::createActions()
     m_maximumAct =
         addGroupedAction(window, QStringLiteral("Maximum"), QString(), keys(QStringLiteral("1")),
                          QStringLiteral("Maximize an editor window"));
+    const struct
+    {
+        QAction* action;
+        int mode;
+    } arrangements[] = {{m_cycleArrangeAct, HxMultiDevCtrl::alignFocus},
+                        {m_arrangeHorzAct, HxMultiDevCtrl::alignRow},
+                        {m_maximumAct, HxMultiDevCtrl::alignMaximise}};
+    for (const auto& arrangement : arrangements) {
+        const int mode = arrangement.mode;
+        connect(arrangement.action, &QAction::triggered, this,
+                [this, mode] { arrangeWindows(mode); });
+    }
     m_deviceDetailsAct = addGroupedAction(QStringLiteral("View"), QStringLiteral("Device Details"),
                                           QString(), keys(QStringLiteral("Ctrl+2")),
                                           QStringLiteral("Display the device details panel"));
@@ -212,6 +245,12 @@ void MdiMainWindow::createActions()
             QStringLiteral("Save Snapshots"), QStringLiteral("Save %1").arg(n), QString(),
             keys(QStringLiteral("F%1").arg(n + 4)),
             QStringLiteral("Save the window postilions using snapshot %1").arg(n)));
+    }
+    for (int n = 1; n <= 4; ++n) {
+        connect(m_restoreSnapshotActs.at(n - 1), &QAction::triggered, m_deviceCtrl,
+                [this, n] { m_deviceCtrl->restoreSnapshot(n); });
+        connect(m_saveSnapshotActs.at(n - 1), &QAction::triggered, m_deviceCtrl,
+                [this, n] { m_deviceCtrl->saveSnapshot(n); });
     }
 
     m_clearUndoAct = addAction(tr("Clear Undo"), {}, tr("Clear the undo stack"));
@@ -246,7 +285,8 @@ void MdiMainWindow::createTestActions()
             this, &MdiMainWindow::toggleAntialiasing);
     connect(addTestAction(QStringLiteral("Toggle ZoomPan (Shift-Ctrl-<mouse>)"), QString()),
             &QAction::triggered, this, &MdiMainWindow::toggleZoomPan);
-    addTestAction(QStringLiteral("New Cycle Alignment"), QStringLiteral("Ctrl+s"));
+    connect(addTestAction(QStringLiteral("New Cycle Alignment"), QStringLiteral("Ctrl+s")),
+            &QAction::triggered, this, [this] { m_deviceCtrl->cycleAlignment(-1, 0); });
     connect(addTestAction(QStringLiteral("Resize Preset Tree Columns"), QString()),
             &QAction::triggered, this, [this] {
                 m_treeView->resizeColumnToContents(0);
@@ -343,6 +383,7 @@ void MdiMainWindow::updateMenus()
     HxMdiEditorBase* editor = activeEditor();
     if (editor && editor != m_currentEditor) {
         m_currentEditor = editor;
+        fillDeviceDetails(qobject_cast<HxMdiEditor*>(editor->owner()));
         m_undoGroup->setActiveStack(editor->undoStack());
     }
     const bool treeFocus = m_treeView && m_treeView->hasFocus();
@@ -355,9 +396,9 @@ void MdiMainWindow::updateMenus()
         clipboard && clipboard->hasFormat(HxPresetStream::mimeType) ? clipboard : nullptr;
 
     HxMenuInputs inputs;
-    inputs.hasDevices = false;
+    inputs.hasDevices = !m_deviceCtrl->devices().isEmpty();
     if (editor) {
-        inputs.focus = HxFocusSituation::OfflineEditor;
+        inputs.focus = editorSituation(editor);
         inputs.hasSelection = editor->hasSelection();
         inputs.canPaste = pasteData && editor->acceptsMimeData(pasteData) && inputs.hasSelection;
     } else if (treeFocus) {
@@ -405,6 +446,22 @@ void MdiMainWindow::ClearUndoAction_triggered()
 void MdiMainWindow::ShowLogAction_triggered(bool show)
 {
     showLogDialog(show);
+}
+
+void MdiMainWindow::arrangeWindows(int mode)
+{
+    if (mode == HxMultiDevCtrl::alignRow && !m_scene->items().isEmpty() &&
+        !m_scene->activePanel()) {
+        m_deviceCtrl->currentDevice();
+        updateMenus();
+    }
+    if (m_lastArrangement == mode) {
+        m_deviceCtrl->arrangeAroundActive(mode);
+    } else {
+        m_deviceCtrl->arrange(mode);
+    }
+    update();
+    m_lastArrangement = mode;
 }
 
 void MdiMainWindow::showPreferences()

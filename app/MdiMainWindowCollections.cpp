@@ -2,9 +2,12 @@
 // project files, new collections, and the Edit actions on the focused container.
 #include "app/MdiMainWindow.h"
 
+#include "app/HxMdiEditor.h"
+
 #include "app/HxDataFolders.h"
 #include "app/HxDockWidget.h"
 #include "app/HxLastPathSetting.h"
+#include "app/HxMdiEditor.h"
 #include "cmn/qt/qcmn/HxMdiEditorBase.h"
 #include "cmn/qt/qcmn/HxProjTreeModel.h"
 #include "cmn/qt/qcmn/HxProjTreeView.h"
@@ -304,7 +307,11 @@ void MdiMainWindow::on_removeRow()
 
 void MdiMainWindow::addCollectionFromEditor(const QString& name)
 {
-    HxMdiEditorBase* editor = activeEditor();
+    addCollectionFromEditor(name, activeEditor());
+}
+
+void MdiMainWindow::addCollectionFromEditor(const QString& name, HxMdiEditorBase* editor)
+{
     if (!editor || !m_treeModel) {
         return;
     }
@@ -332,6 +339,9 @@ void MdiMainWindow::collectionTreeSelectionChanged(bool)
 
 HxMdiEditorBase* MdiMainWindow::activeEditor() const
 {
+    if (HxMdiEditor* editor = getActiveEditor()) {
+        return editor;
+    }
     return m_activeEditorWidget ? m_activeEditor : nullptr;
 }
 
@@ -424,6 +434,11 @@ void MdiMainWindow::execEditorAction(HxMdiEditorBase* editor, HxMdiEditorAction 
         break;
     case HxMdiEditorAction::PasteInsert:
         editor->pasteInsert();
+        break;
+    case HxMdiEditorAction::ExportPresets:
+        if (auto* device = dynamic_cast<HxMdiEditor*>(editor)) {
+            exportPresets(device, locations);
+        }
         break;
     case HxMdiEditorAction::SaveChangedPresets:
         m_treeModel->addCollection(tr("Auto Save"), locations.presets, true);

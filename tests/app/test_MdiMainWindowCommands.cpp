@@ -13,7 +13,13 @@
 #include "devices/HxPresetDescription.h"
 #include "resources/KavriResources.h"
 
+#include "app/HUD.h"
+#include "panel/HxDevItem.h"
+#include "panel/HxMultiDev.h"
+#include "panel/HxMultiDevCtrl.h"
+
 #include "tests/app/AppTestSupport.h"
+#include "tests/app/EditorTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -22,6 +28,11 @@
 #include <QClipboard>
 #include <QDesktopServices>
 #include <QFileDialog>
+#include <QGraphicsRectItem>
+#include <QGraphicsScene>
+#include <QImageReader>
+#include <QInputDialog>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
@@ -35,6 +46,7 @@
 #include <QUrl>
 
 #include <functional>
+#include <memory>
 
 namespace {
 
@@ -656,6 +668,373 @@ TEST_F(Commands, AFailedSaveAtCloseKeepsTheWindowUnlessTheChangesAreGivenUp)
         EXPECT_TRUE(window.close());
         EXPECT_EQ(answerer.texts.size(), 1);
     }
+}
+
+namespace {
+
+// Where the main window keeps the editor's backups.
+QString backupFolderOf(const HxMdiEditor* editor)
+{
+    return makePath(HxDataFolders::current().appData, editor->deviceName(), editor->esnString());
+}
+
+// Panels activate only in an active scene, as under a focused window.
+void activateScene(MdiMainWindow& window)
+{
+    QEvent activate(QEvent::WindowActivate);
+    QCoreApplication::sendEvent(window.scene(), &activate);
+}
+
+// The table's cell of preset number n (two presets per row on a Drevon).
+QModelIndex cellOf(const EditorUnderTest& e, int n)
+{
+    return e.model()->index(n / 2, n % 2);
+}
+
+} // namespace
+
+TEST_F(Commands, TheEnableRulesFollowTheActiveEditorsState)
+{
+    MdiMainWindow window;
+    EditorUnderTest offline(editorConnection(1, false));
+    EditorUnderTest busy(editorConnection(2, true));
+    EditorUnderTest idle(editorConnection(3, true));
+    // A read the pedal has not answered yet keeps the editor busy.
+    busy.editor->readAllPresets();
+    ASSERT_FALSE(busy.editor->readAction()->isEnabled());
+    ASSERT_TRUE(idle.editor->readAction()->isEnabled());
+
+    const QStringList watched = {QStringLiteral("Firmware Update"),
+                                 QStringLiteral("Backup Presets"),
+                                 QStringLiteral("Restore Presets..."),
+                                 QStringLiteral("Select All"),
+                                 QStringLiteral("Close"),
+                                 QStringLiteral("Ne&xt"),
+                                 QStringLiteral("Pre&vious")};
+    struct Case
+    {
+        const char* name;
+        HxMdiEditor* editor;
+        QStringList enabled;
+    } cases[] = {
+        {"no editor", nullptr, {}},
+        {"offline editor",
+         offline.editor,
+         {QStringLiteral("Backup Presets"), QStringLiteral("Restore Presets..."),
+          QStringLiteral("Select All"), QStringLiteral("Close"), QStringLiteral("Ne&xt"),
+          QStringLiteral("Pre&vious")}},
+        {"online editor, busy",
+         busy.editor,
+         {QStringLiteral("Select All"), QStringLiteral("Close"), QStringLiteral("Ne&xt"),
+          QStringLiteral("Pre&vious")}},
+        {"online editor, idle", idle.editor, watched},
+    };
+    for (const Case& c : cases) {
+        window.setActiveEditor(c.editor);
+        QStringList enabled;
+        for (const QString& text : watched) {
+            if (actionNamed(window, text)->isEnabled()) {
+                enabled << text;
+            }
+        }
+        EXPECT_EQ(enabled, c.enabled) << c.name;
+    }
+    // Without a pedal in the scene the arrangements are off, with one on.
+    for (const char* text : {"Maximum", "Arrange Horizontally", "Cycle Arrangement"}) {
+        EXPECT_FALSE(actionNamed(window, QString::fromLatin1(text))->isEnabled()) << text;
+    }
+    ASSERT_NE(window.deviceCtrl()->createDevice(editorConnection(1, false), QStringLiteral("1")),
+              nullptr);
+    window.updateMenus();
+    for (const char* text : {"Maximum", "Arrange Horizontally", "Cycle Arrangement"}) {
+        EXPECT_TRUE(actionNamed(window, QString::fromLatin1(text))->isEnabled()) << text;
+    }
+    window.setActiveEditor(nullptr);
+}
+
+TEST_F(Commands, ABackupIsAnnouncedOnlyWhenItWasWritten)
+{
+    MdiMainWindow window;
+    window.show();
+    ASSERT_NE(window.hud(), nullptr);
+    EditorUnderTest whole(editorConnection(1, false));
+    EditorUnderTest partial(editorConnection(2, false));
+    HxMidiDataList_t fewer = partial.model()->allPresets();
+    fewer.removeLast();
+    ASSERT_TRUE(partial.model()->setPresets(fewer));
+
+    struct Case
+    {
+        const char* name;
+        HxMdiEditor* editor;
+        int files;
+        bool failureShown;
+    } cases[] = {{"a whole table", whole.editor, 1, false},
+                 {"a table one preset short", partial.editor, 0, true}};
+    for (const Case& c : cases) {
+        window.hud()->showMessage(QString(), 0, 0);
+        window.setActiveEditor(c.editor);
+        actionNamed(window, QStringLiteral("Backup Presets"))->trigger();
+        const QStringList files = QDir(backupFolderOf(c.editor)).entryList(QDir::Files);
+        EXPECT_EQ(files.size(), c.files) << c.name;
+        EXPECT_EQ(window.hud()->message().startsWith(QStringLiteral("BACKUP FAILED")),
+                  c.failureShown)
+            << c.name << " " << window.hud()->message().toStdString();
+        if (c.files == 1) {
+            QFile file(QDir(backupFolderOf(c.editor)).filePath(files.first()));
+            ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+            EXPECT_EQ(file.size(), 200 * 650) << c.name;
+        }
+    }
+    window.setActiveEditor(nullptr);
+    window.close();
+}
+
+TEST_F(Commands, RestorePutsAWholeBackupInAsOneStepAndRefusesADamagedOne)
+{
+    MdiMainWindow window;
+    EditorUnderTest e(editorConnection(1, false));
+    window.setActiveEditor(e.editor);
+    const HxMidiDataList_t original = e.model()->allPresets();
+
+    // A backup of a table with presets 0..9 renamed, then the table put back.
+    HxMidiDataList_t renamed = original;
+    for (int n = 0; n < 10; ++n) {
+        renamed[n] = e.desc().renamePreset(original.at(n), QStringLiteral("BACKED %1").arg(n));
+    }
+    const QString folder = backupFolderOf(e.editor);
+    ASSERT_TRUE(QDir().mkpath(folder));
+    ASSERT_TRUE(
+        e.editor->writeBackupFile(folder + QStringLiteral("/Drevon_20170314_093005.syx"), renamed));
+    // The same backup cut off in preset 120.
+    {
+        QFile whole(folder + QStringLiteral("/Drevon_20170314_093005.syx"));
+        QFile cut(folder + QStringLiteral("/Drevon_20170315_101010.syx"));
+        ASSERT_TRUE(whole.open(QIODevice::ReadOnly) && cut.open(QIODevice::WriteOnly));
+        cut.write(whole.read(120 * 650 + 300));
+    }
+
+    // The list shows both, newest first, as dates; the choice is restored.
+    QStringList offered;
+    ModalAnswerer chooser([&](QWidget* modal) {
+        if (auto* dialog = qobject_cast<QInputDialog*>(modal)) {
+            offered = dialog->comboBoxItems();
+            dialog->setTextValue(QStringLiteral("2017/03/14 09:30:05"));
+            dialog->accept();
+        }
+    });
+    for (const auto& file : {qMakePair(QStringLiteral("/Drevon_20170315_101010.syx"), 0),
+                             qMakePair(QStringLiteral("/Drevon_20170314_093005.syx"), -1)}) {
+        QFile touched(folder + file.first);
+        ASSERT_TRUE(touched.open(QIODevice::ReadWrite));
+        touched.setFileTime(QDateTime::currentDateTime().addDays(file.second),
+                            QFileDevice::FileModificationTime);
+    }
+    actionNamed(window, QStringLiteral("Restore Presets..."))->trigger();
+    EXPECT_EQ(offered, QStringList({QStringLiteral("2017/03/15 10:10:10"),
+                                    QStringLiteral("2017/03/14 09:30:05")}));
+    EXPECT_EQ(e.model()->allPresets(), renamed);
+    QUndoStack* stack = e.editor->undoStack();
+    ASSERT_EQ(stack->count(), 1);
+    EXPECT_EQ(stack->text(0), QStringLiteral("Restore Drevon_20170314_093005.syx"));
+    stack->undo();
+    EXPECT_EQ(e.model()->allPresets(), original);
+
+    // The damaged one: nothing changes, and the user is told how far it was whole.
+    ModalAnswerer warned(pressButton(QMessageBox::Ok));
+    EXPECT_FALSE(window.restoreBackup(e.editor, QStringLiteral("Drevon_20170315_101010.syx")));
+    EXPECT_EQ(e.model()->allPresets(), original);
+    EXPECT_EQ(stack->index(), 0);
+    ASSERT_EQ(warned.texts.size(), 1);
+    EXPECT_TRUE(warned.texts.first().contains(QStringLiteral("the first 120 of 200")))
+        << warned.texts.first().toStdString();
+    window.setActiveEditor(nullptr);
+}
+
+TEST_F(Commands, ExportWritesOnePresetAndOnePicturePerPresetUnderSafeNames)
+{
+    MdiMainWindow window;
+    window.show();
+    HxMultiDev* panel =
+        window.deviceCtrl()->createDevice(editorConnection(1, false), QStringLiteral("1"));
+    ASSERT_NE(panel, nullptr);
+    activateScene(window);
+    window.deviceCtrl()->focusDevice(panel);
+    ASSERT_EQ(window.deviceCtrl()->activeDevice(), panel);
+    EditorUnderTest e(editorConnection(1, false), panel);
+    window.setActiveEditor(e.editor);
+
+    // Two presets of one name and one whose name would leave the folder.
+    HxPresetDataLocations selected;
+    const char* names[] = {"MY DELAY", "MY DELAY", "../X"};
+    for (int n = 0; n < 3; ++n) {
+        selected.presets << e.desc().renamePreset(e.model()->allPresets().at(n),
+                                                  QString::fromLatin1(names[n]));
+        selected.indexes << cellOf(e, n);
+    }
+    UrlCatcher catcher;
+    QDesktopServices::setUrlHandler(QStringLiteral("file"), &catcher, "open");
+    window.execEditorAction(e.editor, HxMdiEditorAction::ExportPresets, selected);
+    QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+
+    const QString exports =
+        HxDataFolders::current().userData + QStringLiteral("/GUI Exports/Drevon");
+    const QStringList folders = QDir(exports).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    ASSERT_EQ(folders.size(), 1);
+    const QDir folder(exports + QLatin1Char('/') + folders.first());
+    EXPECT_EQ(folder.entryList(QDir::Files, QDir::Name),
+              QStringList({QStringLiteral("---X.jpg"), QStringLiteral("---X.syx"),
+                           QStringLiteral("MY_DELAY.jpg"), QStringLiteral("MY_DELAY.syx"),
+                           QStringLiteral("MY_DELAY_2.jpg"), QStringLiteral("MY_DELAY_2.syx")}));
+    EXPECT_TRUE(QDir(exports).entryList(QDir::Files).isEmpty()) << "nothing outside the folder";
+    const char* stems[] = {"MY_DELAY", "MY_DELAY_2", "---X"};
+    for (int n = 0; n < 3; ++n) {
+        QFile syx(folder.filePath(QString::fromLatin1(stems[n]) + QStringLiteral(".syx")));
+        ASSERT_TRUE(syx.open(QIODevice::ReadOnly));
+        EXPECT_EQ(syx.readAll(), selected.presets.at(n).bytes()) << stems[n];
+        QImageReader picture(
+            folder.filePath(QString::fromLatin1(stems[n]) + QStringLiteral(".jpg")));
+        EXPECT_EQ(picture.format(), QByteArray("jpeg")) << stems[n];
+        EXPECT_EQ(picture.size().width(), 1768 - 2 * 84) << stems[n];
+    }
+    ASSERT_EQ(catcher.urls.size(), 1);
+    EXPECT_EQ(QDir(catcher.urls.first().toLocalFile()), folder);
+    window.setActiveEditor(nullptr);
+}
+
+TEST_F(Commands, AGrabOfAnItemOutsideTheViewIsEmpty)
+{
+    MdiMainWindow window;
+    window.show();
+    QGraphicsRectItem* inside = window.scene()->addRect(window.scene()->sceneRect());
+    QGraphicsRectItem* outside = window.scene()->addRect(QRectF(0, 0, 100, 100));
+    outside->setPos(window.scene()->sceneRect().bottomRight() + QPointF(5000, 5000));
+    const QImage shown = window.grabItemImage(inside);
+    EXPECT_EQ(shown.width(), 1768 - 2 * 84);
+    EXPECT_EQ(shown.dotsPerMeterX(), 2835);
+    EXPECT_TRUE(window.grabItemImage(outside).isNull());
+}
+
+TEST_F(Commands, AnExportWithoutAPanelToPictureSaysItFailedAndWritesNothing)
+{
+    MdiMainWindow window;
+    EditorUnderTest e(editorConnection(1, false));
+    window.setActiveEditor(e.editor);
+    HxPresetDataLocations selected;
+    selected.presets << e.model()->allPresets().at(0);
+    selected.indexes << cellOf(e, 0);
+
+    UrlCatcher catcher;
+    QDesktopServices::setUrlHandler(QStringLiteral("file"), &catcher, "open");
+    ModalAnswerer answerer(pressButton(QMessageBox::Ok));
+    window.execEditorAction(e.editor, HxMdiEditorAction::ExportPresets, selected);
+    QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+    ASSERT_EQ(answerer.texts.size(), 1);
+    EXPECT_TRUE(answerer.texts.first().contains(QStringLiteral("Export Failure")));
+    EXPECT_TRUE(catcher.urls.isEmpty());
+    const QString exports =
+        HxDataFolders::current().userData + QStringLiteral("/GUI Exports/Drevon");
+    for (const QString& sub : QDir(exports).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        EXPECT_TRUE(QDir(exports + QLatin1Char('/') + sub).entryList(QDir::Files).isEmpty());
+    }
+    window.setActiveEditor(nullptr);
+}
+
+TEST_F(Commands, NextAndPreviousMoveTheActivePanelAndSpaceExpandsIt)
+{
+    MdiMainWindow window;
+    HxMultiDevCtrl* ctrl = window.deviceCtrl();
+    HxMultiDev* first = ctrl->createDevice(editorConnection(1, false), QStringLiteral("1"));
+    HxMultiDev* second = ctrl->createDevice(editorConnection(2, false), QStringLiteral("2"));
+    ASSERT_TRUE(first && second);
+    activateScene(window);
+    ctrl->focusDevice(first);
+    ASSERT_EQ(ctrl->activeDevice(), first);
+    EditorUnderTest e(editorConnection(1, false), first);
+    window.setActiveEditor(e.editor);
+    actionNamed(window, QStringLiteral("Ne&xt"))->trigger();
+    EXPECT_EQ(ctrl->activeDevice(), second);
+    actionNamed(window, QStringLiteral("Pre&vious"))->trigger();
+    EXPECT_EQ(ctrl->activeDevice(), first);
+    window.setActiveEditor(nullptr);
+
+    // A Space that reaches the window toggles the active panel's expanded view.
+    for (bool expanded : {true, false}) {
+        QKeyEvent space(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "));
+        QCoreApplication::sendEvent(&window, &space);
+        EXPECT_EQ(first->isExpanded(), expanded);
+        EXPECT_FALSE(second->isExpanded());
+    }
+}
+
+TEST_F(Commands, TheArrangementsAndTheSameOneAgain)
+{
+    MdiMainWindow window;
+    window.show();
+    HxMultiDevCtrl* ctrl = window.deviceCtrl();
+    HxMultiDev* first = ctrl->createDevice(editorConnection(1, false), QStringLiteral("1"));
+    HxMultiDev* second = ctrl->createDevice(editorConnection(2, false), QStringLiteral("2"));
+    ASSERT_TRUE(first && second);
+    activateScene(window);
+    window.scene()->setActivePanel(nullptr);
+    window.updateMenus();
+
+    // Nothing focused: Arrange Horizontally focuses a panel first.
+    ASSERT_EQ(ctrl->activeDevice(), nullptr);
+    actionNamed(window, QStringLiteral("Arrange Horizontally"))->trigger();
+    EXPECT_EQ(ctrl->arrangementMode(), int(HxMultiDevCtrl::alignRow));
+    HxMultiDev* focused = ctrl->activeDevice();
+    EXPECT_NE(focused, nullptr);
+
+    struct Case
+    {
+        const char* action;
+        int mode;
+        bool movesOn; // chosen again: the arrangement moves on to the next panel
+    } cases[] = {
+        {"Maximum", HxMultiDevCtrl::alignMaximise, false},
+        {"Maximum", HxMultiDevCtrl::alignMaximise, true},
+        {"Cycle Arrangement", HxMultiDevCtrl::alignFocus, false},
+        {"Cycle Arrangement", HxMultiDevCtrl::alignFocus, true},
+        {"Arrange Horizontally", HxMultiDevCtrl::alignRow, false},
+    };
+    for (const Case& c : cases) {
+        HxMultiDev* before = ctrl->activeDevice();
+        actionNamed(window, QString::fromLatin1(c.action))->trigger();
+        EXPECT_EQ(ctrl->arrangementMode(), c.mode) << c.action;
+        EXPECT_EQ(ctrl->activeDevice() != before, c.movesOn) << c.action;
+        ASSERT_TRUE(processEventsUntil([&] { return !ctrl->isAnimating(); })) << c.action;
+    }
+}
+
+TEST_F(Commands, SnapshotsSaveAndRestoreTheWindowPlaces)
+{
+    MdiMainWindow window;
+    window.show();
+    // The docks' layout settles first: a later resize would arrange the panel.
+    for (int i = 0; i < 3; ++i) {
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+    }
+    HxMultiDevCtrl* ctrl = window.deviceCtrl();
+    HxMultiDev* panel = ctrl->createDevice(editorConnection(1, false), QStringLiteral("1"));
+    ASSERT_NE(panel, nullptr);
+    const QPointF saved(40, 30);
+    panel->window()->setPos(saved);
+    QSettings().remove(QStringLiteral("WindowSnapshots"));
+
+    actionNamed(window, QStringLiteral("Save 2"))->trigger();
+    EXPECT_TRUE(QSettings().contains(QStringLiteral("WindowSnapshots")));
+    panel->window()->setPos(saved + QPointF(500, 200));
+    // Another slot holds nothing for the panel: it stays.
+    actionNamed(window, QStringLiteral("Restore 3"))->trigger();
+    ASSERT_TRUE(processEventsUntil([&] { return !ctrl->isAnimating(); }));
+    EXPECT_EQ(panel->window()->pos(), saved + QPointF(500, 200));
+    actionNamed(window, QStringLiteral("Restore 2"))->trigger();
+    ASSERT_TRUE(processEventsUntil([&] {
+        return !ctrl->isAnimating() && panel->window()->pos() == saved;
+    })) << panel->window()->pos().x()
+        << "," << panel->window()->pos().y();
 }
 
 #include "test_MdiMainWindowCommands.moc"

@@ -1,0 +1,184 @@
+// A pedal's presets to and from disk: backups into the pedal's own folder,
+// a restore of one of them into the editor's table, and the export of
+// selected presets with pictures of the front panel showing each.
+#include "app/MdiMainWindow.h"
+
+#include "app/HUD.h"
+#include "app/HxBackupRestore.h"
+#include "app/HxDataFolders.h"
+#include "app/HxMdiEditor.h"
+#include "app/HxPresetExport.h"
+#include "cmn/qt/qcmn/IoProgressDialog.h"
+#include "midilib/HxLogCategories.h"
+#include "panel/HxDevItem.h"
+#include "panel/HxMultiDev.h"
+#include "panel/HxMultiDevCtrl.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QDesktopServices>
+#include <QDir>
+#include <QInputDialog>
+#include <QMessageBox>
+#include <QUrl>
+
+namespace {
+
+QString backupFolderOf(const HxMdiEditor* editor)
+{
+    return HxBackupRestore::backupFolder(HxDataFolders::current().appData, editor->deviceName(),
+                                         editor->esnString());
+}
+
+} // namespace
+
+HxMdiEditor* MdiMainWindow::activeDeviceEditor() const
+{
+    return dynamic_cast<HxMdiEditor*>(activeEditor());
+}
+
+void MdiMainWindow::deviceBackupAction_triggered()
+{
+    backupDevice(activeDeviceEditor());
+}
+
+void MdiMainWindow::backupDevice(HxMdiEditor* editor)
+{
+    if (!editor) {
+        return;
+    }
+    // The editor refuses an empty or partial table: that is no backup, and
+    // must not be announced as one.
+    if (!editor->backupPresets(backupFolderOf(editor), true)) {
+        if (m_hud) {
+            m_hud->showMessage(tr("BACKUP FAILED\n%1").arg(editor->backupError()), 4000, 400);
+        }
+        return;
+    }
+    if (m_hud) {
+        m_hud->showMessageIfEnabled(tr("BACKUP COMPLETE"), 900, 400);
+    }
+}
+
+void MdiMainWindow::deviceRestoreAction_triggered()
+{
+    HxMdiEditor* editor = activeDeviceEditor();
+    if (!editor) {
+        return;
+    }
+    const QString product = editor->deviceName();
+    const QStringList files = HxBackupRestore::backupFiles(backupFolderOf(editor), product);
+    if (files.isEmpty()) {
+        return;
+    }
+    QStringList shown;
+    for (const QString& file : files) {
+        shown << HxBackupRestore::displayName(file, product);
+    }
+    QInputDialog dialog(this, Qt::Tool);
+    dialog.setOption(QInputDialog::UseListViewForComboBoxItems);
+    dialog.setComboBoxItems(shown);
+    dialog.setWindowTitle(tr("Restore From File"));
+    dialog.setTextValue(tr("Backups:"));
+    if (dialog.exec() != QDialog::Accepted || dialog.textValue().isEmpty()) {
+        return;
+    }
+    const QString wanted = HxBackupRestore::fileName(dialog.textValue(), product);
+    if (files.contains(wanted, Qt::CaseSensitive)) {
+        restoreBackup(editor, wanted);
+    }
+}
+
+bool MdiMainWindow::restoreBackup(HxMdiEditor* editor, const QString& fileName)
+{
+    const QString path = QDir(backupFolderOf(editor)).filePath(fileName);
+    QString error;
+    const QList<HxPresetEntry> entries =
+        HxBackupRestore::readBackup(path, editor->presetDescription(), this, &error);
+    if (entries.isEmpty()) {
+        // The table keeps what the pedal holds: a damaged backup restores
+        // nothing, and the user learns how far it was whole.
+        qCWarning(hxlib_errors).noquote() << "Restore refused:" << error;
+        QMessageBox::warning(this, tr("Restore From File"), error);
+        return false;
+    }
+    if (m_hud) {
+        m_hud->showMessageIfEnabled(tr("Restoring from ") + fileName, 1000, 400);
+    }
+    HxMidiDataList_t presets;
+    for (const HxPresetEntry& entry : entries) {
+        presets << entry.preset;
+    }
+    return editor->applyPresetList(presets, tr("Restore ") + fileName);
+}
+
+void MdiMainWindow::exportPresets(HxMdiEditor* editor, const HxPresetDataLocations& locations)
+{
+    if (locations.presets.isEmpty()) {
+        return;
+    }
+    const HxPresetDescription desc = editor->presetDescription();
+    const QString folder = HxPresetExport::folderFor(
+        HxDataFolders::current().userData, desc.productName, QDateTime::currentDateTime());
+    QDir().mkpath(folder);
+    HxMultiDev* panel = m_deviceCtrl->activeDevice();
+    QGraphicsItem* panelItem = panel ? panel->window() : nullptr;
+
+    // Deleted later, once the events it leaves behind have run.
+    auto* progress = new IoProgressDialog(this);
+    progress->reset();
+    progress->setMessage(tr("Exporting Preset Data and Device GUI<br>") + folder);
+    progress->show();
+    progress->setMax(locations.presets.size());
+    QCoreApplication::processEvents();
+
+    HxPresetExport exported;
+    bool cancelled = false;
+    for (int i = 0; i < locations.presets.size(); ++i) {
+        if (progress->cancled()) {
+            exported.clear();
+            cancelled = true;
+            break;
+        }
+        const HxMidiData& preset = locations.presets.at(i);
+        editor->selectPresetRow(locations.indexes.value(i));
+        const QImage picture = panelItem ? grabItemImage(panelItem) : QImage();
+        if (!picture.isNull()) {
+            exported.add(picture, preset, desc.presetName(preset));
+        }
+        progress->inc();
+        progress->repaint();
+        QCoreApplication::processEvents();
+    }
+
+    int written = 0;
+    if (!cancelled) {
+        progress->setProgress(0);
+        progress->reset();
+        progress->setMessage(tr("Saving data..."));
+        progress->setMax(exported.items().size());
+        QCoreApplication::processEvents();
+        written = exported.write(folder);
+        progress->setProgress(exported.items().size());
+    }
+    progress->hideProgress(true);
+    progress->deleteLater();
+    QCoreApplication::processEvents();
+
+    if (!cancelled && exported.items().isEmpty()) {
+        QMessageBox::warning(
+            this, tr("Export"),
+            tr("<h1>Export Failure</h1><h2>Unable to complete the preset export.</h2>"));
+    } else if (written < exported.items().size()) {
+        // Files that could not be written are not an export to open as if whole.
+        QMessageBox::warning(this, tr("Export"),
+                             tr("<h1>Export Failure</h1><h2>%1 of %2 presets could not be "
+                                "written to %3.</h2>")
+                                 .arg(exported.items().size() - written)
+                                 .arg(exported.items().size())
+                                 .arg(QDir::toNativeSeparators(folder)));
+    }
+    if (written > 0) {
+        QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
+    }
+}
