@@ -6,8 +6,8 @@
 #include "devices/HxDeviceBase.h"
 #include "devices/HxDeviceFactory.h"
 #include "devices/HxFam12GlobalParams.h"
-#include "devices/HxIFrontPanel.h"
 #include "midilib/HxLogCategories.h"
+#include "panel/HxMultiDev.h"
 
 #include <QAction>
 #include <QApplication>
@@ -101,7 +101,7 @@ DisplaySteps displaySteps(int product, int mode)
 
 } // namespace
 
-HxMdiEditor::HxMdiEditor(HxIFrontPanel* gui, const HxDeviceConnection& connection, QWidget* parent)
+HxMdiEditor::HxMdiEditor(HxMultiDev* gui, const HxDeviceConnection& connection, QWidget* parent)
     : QWidget(parent), HxMdiEditorBase(this), m_connection(connection),
       m_description(connection.presetDescription()), m_gui(gui)
 {
@@ -154,7 +154,7 @@ void HxMdiEditor::registerMetaTypes()
     qRegisterMetaType<HxMdiEditorAction>("HxMdiEditorAction");
 }
 
-void HxMdiEditor::createDeviceModel(HxIFrontPanel* gui)
+void HxMdiEditor::createDeviceModel(HxMultiDev* gui)
 {
     m_device = ::createDeviceModel(m_connection);
     if (!m_device) {
@@ -437,6 +437,16 @@ void HxMdiEditor::resizePresetTable()
 void HxMdiEditor::detailsPressed()
 {
     emit deviceDetailsPressed(m_gui);
+}
+
+HxMultiDev* HxMdiEditor::frontPanel() const
+{
+    return m_gui;
+}
+
+HxDevItem* HxMdiEditor::deviceItem() const
+{
+    return m_gui ? m_gui->window() : nullptr;
 }
 
 // Busy and clean states.

@@ -21,7 +21,8 @@
 
 class HxDeviceBase;
 class HxFam12GlobalParams;
-class HxIFrontPanel;
+class HxDevItem;
+class HxMultiDev;
 class HxPresetDataModel;
 class HxTableView;
 class QAction;
@@ -44,8 +45,7 @@ public:
     static constexpr int restoreIntervalMs = 600;
 
     /// gui: the pedal's front panel, not owned; may be null.
-    HxMdiEditor(HxIFrontPanel* gui, const HxDeviceConnection& connection,
-                QWidget* parent = nullptr);
+    HxMdiEditor(HxMultiDev* gui, const HxDeviceConnection& connection, QWidget* parent = nullptr);
     ~HxMdiEditor() override;
 
     /// HxPresetDataLocations and HxMdiEditorAction, for queued signals.
@@ -74,6 +74,9 @@ public:
     HxDeviceIdentity deviceIdentity() const { return m_connection.identity(); }
     bool isOffline() const { return m_connection.outPortIndex() == -1; }
 
+    /// The front panel's window in the scene; null without a front panel.
+    HxDevItem* deviceItem() const;
+    HxMultiDev* frontPanel() const;
     QWidget* sidePanel() const { return m_sidePanel; }
     HxStatPanel* statPanel() { return &m_statPanel; }
     HxTableView* tableView() const { return m_tableView; }
@@ -135,7 +138,7 @@ signals:
     void presetDataChanged(HxMidiDataList_t newData, HxMidiDataList_t oldData, QVariant ctx);
     void execAction(HxMdiEditorAction action, HxPresetDataLocations locations);
     void firmwareDrop(HxMidiData md);
-    void deviceDetailsPressed(HxIFrontPanel* gui);
+    void deviceDetailsPressed(HxMultiDev* gui);
 
 public slots:
     void detailsPressed();
@@ -177,7 +180,7 @@ protected:
     QPaintEngine* paintEngine() const override;
 
 private:
-    void createDeviceModel(HxIFrontPanel* gui);
+    void createDeviceModel(HxMultiDev* gui);
     void createGlobalParams();
     void createPresetTable();
     void createToolbar();
@@ -203,7 +206,7 @@ private:
     HxDeviceConnection m_connection;
     HxPresetDescription m_description;
     std::shared_ptr<HxDeviceBase> m_device;
-    QPointer<HxIFrontPanel> m_gui;
+    QPointer<HxMultiDev> m_gui;
     HxFam12GlobalParams* m_globals = nullptr;
     HxStatPanel m_statPanel;
     QUndoStack* m_undoStack = nullptr;

@@ -8,8 +8,8 @@
 #include "cmn/qt/qcmn/HxTableView.h"
 #include "connection/HxBatch.h"
 #include "devices/HxDeviceBase.h"
-#include "devices/HxIFrontPanel.h"
 #include "midilib/HxLogCategories.h"
+#include "panel/HxMultiDev.h"
 
 #include <QAction>
 #include <QCoreApplication>
@@ -207,6 +207,9 @@ void HxMdiEditor::handleBatchResponce_appendPreset(const HxMidiDataList_t& rest)
         m_model->setPresets({});
     }
     if (!rest.isEmpty()) {
+        if (m_gui) {
+            m_gui->setReadingShadeHidden(false);
+        }
         m_model->appendPresets({rest.first()});
         if (rest.size() > 2) {
             m_statPanel.showStatus(QStringLiteral("%1 %2/%3")
@@ -266,6 +269,9 @@ void HxMdiEditor::handleBatchPresetsFetched(int status, int value, const HxMidiD
 
 void HxMdiEditor::handleBatchResponce_fetchDone(int subop)
 {
+    if (m_gui) {
+        m_gui->setReadingShadeHidden(true);
+    }
     m_statPanel.showStatus(tr("FETCH DONE"), statusMs);
     if (subop == static_cast<int>(HxBatchStatus::Done)) {
         backupPresets(QString(), true);
@@ -473,14 +479,20 @@ void HxMdiEditor::idPanelAndHardware(int)
     if (!m_gui) {
         return;
     }
+    m_gui->saveDisplay();
     const char* frames[] = {"*    *", " *  * ", "  **  ", " *  * ", "*    *"};
     for (const char* frame : frames) {
-        m_gui->setDisp(QString::fromLatin1(frame));
+        m_gui->setDisp(frame);
         hardware_sendMIDI(
             pedalSysex(m_description.productId, QByteArray(1, 0x24) + QByteArray(frame)));
         QCoreApplication::processEvents();
         QThread::msleep(100);
+        // The panel may have closed while events ran.
+        if (!m_gui) {
+            return;
+        }
     }
+    m_gui->restoreDisplay();
     hardware_sendMIDI(displayRestoreMessage());
 }
 

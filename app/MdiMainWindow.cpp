@@ -12,6 +12,7 @@
 #include "midilib/HxLogCategories.h"
 #include "panel/HxBackgroundAssertLoader.h"
 #include "panel/HxImageRegistry.h"
+#include "panel/HxMultiDev.h"
 #include "panel/HxMultiDevCtrl.h"
 #include "panel/HxPixmapLoader.h"
 #include "resources/HxPresetBanks.h"
@@ -81,8 +82,7 @@ MdiMainWindow::MdiMainWindow(QWidget* parent) : QMainWindow(parent)
 
 MdiMainWindow::~MdiMainWindow()
 {
-    // The panels before the scene that holds their items: a window ended
-    // without its close (a signal, a test) still has them.
+    // The front panels go while the scene that holds their items still exists.
     delete m_deviceCtrl;
     m_deviceCtrl = nullptr;
     m_preloader.reset();
@@ -179,6 +179,9 @@ void MdiMainWindow::createScene()
     m_view->setScene(m_scene);
     m_view->setTransform(QTransform());
     m_deviceCtrl = new HxMultiDevCtrl(m_view, m_scene, this);
+    connect(m_deviceCtrl, &HxMultiDevCtrl::closeMe, this, &MdiMainWindow::on_closeMe);
+    connect(m_deviceCtrl, &HxMultiDevCtrl::activeItemChanged, this,
+            &MdiMainWindow::activeDeviceChanged);
     // Before the view takes its new size, so the last arrangement fits it.
     connect(
         m_view, &HxGraphicsView::viewResize, m_deviceCtrl,
@@ -260,6 +263,13 @@ void MdiMainWindow::fadeOutVisibleSplash()
 
 void MdiMainWindow::closeEvent(QCloseEvent* event)
 {
+    const int answer = askUnsavedChanges();
+    if (answer == QMessageBox::Cancel || answer == QMessageBox::Save) {
+        event->ignore();
+        return;
+    }
+    // Each editor first hands its changed presets to the collection tree.
+    closeAllDevices();
     writeSettings();
     // The tree holds the only copy of its changes (and of what the editors
     // handed it): a save that fails keeps the window unless they are given up.

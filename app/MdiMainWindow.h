@@ -1,7 +1,10 @@
 #pragma once
 
 #include "app/HxMdiEditorAction.h"
+#include "app/HxOfflineDevice.h"
 #include "cmn/qt/qcmn/HxPresetDataLocations.h"
+#include "connection/HxMidiPortScanner.h"
+#include "connection/HxWorkerTiming.h"
 #include "devices/HxDeviceConnection.h"
 #include "midilib/HxMidiData.h"
 #include "panel/HxImageEntry.h"
@@ -12,6 +15,7 @@
 #include <QList>
 #include <QMainWindow>
 #include <QMap>
+#include <QMutex>
 #include <QPoint>
 #include <QPointer>
 #include <QSet>
@@ -23,6 +27,7 @@
 class HUD;
 class HxDeviceDetails;
 class HxBackgroundAssertLoader;
+class HxDevItem;
 class HxDeviceMgr;
 class HxDockWidget;
 class HxGraphicsView;
@@ -30,6 +35,7 @@ class HxGraphicsViewZoom;
 class HxLog;
 class HxLogDialog;
 class HxMidiIdentity;
+class HxMultiDev;
 class HxMultiDevCtrl;
 class HxMdiEditor;
 class HxMdiEditorBase;
@@ -160,12 +166,60 @@ public:
     /// A freshly built hardware-not-found panel in the details dock.
     void showHardwareNotFound(bool show);
 
+    /// Times the device manager is made with at the first show (tests shorten them).
+    void setDeviceTimings(const HxWorkerTiming& timing, const HxScanTiming& scanTiming);
+    /// How long after its creation an online editor starts reading its presets.
+    void setPresetReadDelay(int ms) { m_presetReadDelayMs = ms; }
+
+    /// The editor of a pedal and its front panel; the key of editors() is
+    /// the panel's map key, made unique when two pedals share it.
+    struct EditorEntry
+    {
+        QPointer<HxMdiEditor> editor;
+        QPointer<HxMultiDev> panel;
+        // Cleared while the editor is still being made.
+        bool ready = false;
+    };
+    /// Every open editor, by key.
+    QMap<QString, HxMdiEditor*> editors() const;
+    /// The editor of the scene's active front panel; null when none is
+    /// active or its editor is still being made.
+    HxMdiEditor* getActiveEditor() const;
+    HxMultiDev* getActiveMultiDev() const;
+    /// Makes, registers and starts one editor; offline when the connection has
+    /// no output port. Null for a product without a front panel and for a
+    /// pedal held back for its firmware.
+    HxMdiEditor* createDeviceEditor(const HxDeviceConnection& connection);
+    /// Closes the editor of the connection's pedal (its changed presets are
+    /// kept in a new collection).
+    void closeDeviceByEsn(const HxDeviceConnection& connection);
+    /// Closes the active front panel and its editor; the closed key, or empty.
+    QString closeDevice();
+    /// Closes every editor and front panel, each editor first handing its
+    /// changed presets to the collection tree.
+    void closeAllDevices();
+    /// QMessageBox::Discard when closing may go on, Cancel when not.
+    int askUnsavedChanges();
+    /// Shows the editor's side panel in the details dock.
+    void fillDeviceDetails(HxMdiEditor* editor);
+
 public slots:
     /// The start-up work of the first show: settings, overlay and splash.
     void completeAppInit();
     /// Closes the ports and scans again.
     void detectDevices();
     void on_scanComplete(HxDeviceConnectionList_t conList);
+    /// A pedal finished its handshake: its editor is made once the ones
+    /// announced before it are.
+    void on_deviceAvailable(quint32 id);
+    void on_closeMe(HxDevItem* item);
+    void activeDeviceChanged(HxMultiDev* dev);
+    void on_statMessage(QString msg);
+    void deviceDetailsFocuse(HxMultiDev* gui);
+    void deviceCreateOfflineDrevonAction_triggered();
+    void deviceCreateOfflineKelvaneAction_triggered();
+    void deviceCreateOfflineOstrelAction_triggered();
+    void createOfflineDevice(quint8 pid, quint8 ch, quint8 fam, const char* fwver);
 
     void updateMenus();
     void updateWindowMenu();
@@ -183,6 +237,8 @@ public slots:
     void paste();
     void pasteSpecial();
     void addCollectionFromEditor(const QString& name);
+    /// The editor's presets as a new collection of that name.
+    void addCollectionFromEditor(const QString& name, HxMdiEditorBase* editor);
     void collectionTreeViewHasFocus();
     void collectionTreeSelectionChanged(bool hasSelection);
     void resizeCollectionDock(bool floating);
@@ -240,6 +296,8 @@ private:
     void createTestActions();
     void createMenus();
     void addGroupActions(QMenu* menu);
+    /// Window > Close: the active pedal's editor and panel; the others rearranged.
+    void closeActiveDevice();
     /// Window menu arrangements: the same one again moves on to the next pedal.
     void arrangeWindows(int mode);
     void showPreferences();
@@ -256,7 +314,16 @@ private:
     bool confirmDroppedFirmware(const HxMidiData& fw, const HxDeviceConnection& connection);
     void startDeviceScan(bool splashShown);
     void scanForDevices();
-    void connectDeviceMgrSignals(HxDeviceMgr* mgr);
+    void connectDeviceMgrSignals(HxDeviceMgr* mgr, bool all);
+    void startDevice(quint32 id);
+    void connectEditor(HxMdiEditor* editor, HxDeviceMgr* mgr, bool offline);
+    void onEditorActivity(HxMdiEditor* editor, const HxMidiData& md);
+    void onDeviceUnavailable(quint32 id);
+    /// What every way of closing does to one editor; the caller removes its entry.
+    void closeEditor(HxMdiEditor* editor);
+    /// After an entry left: the hardware-not-found panel, or another editor in the dock.
+    void refillDeviceDetails();
+    QString uniqueEditorKey(const QString& key) const;
     void holdBackOldFirmware(const HxDeviceConnectionList_t& tooOld);
     QWidget* hardwareNotFoundPanel();
     void detailsDockFloated(bool floating);
@@ -350,6 +417,15 @@ private:
     HxDeviceMgr* m_deviceMgr = nullptr;
     QSet<quint32> m_firmwareHeldBack;
     QPointer<QLabel> m_hardwareNotFoundLabel;
-    // Ours to release when the next panel replaces it; editors own their side panels.
-    QPointer<QWidget> m_hardwareNotFoundPanel;
+    // The editor whose side panel is in the details dock; it gets it back when replaced.
+    QPointer<HxMdiEditor> m_dockEditor;
+    HxWorkerTiming m_deviceTiming;
+    HxScanTiming m_scanTiming;
+    int m_presetReadDelayMs = 500;
+    QMap<QString, EditorEntry> m_editors;
+    QList<quint32> m_startupQueue;
+    bool m_startupDraining = false;
+    QMutex m_startupMutex;
+    bool m_midiMonitor = true;
+    HxOfflineDevice m_offlineDevices;
 };

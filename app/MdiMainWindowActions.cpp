@@ -135,6 +135,7 @@ void MdiMainWindow::createActions()
                           tr("Move the focus to the next window"));
     m_previousAct = addAction(tr("Pre&vious"), keys(QStringLiteral("Ctrl+Shift+Tab")),
                               tr("Move the focus to the previous window"));
+    connect(m_closeAct, &QAction::triggered, this, &MdiMainWindow::closeActiveDevice);
     connect(m_nextAct, &QAction::triggered, m_deviceCtrl, &HxMultiDevCtrl::activateNextSubWindow);
     connect(m_previousAct, &QAction::triggered, m_deviceCtrl,
             &HxMultiDevCtrl::activatePreviousSubWindow);
@@ -165,12 +166,18 @@ void MdiMainWindow::createActions()
     m_offlineDrevonAct = addAction(tr("Offline Drevon"), keys(QStringLiteral("Ctrl+D")),
                                    tr("Create offline Drevon editor"));
     m_offlineDrevonAct->setIcon(QIcon(QStringLiteral(":/images/res/drevon_offline.png")));
+    connect(m_offlineDrevonAct, &QAction::triggered, this,
+            &MdiMainWindow::deviceCreateOfflineDrevonAction_triggered);
     m_offlineKelvaneAct = addAction(tr("Offline Kelvane"), keys(QStringLiteral("Ctrl+K")),
                                     tr("Create offline Kelvane editor"));
     m_offlineKelvaneAct->setIcon(QIcon(QStringLiteral(":/images/res/kelvane_offline.png")));
+    connect(m_offlineKelvaneAct, &QAction::triggered, this,
+            &MdiMainWindow::deviceCreateOfflineKelvaneAction_triggered);
     m_offlineOstrelAct = addAction(tr("Offline Ostrel"), keys(QStringLiteral("Ctrl+R")),
                                    tr("Create offline Ostrel editor"));
     m_offlineOstrelAct->setIcon(QIcon(QStringLiteral(":/images/res/ostrel_offline.png")));
+    connect(m_offlineOstrelAct, &QAction::triggered, this,
+            &MdiMainWindow::deviceCreateOfflineOstrelAction_triggered);
 
     m_showLogAct = addAction(tr("Diagnostics"), keys(QStringLiteral("Alt+L")),
                              tr("Control the visibility of the application log file"));
@@ -375,6 +382,7 @@ void MdiMainWindow::updateMenus()
     HxMdiEditorBase* editor = activeEditor();
     if (editor && editor != m_currentEditor) {
         m_currentEditor = editor;
+        fillDeviceDetails(qobject_cast<HxMdiEditor*>(editor->owner()));
         m_undoGroup->setActiveStack(editor->undoStack());
     }
     const bool treeFocus = m_treeView && m_treeView->hasFocus();
@@ -437,6 +445,13 @@ void MdiMainWindow::ClearUndoAction_triggered()
 void MdiMainWindow::ShowLogAction_triggered(bool show)
 {
     showLogDialog(show);
+}
+
+void MdiMainWindow::closeActiveDevice()
+{
+    closeDevice();
+    m_deviceCtrl->arrange(HxMultiDevCtrl::alignLast);
+    updateMenus();
 }
 
 void MdiMainWindow::arrangeWindows(int mode)

@@ -2,6 +2,8 @@
 // project files, new collections, and the Edit actions on the focused container.
 #include "app/MdiMainWindow.h"
 
+#include "app/HxMdiEditor.h"
+
 #include "app/HxDataFolders.h"
 #include "app/HxDockWidget.h"
 #include "app/HxLastPathSetting.h"
@@ -305,7 +307,11 @@ void MdiMainWindow::on_removeRow()
 
 void MdiMainWindow::addCollectionFromEditor(const QString& name)
 {
-    HxMdiEditorBase* editor = activeEditor();
+    addCollectionFromEditor(name, activeEditor());
+}
+
+void MdiMainWindow::addCollectionFromEditor(const QString& name, HxMdiEditorBase* editor)
+{
     if (!editor || !m_treeModel) {
         return;
     }
@@ -333,6 +339,9 @@ void MdiMainWindow::collectionTreeSelectionChanged(bool)
 
 HxMdiEditorBase* MdiMainWindow::activeEditor() const
 {
+    if (HxMdiEditor* editor = getActiveEditor()) {
+        return editor;
+    }
     return m_activeEditorWidget ? m_activeEditor : nullptr;
 }
 

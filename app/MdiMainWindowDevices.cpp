@@ -5,14 +5,19 @@
 #include "app/HxDockWidget.h"
 #include "app/HxFirmwareGate.h"
 #include "app/HxImgLabel.h"
+#include "app/HxMdiEditor.h"
 #include "app/HxSplashScreen.h"
 #include "app/MdiMainWindow.h"
+#include "cmn/qt/qcmn/HxTableView.h"
 #include "connection/HxDeviceMgr.h"
 #include "devices/HxPresetDescription.h"
 #include "midilib/HxLogCategories.h"
+#include "panel/HxMultiDev.h"
+#include "panel/HxMultiDevCtrl.h"
 
 #include <QAction>
 #include <QCoreApplication>
+#include <QGraphicsScene>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -62,8 +67,8 @@ HxImgLabel* offlinePicture(int product)
 
 void MdiMainWindow::startDeviceScan(bool splashShown)
 {
-    m_deviceMgr = new HxDeviceMgr(this);
-    connectDeviceMgrSignals(m_deviceMgr);
+    m_deviceMgr = new HxDeviceMgr(m_deviceTiming, m_scanTiming, this);
+    connectDeviceMgrSignals(m_deviceMgr, false);
     const QString version = QCoreApplication::applicationVersion();
     if (splashShown) {
         m_hud->showMessage(tr("Kavri v%1 is Looking for Velmari MIDI devices...").arg(version),
@@ -79,11 +84,18 @@ void MdiMainWindow::scanForDevices()
     m_deviceMgr->scanPortsWithNamedExclustion(excluded, excluded);
 }
 
-void MdiMainWindow::connectDeviceMgrSignals(HxDeviceMgr* mgr)
+void MdiMainWindow::connectDeviceMgrSignals(HxDeviceMgr* mgr, bool all)
 {
-    // Unique: every start-up path connects it, and one scan must give one start-up.
+    // Unique: every start-up path connects them, and one scan must give one
+    // start-up, one announcement one editor.
     connect(mgr, &HxDeviceMgr::scanComplete, this, &MdiMainWindow::on_scanComplete,
             Qt::UniqueConnection);
+    if (all) {
+        connect(mgr, &HxDeviceMgr::deviceAvailable, this, &MdiMainWindow::on_deviceAvailable,
+                Qt::UniqueConnection);
+        connect(mgr, &HxDeviceMgr::deviceUnavailable, this, &MdiMainWindow::onDeviceUnavailable,
+                Qt::UniqueConnection);
+    }
 }
 
 void MdiMainWindow::on_scanComplete(HxDeviceConnectionList_t conList)
@@ -106,7 +118,7 @@ void MdiMainWindow::on_scanComplete(HxDeviceConnectionList_t conList)
                                             .arg(con.midiIdentity().versionNumber());
     }
     holdBackOldFirmware(HxFirmwareGate::sort(conList).needsUpdate);
-    connectDeviceMgrSignals(m_deviceMgr);
+    connectDeviceMgrSignals(m_deviceMgr, true);
     showSplashMessage(tr("Device scan complete. %1 %2 detected, connecting...")
                           .arg(n)
                           .arg(n == 1 ? tr("device") : tr("devices")));
@@ -136,37 +148,96 @@ void MdiMainWindow::detectDevices()
 {
     m_hud->showMessage(tr("Looking for \nVelmari MIDI \nDevices"), 1300, 400);
     QCoreApplication::processEvents();
+    closeAllDevices();
     m_deviceMgr->closePorts();
     m_deviceMgr->removeAllDataInRecivers();
     QCoreApplication::processEvents();
     disconnect(m_deviceMgr, &HxDeviceMgr::scanComplete, nullptr, nullptr);
     disconnect(m_deviceMgr, &HxDeviceMgr::deviceAvailable, nullptr, nullptr);
     disconnect(m_deviceMgr, &HxDeviceMgr::deviceUnavailable, nullptr, nullptr);
-    connectDeviceMgrSignals(m_deviceMgr);
+    connectDeviceMgrSignals(m_deviceMgr, false);
     scanForDevices();
 }
 
 void MdiMainWindow::setDockContent(QWidget* widget)
 {
+    QWidget* previous = m_deviceDetailsDock->widget();
+    if (previous == widget) {
+        return;
+    }
     const bool visible = m_deviceDetailsDock->isVisible();
     m_deviceDetailsDock->setWidget(widget);
+    if (widget) {
+        widget->show();
+    }
     m_deviceDetailsDock->show();
     m_deviceDetailsDock->setVisible(visible);
+    if (!previous) {
+        return;
+    }
+    // An editor's side panel goes back to its editor, which deletes it with
+    // itself. A hardware-not-found panel is ours; it may be the one whose
+    // button or picture is being clicked, so it goes later.
+    if (m_dockEditor && previous == m_dockEditor->sidePanel()) {
+        previous->hide();
+        previous->setParent(m_dockEditor);
+    } else {
+        previous->deleteLater();
+    }
+    m_dockEditor = nullptr;
 }
 
 void MdiMainWindow::showHardwareNotFound(bool show)
 {
     if (show) {
-        QWidget* previous = m_hardwareNotFoundPanel;
         setDockContent(hardwareNotFoundPanel());
-        delete previous;
+    } else {
+        updateMenus();
     }
+}
+
+void MdiMainWindow::fillDeviceDetails(HxMdiEditor* editor)
+{
+    QWidget* side = editor ? editor->sidePanel() : nullptr;
+    if (!side || m_deviceDetailsDock->widget() == side) {
+        return;
+    }
+    const QRect geometry = side->geometry();
+    side->setGeometry(geometry.adjusted(0, 0, -1, 0));
+    setDockContent(side);
+    m_dockEditor = editor;
+    side->setGeometry(side->geometry().x(), side->geometry().y(), geometry.width(),
+                      side->geometry().height());
+    HxTableView* table = editor->tableView();
+    const int columns = table->model() ? table->model()->columnCount() : 0;
+    if (columns > 0) {
+        const int width = table->viewport()->width() / columns;
+        for (int column = 0; column < columns; ++column) {
+            table->setColumnWidth(column, width);
+        }
+    }
+}
+
+void MdiMainWindow::deviceDetailsFocuse(HxMultiDev* gui)
+{
+    if (m_focusArea == 4) {
+        return;
+    }
+    if (!gui) {
+        qCDebug(hxlib_dbg) << "DETAILS NULL";
+        updateMenus();
+        return;
+    }
+    if (m_focusArea != 3 && m_scene->activePanel() != gui->window()) {
+        m_deviceCtrl->focusDevice(gui);
+        updateMenus();
+    }
+    m_focusArea = 4;
 }
 
 QWidget* MdiMainWindow::hardwareNotFoundPanel()
 {
     auto* panel = new QWidget;
-    m_hardwareNotFoundPanel = panel;
     panel->setAutoFillBackground(true);
     panel->setStyleSheet(QStringLiteral("background-color: #a8030303;"));
     panel->setMaximumWidth(500);

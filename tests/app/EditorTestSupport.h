@@ -4,11 +4,14 @@
 #include "cmn/qt/qcmn/HxPresetDataModel.h"
 #include "cmn/qt/qcmn/HxTableView.h"
 #include "devices/HxDeviceConnection.h"
-#include "devices/HxIFrontPanel.h"
 #include "midilib/HxMidiData.h"
+#include "panel/HxMultiDev.h"
+#include "panel/HxMultiDevCtrl.h"
 #include "resources/HxPresetBanks.h"
 #include "resources/KavriResources.h"
 
+#include <QGraphicsScene>
+#include <QGraphicsView>
 #include <QItemSelectionModel>
 #include <QList>
 #include <QPair>
@@ -33,6 +36,20 @@ inline HxDeviceConnection editorConnection(int product, bool online, int channel
     return connection;
 }
 
+// A scene with its manager, to give editors the real front panels of their pedals.
+struct PanelRig
+{
+    QGraphicsScene scene;
+    QGraphicsView view{&scene};
+    HxMultiDevCtrl ctrl{&view, &scene};
+
+    HxMultiDev* open(const HxDeviceConnection& connection)
+    {
+        initKavriResources();
+        return ctrl.createDevice(connection, connection.esnString());
+    }
+};
+
 // One editor with what it sends recorded. The editor deletes itself on
 // close, so the test holds it through a guarded pointer.
 struct EditorUnderTest
@@ -42,7 +59,7 @@ struct EditorUnderTest
     QList<HxMidiDataList_t> batches;
     QList<QPair<HxMdiEditorAction, HxPresetDataLocations>> actions;
 
-    explicit EditorUnderTest(const HxDeviceConnection& connection, HxIFrontPanel* gui = nullptr)
+    explicit EditorUnderTest(const HxDeviceConnection& connection, HxMultiDev* gui = nullptr)
     {
         initKavriResources();
         initPresetBankResources();

@@ -1,6 +1,6 @@
 #include "connection/HxBatch.h"
 #include "devices/HxDeviceBase.h"
-#include "tests/devices/RecordingFrontPanel.h"
+#include "panel/HxDispItem.h"
 
 #include "tests/app/AppTestSupport.h"
 #include "tests/app/EditorTestSupport.h"
@@ -10,6 +10,7 @@
 #include <QAction>
 #include <QCloseEvent>
 #include <QLabel>
+#include <QTimer>
 #include <QUndoStack>
 
 namespace {
@@ -111,8 +112,10 @@ TEST(HxMdiEditorMessaging, ProgramChangeAndEditBufferBytes)
 
 TEST(HxMdiEditorMessaging, EveryDataByteOnTheWireIsSevenBit)
 {
-    RecordingFrontPanel panel(makeFidPid(0x12, 3));
-    EditorUnderTest t(editorConnection(3, true), &panel);
+    PanelRig rig;
+    HxMultiDev* panel = rig.open(editorConnection(3, true));
+    ASSERT_NE(panel, nullptr);
+    EditorUnderTest t(editorConnection(3, true), panel);
     const auto dataBytesAre7Bit = [](const HxMidiData& md) {
         for (int i = 1; i + 1 < md.size(); ++i) {
             if (md.at(i) & 0x80) {
@@ -155,20 +158,40 @@ TEST(HxMdiEditorMessaging, EveryDataByteOnTheWireIsSevenBit)
 
 TEST(HxMdiEditorMessaging, FindThePedalAnimatesPanelAndDisplay)
 {
-    RecordingFrontPanel panel(makeFidPid(0x12, 1));
-    EditorUnderTest t(editorConnection(1, true), &panel);
-    panel.calls.clear();
+    PanelRig rig;
+    HxMultiDev* panel = rig.open(editorConnection(1, true));
+    HxMultiDev* reference = rig.open(editorConnection(1, true));
+    ASSERT_NE(panel, nullptr);
+    ASSERT_NE(reference, nullptr);
+    EditorUnderTest t(editorConnection(1, true), panel);
+    const char* frames[] = {"*    *", " *  * ", "  **  ", " *  * ", "*    *"};
+    QList<HxGlyphCodes> expected;
+    for (const char* frame : frames) {
+        reference->setDisp(frame);
+        expected << reference->display()->shownCodes();
+    }
+    // The editor's deferred setup changes the display first.
+    processEventsUntil([] { return false; }, 300);
+    panel->setDisp("TAPE 1");
+    const HxGlyphCodes before = panel->display()->shownCodes();
+
+    // What the panel shows each time the animation lets events run.
+    QList<HxGlyphCodes> shown;
+    QTimer watch;
+    watch.setInterval(0);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        const HxGlyphCodes& now = panel->display()->shownCodes();
+        if (expected.contains(now)) {
+            shown << now;
+        }
+    });
+    watch.start();
     t.sent.clear();
     t.editor->idPanelAndHardware();
-    const QStringList frames = {"*    *", " *  * ", "  **  ", " *  * ", "*    *"};
-    QStringList shown;
-    // The device model's own display updates may come between the frames.
-    for (const QString& call : panel.calls) {
-        if (call.startsWith(QLatin1String("disp ")) && call.contains(QLatin1Char('*'))) {
-            shown << call.mid(5);
-        }
-    }
-    EXPECT_EQ(shown, frames);
+    watch.stop();
+    EXPECT_EQ(shown, expected);
+    // What the panel showed before comes back.
+    EXPECT_EQ(panel->display()->shownCodes(), before);
     QStringList display;
     for (const HxMidiData& md : t.sent) {
         if (md.matchesAnchored("F0 00 01 55 12 01") && (md.at(6) == 0x24 || md.at(6) == 0x26)) {
@@ -182,14 +205,16 @@ TEST(HxMdiEditorMessaging, FindThePedalAnimatesPanelAndDisplay)
 
 TEST(HxMdiEditorMessaging, DeviceLinkAsksForTheGlobalSettings)
 {
-    RecordingFrontPanel panel(makeFidPid(0x12, 2));
-    EditorUnderTest t(editorConnection(2, true), &panel);
+    PanelRig rig;
+    HxMultiDev* panel = rig.open(editorConnection(2, true));
+    ASSERT_NE(panel, nullptr);
+    EditorUnderTest t(editorConnection(2, true), panel);
     t.sent.clear();
     t.editor->initDeviceLink();
     ASSERT_FALSE(t.sent.isEmpty());
     EXPECT_EQ(t.sent.last().toHexString(' '), QStringLiteral("F0 00 01 55 12 02 6B 7F 00 F7"));
     // The deferred setup shows the deep-edit panels.
-    EXPECT_TRUE(processEventsUntil([&panel] { return panel.isExpanded(); }));
+    EXPECT_TRUE(processEventsUntil([panel] { return panel->isExpanded(); }));
 }
 
 TEST(HxMdiEditorMessaging, BusyWhileAReadOrWriteRunsAndReadyWhenItEnds)

@@ -7,6 +7,7 @@
 #include "connection/HxDeviceMgr.h"
 #include "resources/KavriResources.h"
 #include "tests/app/AppTestSupport.h"
+#include "tests/app/MainWindowOnPorts.h"
 #include "tests/connection/WorkerTestSupport.h"
 #include "tests/support/JackMidiPeer.h"
 #include "tools/pedalsim/HxPedalSim.h"
@@ -85,105 +86,6 @@ TEST(FirmwareGate, AnUpToDatePedalBesideAnOldOneIsOnASharedBus)
     ASSERT_EQ(sorting.valid.size(), 1);
     EXPECT_EQ(sorting.valid[0].id(), ostrelElsewhere.id());
 }
-
-namespace {
-
-// Kavri's main window on the private JACK server, with stand-in pedals
-// started by the test.
-class MainWindowDevices : public JackPortTest
-{
-protected:
-    void SetUp() override
-    {
-        JackPortTest::SetUp();
-        if (IsSkipped()) {
-            return;
-        }
-        window = std::make_unique<MdiMainWindow>();
-        ASSERT_FALSE(window->quitRequested());
-    }
-
-    void TearDown() override
-    {
-        window.reset();
-        pairs.clear();
-    }
-
-    std::shared_ptr<HxPedalSim> addPedal(int product, int firmware = -1)
-    {
-        HxPedalSimConfig config = pedalConfig(product, 0);
-        config.firmwareVersion = firmware;
-        std::unique_ptr<HxPedalSimPorts> ports = openPedalPortsOrFail({config});
-        if (!ports) {
-            return nullptr;
-        }
-        pairs.push_back(std::move(ports));
-        return pairs.back()->pedals().constFirst();
-    }
-
-    // Shows the window and waits for the first scan's result.
-    bool startAndScan()
-    {
-        window->show();
-        if (!window->deviceMgr()) {
-            return false;
-        }
-        watch(window->deviceMgr());
-        return pumpUntil([this] { return !scans.isEmpty(); }, scanWaitMs);
-    }
-
-    void watch(HxDeviceMgr* mgr)
-    {
-        QObject::connect(mgr, &HxDeviceMgr::scanComplete, &context,
-                         [this](const HxDeviceConnectionList_t& list) { scans << list; });
-        QObject::connect(mgr, &HxDeviceMgr::deviceAvailable, &context,
-                         [this](quint32 id) { available << id; });
-    }
-
-    quint32 idOf(int product) const
-    {
-        for (const HxDeviceConnection& con : scans.value(scans.size() - 1)) {
-            if (con.midiIdentity().memberId() == product) {
-                return con.id();
-            }
-        }
-        return 0;
-    }
-
-    static void click(QWidget* widget)
-    {
-        const QPointF at = widget->rect().center();
-        for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
-            QMouseEvent event(type, at, Qt::LeftButton,
-                              type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton,
-                              Qt::NoModifier);
-            QApplication::sendEvent(widget, &event);
-        }
-    }
-
-    QAction* actionNamed(const QString& text) const
-    {
-        for (QAction* action : window->findChildren<QAction*>()) {
-            if (action->text() == text) {
-                return action;
-            }
-        }
-        return nullptr;
-    }
-
-    QString splashText() const { return window->splash()->message(); }
-
-    AppTestFolders folders;
-    WorkingFolder working{true};
-    const int scanWaitMs = jackTestTimeoutMs() + 10000;
-    std::unique_ptr<MdiMainWindow> window;
-    std::vector<std::unique_ptr<HxPedalSimPorts>> pairs;
-    QObject context;
-    QList<HxDeviceConnectionList_t> scans;
-    QList<quint32> available;
-};
-
-} // namespace
 
 TEST_F(MainWindowDevices, WithoutPedalsTheDockShowsHardwareNotFoundAndNothingIsOpened)
 {
@@ -283,8 +185,10 @@ TEST_F(MainWindowDevices, DetectHardwareRescansOnceAndAnnouncesEachPedalOnce)
               QStringLiteral("Device scan complete. 1 device detected, connecting..."));
     ASSERT_TRUE(pumpUntil([this] { return available.size() == 1; }));
 
-    // The rescan goes through the panel's button, and drops every other
-    // connection to the manager's signals; watch again.
+    // The rescan goes through the hardware-not-found panel's button (shown
+    // once no editor is open), and drops every other connection to the
+    // manager's signals; watch again.
+    window->closeAllDevices();
     auto* detect = window->deviceDetailsDock()->widget()->findChild<QPushButton*>(
         QStringLiteral("detectHardwareButton"));
     ASSERT_NE(detect, nullptr);

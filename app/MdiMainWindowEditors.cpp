@@ -1,0 +1,452 @@
+// The life of the pedals' editors in the main window: one editor and front
+// panel per announced pedal, made one after another, wired to the device
+// manager, and closed again when the pedal goes missing, when the user
+// closes it, or before a rescan.
+
+#include "app/HUD.h"
+#include "app/HxDataFolders.h"
+#include "app/HxDockWidget.h"
+#include "app/HxMdiEditor.h"
+#include "app/HxSplashScreen.h"
+#include "app/MdiMainWindow.h"
+#include "cmn/qt/qcmn/HxPresetDataModel.h"
+#include "cmn/qt/qcmn/HxTableView.h"
+#include "connection/HxDeviceMgr.h"
+#include "midilib/HxLogCategories.h"
+#include "panel/HxDevItem.h"
+#include "panel/HxMultiDev.h"
+#include "panel/HxMultiDevCtrl.h"
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QGraphicsScene>
+#include <QHeaderView>
+#include <QMessageBox>
+#include <QMutexLocker>
+#include <QRegExp>
+#include <QScrollBar>
+#include <QThread>
+#include <QTimer>
+#include <QUndoGroup>
+
+namespace {
+
+constexpr quint8 velmariFamily = 0x12;
+const char* const offlineFirmware = "0999";
+
+// The announcement startDevice is working on, for its log line when another
+// one would start inside it.
+bool g_startRunning = false;
+quint32 g_startingId = 0;
+// Numbers the editors' object names.
+int g_editorCounter = 0;
+
+QString onlineDescription(const HxDeviceConnection& con, const QString& esn)
+{
+    QString in = con.inPortName();
+    in.remove(QRegExp(QStringLiteral("^[0-9]?\\- ")));
+    QString out = con.outPortName();
+    out.remove(QRegExp(QStringLiteral("^[0-9 ]\\- ")));
+    out.remove(QRegExp(QStringLiteral("^ *\\- ")));
+    return con.deviceName() +
+           QStringLiteral(" v%1    |    %2    |    midi ch %3    |    in %4    |    "
+                          "out %5")
+               .arg(con.midiIdentity().versionText(), esn)
+               .arg(con.midiIdentity().channel() + 1)
+               .arg(in, out);
+}
+
+QString offlineDescription(const HxDeviceConnection& con)
+{
+    return con.deviceName() +
+           QStringLiteral(" *offline*    |    %1    |    midi ch ..    |    in .....    |    "
+                          "out ......")
+               .arg(con.esnString());
+}
+
+// "%1:%2%3": the input port, the first 32 bytes, and the last two of a longer message.
+QString monitorInText(const QString& inPort, const HxMidiData& md)
+{
+    const QString tail =
+        md.size() > 32 ? QStringLiteral(" ... %1").arg(md.rightHexString(2)) : QString();
+    return QStringLiteral("%1:%2%3").arg(inPort, md.toHexString(' ', 32), tail);
+}
+
+} // namespace
+
+void MdiMainWindow::setDeviceTimings(const HxWorkerTiming& timing, const HxScanTiming& scanTiming)
+{
+    m_deviceTiming = timing;
+    m_scanTiming = scanTiming;
+}
+
+QMap<QString, HxMdiEditor*> MdiMainWindow::editors() const
+{
+    QMap<QString, HxMdiEditor*> open;
+    for (auto it = m_editors.cbegin(); it != m_editors.cend(); ++it) {
+        if (it->editor) {
+            open.insert(it.key(), it->editor);
+        }
+    }
+    return open;
+}
+
+HxMdiEditor* MdiMainWindow::getActiveEditor() const
+{
+    const HxMultiDev* active = m_deviceCtrl ? m_deviceCtrl->activeDevice() : nullptr;
+    if (!active) {
+        return nullptr;
+    }
+    for (const EditorEntry& entry : m_editors) {
+        if (entry.panel == active) {
+            return entry.ready ? entry.editor.data() : nullptr;
+        }
+    }
+    return nullptr;
+}
+
+HxMultiDev* MdiMainWindow::getActiveMultiDev() const
+{
+    return m_deviceCtrl ? m_deviceCtrl->activeDevice() : nullptr;
+}
+
+// ---------------------------------------------------------------------------
+// Start-up queue
+
+void MdiMainWindow::on_deviceAvailable(quint32 id)
+{
+    QMutexLocker lock(&m_startupMutex);
+    if (m_startupDraining) {
+        m_startupQueue.append(id);
+        return;
+    }
+    m_startupDraining = true;
+    lock.unlock();
+    startDevice(id);
+    lock.relock();
+    while (!m_startupQueue.isEmpty()) {
+        const quint32 next = m_startupQueue.takeLast();
+        lock.unlock();
+        startDevice(next);
+        lock.relock();
+    }
+    m_startupDraining = false;
+}
+
+void MdiMainWindow::startDevice(quint32 id)
+{
+    if (g_startRunning) {
+        qCDebug(hxlib_dbg).noquote() << id << "Wants to run while " << g_startingId << " is active";
+    }
+    g_startRunning = true;
+    g_startingId = id;
+    QCoreApplication::processEvents();
+    HxDeviceConnection record;
+    if (m_deviceMgr->getConnection(id, record) && record.outPortIndex() != -1) {
+        createDeviceEditor(record);
+        for (int i = 0; i < 10; ++i) {
+            QThread::msleep(1);
+            QCoreApplication::processEvents();
+        }
+    } else {
+        qCWarning(hxlib_errors).noquote() << "Available but no connect?? ID: " << id;
+    }
+    g_startingId = 0;
+    g_startRunning = false;
+}
+
+// ---------------------------------------------------------------------------
+// Making an editor
+
+QString MdiMainWindow::uniqueEditorKey(const QString& key) const
+{
+    if (!m_editors.contains(key)) {
+        return key;
+    }
+    qCWarning(hxlib_errors).noquote() << "Duplicate DevMapKey Found: " << key;
+    // Both pedals stay in the map, so that every way of closing reaches both.
+    for (int n = 2;; ++n) {
+        const QString numbered = key + QStringLiteral("#%1").arg(n);
+        if (!m_editors.contains(numbered)) {
+            return numbered;
+        }
+    }
+}
+
+HxMdiEditor* MdiMainWindow::createDeviceEditor(const HxDeviceConnection& connection)
+{
+    const bool offline = connection.outPortIndex() == -1;
+    if (!offline && firmwareHeldBack(connection.id())) {
+        return nullptr;
+    }
+    const QString esn =
+        offline ? m_offlineDevices.nextSerialText(connection) : connection.esnString(true);
+    m_deviceCtrl->pushFocusHistory();
+    if (m_splash) {
+        showSplashMessage(tr("Creating %1 preset editor").arg(connection.deviceName()));
+    }
+
+    m_deviceCtrl->blockSignals(true);
+    HxMultiDev* panel = m_deviceCtrl->createDevice(connection, esn);
+    if (!panel) {
+        m_deviceCtrl->blockSignals(false);
+        return nullptr;
+    }
+    panel->setDescription(offline ? offlineDescription(connection)
+                                  : onlineDescription(connection, esn));
+    panel->fadeIn();
+    auto* editor = new HxMdiEditor(panel, connection, this);
+    // What the user sees of it is its side panel, in the dock.
+    editor->hide();
+    connect(m_deviceCtrl, &HxMultiDevCtrl::statMessage, this, &MdiMainWindow::on_statMessage,
+            Qt::UniqueConnection);
+    connect(editor, &HxMdiEditor::deviceDetailsPressed, this, &MdiMainWindow::deviceDetailsFocuse);
+    if (m_splash) {
+        showSplashMessage(tr("Loading..."));
+        QTimer::singleShot(6000, m_splash, [this] { HxSplashScreen::fadeOut(m_splash, 400); });
+    }
+
+    const QString key = uniqueEditorKey(HxMultiDevCtrl::devMapKey(panel));
+    m_editors.insert(key, EditorEntry{editor, panel, false});
+    editor->setObjectName(QStringLiteral("MdiEditor_%1").arg(g_editorCounter++));
+    editor->setMouseTracking(true);
+    editor->backupPresets(
+        makePath(HxDataFolders::current().appData, editor->deviceName(), editor->esnString()),
+        false);
+    m_undoGroup->addStack(editor->undoStack());
+    connectEditor(editor, m_deviceMgr, offline);
+    const QPointer<HxMdiEditor> guarded(editor);
+    connect(editor, &HxMdiEditor::execAction, this,
+            [this, guarded](HxMdiEditorAction action, const HxPresetDataLocations& locations) {
+                execEditorAction(guarded, action, locations);
+            });
+
+    updateWindowMenu();
+    fillDeviceDetails(editor);
+    editor->initDeviceLink();
+    if (!offline) {
+        QTimer::singleShot(m_presetReadDelayMs, this, [guarded] {
+            if (guarded) {
+                guarded->readAllPresets();
+            }
+        });
+    }
+
+    m_editors[key].ready = true;
+    m_deviceCtrl->blockSignals(false);
+    if (m_deviceCtrl->devices().size() != 1) {
+        m_deviceCtrl->focusLastActive();
+        QCoreApplication::processEvents();
+    }
+    updateMenus();
+    return editor;
+}
+
+void MdiMainWindow::connectEditor(HxMdiEditor* editor, HxDeviceMgr* mgr, bool offline)
+{
+    if (!offline && mgr) {
+        connect(editor, &HxMdiEditor::dataOut, mgr, [this, mgr](quint32 conid, HxMidiData md) {
+            mgr->dataOut(int(conid), md);
+            if (m_midiMonitor && m_hud) {
+                m_hud->showMessageIfEnabled(QStringLiteral("OUT:%1").arg(md.toHexString(' ', 16)),
+                                            800, 400);
+            }
+        });
+        connect(editor, &HxMdiEditor::invokeBatch, mgr, &HxDeviceMgr::queueBatchCmds);
+        connect(editor, &HxMdiEditor::activeDataIn, this,
+                [this, editor](const HxMidiData& md) { onEditorActivity(editor, md); });
+        connect(editor, &HxMdiEditor::firmwareDrop, this, [this, editor](const HxMidiData& fw) {
+            installDroppedFirmware(fw, editor->connection());
+        });
+        connect(editor, &HxMdiEditor::devStatusChanged, this, &MdiMainWindow::updateMenus);
+        mgr->addDataReciver(editor->connection().id(), editor);
+    }
+    connect(editor, &HxMdiEditor::selectionUpdate, this, &MdiMainWindow::updateMenus);
+    connect(editor, &HxMdiEditor::savePresets, this,
+            [this, editor](const QString& name) { addCollectionFromEditor(name, editor); });
+}
+
+void MdiMainWindow::onEditorActivity(HxMdiEditor* editor, const HxMidiData& md)
+{
+    if (m_midiMonitor && m_hud) {
+        m_hud->showMessageIfEnabled(monitorInText(editor->connection().inPortName(), md), 800, 400);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Closing
+
+void MdiMainWindow::onDeviceUnavailable(quint32 id)
+{
+    HxDeviceConnection record;
+    if (!m_deviceMgr->getConnection(id, record) || record.outPortIndex() == -1) {
+        return;
+    }
+    const QString esn = record.esnString(true);
+    qCDebug(hxlib_dbg).noquote() << "STARTING DEVICE REMOVAL: " + record.deviceName() + " " + esn;
+    if (m_hud) {
+        m_hud->showMessageIfEnabled(QStringLiteral("%1 REMOVAL:%2").arg(record.deviceName(), esn),
+                                    800, 400);
+    }
+    closeDeviceByEsn(record);
+    qCDebug(hxlib_dbg) << "DEVICE REMOVAL COMPLETE";
+}
+
+void MdiMainWindow::closeEditor(HxMdiEditor* editor)
+{
+    if (!editor) {
+        return;
+    }
+    // The table's changes go into a new collection before anything else.
+    editor->saveChangedPresets();
+    if (m_currentEditor == editor) {
+        m_currentEditor = nullptr;
+    }
+    if (m_activeEditor == editor) {
+        m_activeEditor = nullptr;
+        m_activeEditorWidget = nullptr;
+    }
+    if (m_deviceMgr && !editor->isOffline()) {
+        m_deviceMgr->removeDataInReciver(editor->connection().id(), editor);
+    }
+    // Sets its closing mark, so late batch replies are ignored, and deletes it later.
+    editor->close();
+}
+
+void MdiMainWindow::closeDeviceByEsn(const HxDeviceConnection& connection)
+{
+    // Two pedals may share a serial number ("Invalid ESN"): the connection
+    // id tells them apart, the key the Part names finds the rest.
+    const QString key = connection.esnString(true) + connection.deviceName();
+    auto found = m_editors.end();
+    for (auto it = m_editors.begin(); it != m_editors.end(); ++it) {
+        if (it->editor && !it->editor->isOffline() &&
+            it->editor->connection().id() == connection.id()) {
+            found = it;
+            break;
+        }
+    }
+    if (found == m_editors.end()) {
+        found = m_editors.find(key);
+    }
+    if (found == m_editors.end() || !found->editor) {
+        return;
+    }
+    const EditorEntry entry = *found;
+    m_editors.erase(found);
+    closeEditor(entry.editor);
+    if (entry.panel) {
+        m_deviceCtrl->closeDevice(entry.panel);
+    }
+    refillDeviceDetails();
+    updateMenus();
+}
+
+QString MdiMainWindow::closeDevice()
+{
+    const HxMultiDev* active = m_deviceCtrl->activeDevice();
+    const QString panelKey = m_deviceCtrl->closeActiveSubWindow();
+    if (panelKey.isEmpty()) {
+        return panelKey;
+    }
+    QString key = panelKey;
+    for (auto it = m_editors.begin(); it != m_editors.end(); ++it) {
+        if (it->panel == active) {
+            key = it.key();
+            break;
+        }
+    }
+    const EditorEntry entry = m_editors.take(key);
+    closeEditor(entry.editor);
+    refillDeviceDetails();
+    return key;
+}
+
+void MdiMainWindow::closeAllDevices()
+{
+    m_deviceCtrl->setClosingAll();
+    const QList<EditorEntry> open = m_editors.values();
+    m_editors.clear();
+    for (const EditorEntry& entry : open) {
+        closeEditor(entry.editor);
+    }
+    m_deviceCtrl->closeAllSubWindows();
+    showHardwareNotFound(true);
+}
+
+void MdiMainWindow::refillDeviceDetails()
+{
+    if (m_editors.isEmpty()) {
+        showHardwareNotFound(true);
+        return;
+    }
+    if (m_dockEditor && m_dockEditor->sidePanel() == m_deviceDetailsDock->widget() &&
+        editors().values().contains(m_dockEditor)) {
+        return;
+    }
+    HxMdiEditor* next = getActiveEditor();
+    if (!next) {
+        next = editors().first();
+    }
+    fillDeviceDetails(next);
+}
+
+void MdiMainWindow::on_closeMe(HxDevItem* item)
+{
+    m_deviceCtrl->setActiveItem(item);
+    closeDevice();
+}
+
+int MdiMainWindow::askUnsavedChanges()
+{
+    // Each editor hands its changed presets to the collection tree as it
+    // closes, so nothing is left that closing could lose.
+    return QMessageBox::Discard;
+}
+
+// ---------------------------------------------------------------------------
+// Activity of the scene
+
+void MdiMainWindow::activeDeviceChanged(HxMultiDev* dev)
+{
+    if (dev && m_focusArea != 3) {
+        m_focusArea = 3;
+    }
+    updateMenus();
+}
+
+void MdiMainWindow::on_statMessage(QString msg)
+{
+    if (m_hud) {
+        m_hud->showMessage(msg, 600, 400);
+    }
+    if (HxMdiEditor* editor = getActiveEditor()) {
+        editor->showStatusMessage(msg);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Offline editors
+
+void MdiMainWindow::deviceCreateOfflineDrevonAction_triggered()
+{
+    createOfflineDevice(1, 0, velmariFamily, offlineFirmware);
+    updateWindowMenu();
+}
+
+void MdiMainWindow::deviceCreateOfflineKelvaneAction_triggered()
+{
+    createOfflineDevice(2, 0, velmariFamily, offlineFirmware);
+    updateWindowMenu();
+}
+
+void MdiMainWindow::deviceCreateOfflineOstrelAction_triggered()
+{
+    createOfflineDevice(3, 0, velmariFamily, offlineFirmware);
+    updateWindowMenu();
+}
+
+void MdiMainWindow::createOfflineDevice(quint8 pid, quint8 ch, quint8 fam, const char* fwver)
+{
+    createDeviceEditor(HxOfflineDevice::buildIdentityReply(pid, ch, fam, fwver));
+}
