@@ -1,32 +1,12 @@
 #include "app/HxFirmwareGate.h"
 
-#include "midilib/HxMidiIdentity.h"
+#include "rvk/fwupdate/HxDeviceUpdaterMgr.h"
 
 #include <QSet>
 
-#include <iterator>
-
-namespace {
-
-constexpr quint8 velmariFamily = 0x12;
-
-// Indexed by the member id: 0 is no product.
-constexpr int minimumByMember[] = {0, 184, 134, 144};
-
-} // namespace
-
-int HxFirmwareGate::minimumFirmware(const HxMidiIdentity& identity)
-{
-    const quint8 member = identity.memberId();
-    if (identity.familyId() != velmariFamily || member >= std::size(minimumByMember)) {
-        return 0;
-    }
-    return minimumByMember[member];
-}
-
 bool HxFirmwareGate::isTooOld(const HxDeviceConnection& con)
 {
-    return con.midiIdentity().versionNumber() < minimumFirmware(con.midiIdentity());
+    return HxDeviceUpdaterMgr::needsUpdate(con);
 }
 
 HxFirmwareSorting HxFirmwareGate::sort(const HxDeviceConnectionList_t& conList)
@@ -40,7 +20,7 @@ HxFirmwareSorting HxFirmwareGate::sort(const HxDeviceConnectionList_t& conList)
         }
     }
     for (const HxDeviceConnection& con : conList) {
-        if (minimumFirmware(con.midiIdentity()) == 0 || isTooOld(con)) {
+        if (!HxDeviceUpdaterMgr::isKnownProduct(con) || isTooOld(con)) {
             continue;
         }
         if (pendingPairs.contains(con.pairKey())) {

@@ -82,7 +82,8 @@ MdiMainWindow::MdiMainWindow(QWidget* parent) : QMainWindow(parent)
 
 MdiMainWindow::~MdiMainWindow()
 {
-    // The front panels go while the scene that holds their items still exists.
+    // The panels before the scene that holds their items: a window ended
+    // without its close (a signal, a test) still has them.
     delete m_deviceCtrl;
     m_deviceCtrl = nullptr;
     m_preloader.reset();

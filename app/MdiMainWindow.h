@@ -9,7 +9,9 @@
 #include "midilib/HxMidiData.h"
 #include "panel/HxImageEntry.h"
 #include "rvk/fwupdate/HxBootControl.h"
+#include "rvk/fwupdate/HxDeviceUpdaterMgr.h"
 
+#include <QCoreApplication>
 #include <QImage>
 #include <QLabel>
 #include <QList>
@@ -22,6 +24,7 @@
 #include <QSize>
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 class HUD;
@@ -41,6 +44,7 @@ class HxMdiEditor;
 class HxMdiEditorBase;
 class HxProjTreeModel;
 class HxProjTreeView;
+class HxSoftwareUpdate;
 class HxSplashScreen;
 class HxSzWidget;
 class QAction;
@@ -109,8 +113,20 @@ public:
     int updateDeviceFirmware(const HxDeviceConnection& connection, bool skipTestOffer,
                              const QString& firmwarePath, bool quiet);
     /// Installs a firmware image dropped on the pedal's editor once the user
-    /// has agreed; an HxUpdateOutcome result code.
+    /// has agreed, then scans again; an HxUpdateOutcome result code.
     int installDroppedFirmware(const HxMidiData& fw, const HxDeviceConnection& connection);
+    /// The pedal of editor (the active one when null) updated from path (a
+    /// file or empty, as updateDeviceFirmware takes it), then a rescan; the
+    /// result code, NotStarted when nothing was tried.
+    int updateFirmwareFromFile(const QString& path, HxMdiEditor* editor);
+    /// Stores a newer package of the update server for a pedal below its
+    /// minimum in the firmware chooser.
+    void checkServerForNewFirmware(const HxDeviceConnection& connection,
+                                   HxSoftwareUpdate& softwareUpdate);
+    /// The firmware chooser of the running scan result; null outside it.
+    HxDeviceUpdaterMgr* firmwareChooser() const { return m_updater; }
+    /// What the chooser's "Quit Kavri" does; tests keep their process.
+    void setQuitHandler(std::function<void()> quit) { m_quit = std::move(quit); }
     /// text is "title,message".
     bool askYesNo(const QString& text);
     static void makeUpdateDeviceDetails(HxDeviceDetails& out, const HxMidiIdentity& identity,
@@ -220,6 +236,7 @@ public slots:
     void deviceCreateOfflineKelvaneAction_triggered();
     void deviceCreateOfflineOstrelAction_triggered();
     void createOfflineDevice(quint8 pid, quint8 ch, quint8 fam, const char* fwver);
+    void on_deviceUpdateFirmwareAction_triggered();
 
     void updateMenus();
     void updateWindowMenu();
@@ -312,6 +329,16 @@ private:
     QString offerTestFirmware(const QString& deviceName, const QString& versionText);
     bool chooseFirmwareSource(const QString& deviceName, QString& path);
     bool confirmDroppedFirmware(const HxMidiData& fw, const HxDeviceConnection& connection);
+    /// Runs the firmware chooser when the scan asks for it; true when the
+    /// chooser's answer replaces opening the ports (an update, a rescan, quit).
+    bool firmwareChooserTakesScan(const HxDeviceConnectionList_t& conList);
+    void fillFirmwareChooser(const HxDeviceConnectionList_t& conList);
+    /// Takes every pedal off the device connection so one can be updated on its own ports.
+    void releasePedalsForUpdate();
+    /// Asks about unsaved changes, updates the pedal and scans again; the result code.
+    int updateAndRescan(const HxDeviceConnection& connection, bool skipTestOffer,
+                        const QString& path);
+    void rescanAfterUpdate();
     void startDeviceScan(bool splashShown);
     void scanForDevices();
     void connectDeviceMgrSignals(HxDeviceMgr* mgr, bool all);
@@ -324,7 +351,6 @@ private:
     /// After an entry left: the hardware-not-found panel, or another editor in the dock.
     void refillDeviceDetails();
     QString uniqueEditorKey(const QString& key) const;
-    void holdBackOldFirmware(const HxDeviceConnectionList_t& tooOld);
     QWidget* hardwareNotFoundPanel();
     void detailsDockFloated(bool floating);
 
@@ -416,6 +442,8 @@ private:
     int m_packetTimeoutMs = 2000;
     HxDeviceMgr* m_deviceMgr = nullptr;
     QSet<quint32> m_firmwareHeldBack;
+    QPointer<HxDeviceUpdaterMgr> m_updater;
+    std::function<void()> m_quit = &QCoreApplication::quit;
     QPointer<QLabel> m_hardwareNotFoundLabel;
     // The editor whose side panel is in the details dock; it gets it back when replaced.
     QPointer<HxMdiEditor> m_dockEditor;

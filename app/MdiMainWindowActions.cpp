@@ -153,6 +153,8 @@ void MdiMainWindow::createActions()
     connect(m_removeRowAct, &QAction::triggered, this, &MdiMainWindow::on_removeRow);
 
     m_firmwareUpdateAct = addAction(tr("Firmware Update"), {}, tr("Check for new device firmware"));
+    connect(m_firmwareUpdateAct, &QAction::triggered, this,
+            &MdiMainWindow::on_deviceUpdateFirmwareAction_triggered);
     m_detectDevicesAct = addAction(tr("Detect Devices"), {}, tr("Detect Velmari devices"));
     connect(m_detectDevicesAct, &QAction::triggered, this, &MdiMainWindow::detectDevices);
     m_backupAct = addAction(tr("Backup Presets"), {}, tr("Backup device presets"));

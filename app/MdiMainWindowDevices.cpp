@@ -3,7 +3,6 @@
 
 #include "app/HUD.h"
 #include "app/HxDockWidget.h"
-#include "app/HxFirmwareGate.h"
 #include "app/HxImgLabel.h"
 #include "app/HxMdiEditor.h"
 #include "app/HxSplashScreen.h"
@@ -117,31 +116,14 @@ void MdiMainWindow::on_scanComplete(HxDeviceConnectionList_t conList)
                                             .arg(con.deviceName())
                                             .arg(con.midiIdentity().versionNumber());
     }
-    holdBackOldFirmware(HxFirmwareGate::sort(conList).needsUpdate);
+    if (firmwareChooserTakesScan(conList)) {
+        return;
+    }
     connectDeviceMgrSignals(m_deviceMgr, true);
     showSplashMessage(tr("Device scan complete. %1 %2 detected, connecting...")
                           .arg(n)
                           .arg(n == 1 ? tr("device") : tr("devices")));
     m_deviceMgr->openPorts();
-}
-
-void MdiMainWindow::holdBackOldFirmware(const HxDeviceConnectionList_t& tooOld)
-{
-    m_firmwareHeldBack.clear();
-    if (tooOld.isEmpty()) {
-        return;
-    }
-    QStringList lines;
-    for (const HxDeviceConnection& con : tooOld) {
-        m_firmwareHeldBack.insert(con.id());
-        lines << tr("%1 %2 has firmware v%3 and needs v%4 or newer: it is not opened.")
-                     .arg(con.deviceName(), con.esnString())
-                     .arg(con.midiIdentity().versionNumber())
-                     .arg(HxFirmwareGate::minimumFirmware(con.midiIdentity()));
-    }
-    // The splash would hide the reason.
-    m_splash->close();
-    m_hud->showMessage(lines.join(QLatin1Char('\n')), 8000, 400);
 }
 
 void MdiMainWindow::detectDevices()

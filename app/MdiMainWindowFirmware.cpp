@@ -1,7 +1,13 @@
-// The main window's road to a firmware update of one pedal.
+// The main window's road to a firmware update of one pedal, and the
+// firmware chooser after a scan.
 
+#include "app/HUD.h"
 #include "app/HxDataFolders.h"
+#include "app/HxFirmwareGate.h"
+#include "app/HxMdiEditor.h"
+#include "app/HxSplashScreen.h"
 #include "app/MdiMainWindow.h"
+#include "connection/HxDeviceMgr.h"
 #include "midilib/HxLogCategories.h"
 #include "midilib/HxMidiIn.h"
 #include "midilib/HxMidiOut.h"
@@ -10,15 +16,20 @@
 #include "rvk/fwupdate/HxDeviceDetails.h"
 #include "rvk/fwupdate/HxDeviceUpdaterMgr.h"
 #include "rvk/fwupdate/HxFirmwareImage.h"
+#include "rvk/fwupdate/HxSoftwareUpdate.h"
 #include "rvk/fwupdate/HxTestFirmware.h"
 #include "rvk/fwupdate/HxUpdateDialogMgr.h"
 #include "rvk/fwupdate/HxUpdateOutcome.h"
 
+#include <QAction>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTemporaryFile>
+#include <QThread>
+#include <QTimer>
 
 namespace {
 
@@ -28,7 +39,165 @@ const char* const kNoProductText =
     "<li>Restart the device by unplugging the power.</li><li>From the menu 'Device &gt; Detect "
     "Devices', verify the device connection.</li></ol>";
 
+// The chooser's decision when no chooser was shown, or when it was closed
+// while a modifier key was held: open the ports as usual.
+constexpr int openPortsResult = 5;
+
+constexpr Qt::KeyboardModifiers scanModifiers =
+    Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier;
+
+bool shiftHeld()
+{
+    return QGuiApplication::queryKeyboardModifiers().testFlag(Qt::ShiftModifier);
+}
+
+HxMdiEditor* deviceEditor(HxMdiEditorBase* editor)
+{
+    return editor && editor->isDeviceEditor() ? dynamic_cast<HxMdiEditor*>(editor) : nullptr;
+}
+
 } // namespace
+
+bool MdiMainWindow::firmwareChooserTakesScan(const HxDeviceConnectionList_t& conList)
+{
+    const bool modifierAtResult = QGuiApplication::queryKeyboardModifiers() & scanModifiers;
+    auto* chooser = new HxDeviceUpdaterMgr(this, this);
+    m_updater = chooser;
+    fillFirmwareChooser(conList);
+
+    int result = openPortsResult;
+    if (chooser->updatesRequired() || shiftHeld()) {
+        m_splash->close();
+        // The listed pedals stay reachable while the chooser is up.
+        m_deviceMgr->openPorts();
+        result = chooser->exec();
+    }
+    m_deviceMgr->removeAllDataInRecivers();
+    bool updated = false;
+    if (result == HxDeviceUpdaterMgr::Update) {
+        updateDeviceFirmware(chooser->currentDevice(), false, chooser->currentFirmwarePath(),
+                             false);
+        updated = true;
+    } else if (result == HxDeviceUpdaterMgr::Closed) {
+        result = modifierAtResult ? openPortsResult : int(HxDeviceUpdaterMgr::Quit);
+    }
+    chooser->deleteLater();
+
+    if (result == HxDeviceUpdaterMgr::Quit) {
+        m_quit();
+        return true;
+    }
+    if (result == HxDeviceUpdaterMgr::Refresh || updated) {
+        m_hud->showMessageIfEnabled(tr("Looking for Velmari Devices"), 800, 400);
+        QTimer::singleShot(10, this, &MdiMainWindow::detectDevices);
+        return true;
+    }
+    return false;
+}
+
+void MdiMainWindow::fillFirmwareChooser(const HxDeviceConnectionList_t& conList)
+{
+    const HxFirmwareSorting sorting = HxFirmwareGate::sort(conList);
+    m_firmwareHeldBack.clear();
+    // The server is asked only about pedals that need an update.
+    HxSoftwareUpdate softwareUpdate;
+    bool indexLoaded = false;
+    if (!sorting.needsUpdate.isEmpty()) {
+        const QString store = HxDataFolders::current().updates;
+        const QString appName =
+            QCoreApplication::applicationName().replace(QLatin1Char(' '), QLatin1Char('_'));
+        indexLoaded = softwareUpdate.loadIndex(store, store + QStringLiteral("upd_") + appName +
+                                                          QStringLiteral(".bin"));
+        if (!indexLoaded) {
+            qCDebug(hxlib_dbg).noquote() << softwareUpdate.errorText();
+        }
+    }
+    for (const HxDeviceConnection& con : sorting.needsUpdate) {
+        m_updater->addUpdateDevice(con);
+        m_deviceMgr->addDataReciver(con.id(), m_updater);
+        m_firmwareHeldBack.insert(con.id());
+        if (indexLoaded) {
+            checkServerForNewFirmware(con, softwareUpdate);
+        }
+    }
+    for (const HxDeviceConnection& con : sorting.sharedBus) {
+        m_updater->addSharedBusDevice(con);
+        m_deviceMgr->addDataReciver(con.id(), m_updater);
+    }
+    for (const HxDeviceConnection& con : sorting.valid) {
+        m_updater->addValidDevice(con);
+        m_deviceMgr->addDataReciver(con.id(), m_updater);
+    }
+}
+
+void MdiMainWindow::checkServerForNewFirmware(const HxDeviceConnection& connection,
+                                              HxSoftwareUpdate& softwareUpdate)
+{
+    HxDeviceUpdateInfo info;
+    if (!softwareUpdate.fetchDeviceUpdate(connection.midiIdentity(), info)) {
+        qCDebug(hxlib_dbg).noquote() << softwareUpdate.errorText();
+        return;
+    }
+    // Not above the requirement: the update goes the usual way instead.
+    if (info.version.number > HxDeviceUpdaterMgr::requiredFwVersion(connection)) {
+        m_updater->setUpdateInfo(HxDeviceUpdaterMgr::productKey(connection), info);
+    }
+}
+
+void MdiMainWindow::on_deviceUpdateFirmwareAction_triggered()
+{
+    if (deviceEditor(activeEditor())) {
+        updateFirmwareFromFile(QString(), nullptr);
+    }
+}
+
+int MdiMainWindow::updateFirmwareFromFile(const QString& path, HxMdiEditor* editor)
+{
+    const bool skipTestOffer = editor && !path.isEmpty() && QFileInfo::exists(path);
+    if (!editor) {
+        editor = deviceEditor(activeEditor());
+    }
+    if (!editor) {
+        return HxUpdateOutcome::NotStarted;
+    }
+    return updateAndRescan(editor->connection(), skipTestOffer, path);
+}
+
+int MdiMainWindow::updateAndRescan(const HxDeviceConnection& connection, bool skipTestOffer,
+                                   const QString& path)
+{
+    m_firmwareUpdateAct->setEnabled(false);
+    const int result = updateDeviceFirmware(connection, skipTestOffer, path, false);
+    rescanAfterUpdate();
+    updateMenus();
+    return result;
+}
+
+void MdiMainWindow::rescanAfterUpdate()
+{
+    if (!m_deviceMgr) {
+        return;
+    }
+    disconnect(m_deviceMgr, &HxDeviceMgr::scanComplete, nullptr, nullptr);
+    disconnect(m_deviceMgr, &HxDeviceMgr::deviceAvailable, nullptr, nullptr);
+    disconnect(m_deviceMgr, &HxDeviceMgr::deviceUnavailable, nullptr, nullptr);
+    connectDeviceMgrSignals(m_deviceMgr, false);
+    m_hud->showMessage(tr("Looking for \nVelmari MIDI \nDevices"), 1300, 400);
+    scanForDevices();
+}
+
+void MdiMainWindow::releasePedalsForUpdate()
+{
+    if (m_deviceMgr) {
+        m_deviceMgr->closePorts();
+        m_deviceMgr->removeAllDataInRecivers();
+    }
+    // Work queued for the ports just closed finishes before they open again.
+    for (int i = 0; i < 500; ++i) {
+        QCoreApplication::processEvents();
+        QThread::msleep(1);
+    }
+}
 
 void MdiMainWindow::makeUpdateDeviceDetails(HxDeviceDetails& out, const HxMidiIdentity& identity,
                                             const QString& deviceName)
@@ -96,6 +265,7 @@ int MdiMainWindow::updateDeviceFirmware(const HxDeviceConnection& connection, bo
     const QString deviceName = connection.deviceName();
     const HxMidiIdentity identity = connection.midiIdentity();
     const QString versionText = QString::number(identity.versionNumber());
+    releasePedalsForUpdate();
 
     HxMidiIn midiIn;
     HxMidiOut midiOut;
@@ -187,5 +357,5 @@ int MdiMainWindow::installDroppedFirmware(const HxMidiData& fw,
         return HxUpdateOutcome::NotStarted;
     }
     file.close();
-    return updateDeviceFirmware(connection, true, file.fileName(), false);
+    return updateAndRescan(connection, true, file.fileName());
 }

@@ -60,6 +60,9 @@ public:
     /// The member codes of the three pedals, asked of a boot code in turn.
     static QList<quint16> knownMemberCodes();
 
+    /// The key of the pedal's package: family << 16 | member.
+    static uint productKey(const HxDeviceConnection& connection);
+
     /// Builds and runs the dialog; a Result.
     int exec();
 
@@ -84,7 +87,6 @@ public slots:
     void midiIn(HxMidiData md);
 
 private:
-    static uint productKey(const HxDeviceConnection& connection);
     void buildDialog();
     void addRow(const HxDeviceConnection& connection, const QString& status,
                 const QString& iconPath);

@@ -160,22 +160,6 @@ TEST_F(MainWindowDevices, ThreePedalsAreScannedAndOpened)
     }
 }
 
-TEST_F(MainWindowDevices, APedalBelowItsMinimumIsHeldBackAndTheOverlaySaysWhy)
-{
-    ASSERT_TRUE(addPedal(1, 183));
-    ASSERT_TRUE(addPedal(2));
-    ASSERT_TRUE(startAndScan());
-    ASSERT_EQ(scans[0].size(), 2);
-    EXPECT_TRUE(window->firmwareHeldBack(idOf(1)));
-    EXPECT_FALSE(window->firmwareHeldBack(idOf(2)));
-    EXPECT_TRUE(window->hud()->message().contains(
-        QStringLiteral("has firmware v183 and needs v184 or newer: it is not opened.")))
-        << window->hud()->message().toStdString();
-    EXPECT_TRUE(window->hud()->message().startsWith(QStringLiteral("Drevon ")));
-    EXPECT_FALSE(window->hud()->message().contains(QStringLiteral("Kelvane")));
-    EXPECT_FALSE(window->splash()->isVisible());
-}
-
 TEST_F(MainWindowDevices, DetectHardwareRescansOnceAndAnnouncesEachPedalOnce)
 {
     ASSERT_TRUE(addPedal(3));

@@ -3,14 +3,26 @@
 #include "resources/KavriResources.h"
 #include "rvk/fwupdate/HxUpdateOutcome.h"
 
+#include "rvk/fwupdate/HxSoftwareUpdate.h"
+#include "rvk/fwupdate/HxTestFirmware.h"
+#include "rvk/fwupdate/HxUpdateAvailableDialog.h"
 #include "tests/app/AppTestSupport.h"
+#include "tests/app/ModalScript.h"
 #include "tests/rvk/fwupdate/BootPedalFixture.h"
 #include "tests/rvk/fwupdate/FirmwareTestImages.h"
+#include "tests/support/TestHttpServer.h"
 
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QCheckBox>
+#include <QDataStream>
+#include <QDir>
+#include <QFileInfo>
+#include <QLabel>
 #include <QMessageBox>
+#include <QPushButton>
+#include <QSettings>
 #include <QTimer>
 
 namespace {
@@ -199,6 +211,110 @@ TEST_F(FirmwareFlow, DroppedImageForAnotherPedalIsRefusedUnasked)
     EXPECT_EQ(bootCode().entries(), 0);
 }
 
+TEST_F(FirmwareFlow, TestFirmwareOnTheDesktopIsOfferedOnlyWithoutAChosenImage)
+{
+    const QString folder = HxTestFirmware::folder();
+    if (QFileInfo::exists(folder)) {
+        GTEST_SKIP() << "leaves the user's own " << qPrintable(folder) << " alone";
+    }
+    ASSERT_TRUE(QDir().mkpath(folder));
+    struct Removal
+    {
+        QString path;
+        ~Removal() { QDir(path).removeRecursively(); }
+    } removal{folder};
+
+    struct Case
+    {
+        const char* name;
+        bool choseImage;
+        // The test image in the folder is made for this product.
+        int testImageProduct;
+        QStringList answers;
+        // "title|text" of each box shown, by their start.
+        QStringList boxes;
+        int result;
+        const char* installed; // "chosen", "test" or nothing
+    };
+    const QString testing = QStringLiteral("Testing?|Would you like test firmware?");
+    const QString found =
+        QStringLiteral("|Test Firmware Quenna 1v90 was found.\nYour current version is 184.");
+    const QString source =
+        QStringLiteral("Firmware Update|Where should the new firmware for the Drevon come from?");
+    const QString success = QStringLiteral("Firmware Update Success|");
+    const Case cases[] = {
+        {"a chosen image is installed unasked",
+         true,
+         1,
+         {"OK"},
+         {success},
+         HxUpdateOutcome::Installed,
+         "chosen"},
+        {"Yes and Ok install the test image",
+         false,
+         1,
+         {"Yes", "OK", "OK"},
+         {testing, found, success},
+         HxUpdateOutcome::Installed,
+         "test"},
+        {"No to the test image leaves the choice of source",
+         false,
+         1,
+         {"Yes", "No", "Cancel"},
+         {testing, found, source},
+         HxUpdateOutcome::NotStarted,
+         nullptr},
+        {"No test firmware leaves the choice of source",
+         false,
+         1,
+         {"No", "Cancel"},
+         {testing, source},
+         HxUpdateOutcome::NotStarted,
+         nullptr},
+        {"a test image for another pedal is refused",
+         false,
+         3,
+         {"Yes", "OK", "OK"},
+         {testing, found, QStringLiteral("Firmware Update Error|")},
+         HxUpdateOutcome::Failed,
+         nullptr},
+    };
+    startPedal(1);
+    TestImage chosen;
+    chosen.product = 1;
+    chosen.fullDataPackets = 2;
+    const QString chosenPath = writeImage(chosen);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestImage test;
+        test.product = c.testImageProduct;
+        test.fullDataPackets = 3;
+        ASSERT_TRUE(writeFile(folder + QStringLiteral("/Quenna 1v90.syx"), test.bytes()));
+        bootCode().clearRecord();
+        ModalScript script;
+        for (const QString& answer : c.answers) {
+            script.box(answer);
+        }
+        EXPECT_EQ(window->updateDeviceFirmware(scanned(), false,
+                                               c.choseImage ? chosenPath : QString(), false),
+                  c.result);
+        EXPECT_TRUE(script.done());
+        ASSERT_EQ(script.titles.size(), c.boxes.size());
+        for (int i = 0; i < c.boxes.size(); ++i) {
+            const QString shown = script.titles[i] + QLatin1Char('|') + script.texts[i];
+            EXPECT_TRUE(shown.startsWith(c.boxes[i])) << qPrintable(shown);
+        }
+        const HxMidiDataList_t accepted = bootCode().acceptedPackets();
+        if (!c.installed) {
+            EXPECT_TRUE(accepted.isEmpty());
+        } else {
+            EXPECT_EQ(accepted,
+                      (QLatin1String(c.installed) == QLatin1String("test") ? test.sentForm()
+                                                                           : chosen.sentForm()));
+        }
+    }
+}
+
 TEST_F(FirmwareFlow, WithoutAnImageTheUserPicksTheSource)
 {
     startPedal(1);
@@ -209,6 +325,170 @@ TEST_F(FirmwareFlow, WithoutAnImageTheUserPicksTheSource)
     EXPECT_TRUE(boxes.texts.first().contains("Drevon"));
     settle();
     EXPECT_EQ(bootCode().entries(), 0);
+}
+
+// The main window updating from files and from a local update server: the
+// box each installer outcome shows.
+class FirmwareOutcomes : public FirmwareFlow
+{
+protected:
+    void SetUp() override
+    {
+        FirmwareFlow::SetUp();
+        if (IsSkipped()) {
+            return;
+        }
+        ASSERT_TRUE(server.start());
+        QSettings().setValue(QStringLiteral("Updates/server"), server.url(QString()));
+        QByteArray redirect;
+        QDataStream stream(&redirect, QIODevice::WriteOnly);
+        const QByteArray index = server.url(QStringLiteral("/packages.ini")).toUtf8();
+        stream << index << HxSoftwareUpdate::redirectDigest(index, "kvr");
+        server.serve(QStringLiteral("/upd_rvk.bin"), redirect);
+    }
+
+    // The server's package for the pedal: version (four digits) with the image and files.
+    void servePackage(const QByteArray& version, const TestImage& image,
+                      const QList<QPair<QByteArray, QByteArray>>& presetFiles = {})
+    {
+        const QByteArray code = "120" + QByteArray::number(pedal->product());
+        QByteArray ini = "[General]\nsig=31.25\n[" + code + "]\nlatest=" + version + "\n" +
+                         version + "\\baseurl=" + server.url(QStringLiteral("/p/")).toUtf8() +
+                         "\n" + version + "\\files\\fw=fw.syx\n";
+        for (const auto& file : presetFiles) {
+            ini += version + "\\files\\" + file.first + "=" + file.first + "\n";
+            server.serve(QStringLiteral("/p/") + QString::fromLatin1(file.first), file.second);
+        }
+        server.serve(QStringLiteral("/packages.ini"), ini);
+        server.serve(QStringLiteral("/p/fw.syx"), image.bytes());
+    }
+
+    // Asks the server (the source box's first button) and answers its
+    // update dialog with the button of that name.
+    void askServer(const char* button, bool reinit = false)
+    {
+        script.box(QStringLiteral("Check Update Server"));
+        script.dialog<HxUpdateAvailableDialog>([button, reinit](HxUpdateAvailableDialog* d) {
+            if (reinit) {
+                d->findChild<QCheckBox*>(QStringLiteral("reinitPresetCheckBox"))->setChecked(true);
+            }
+            d->findChild<QPushButton*>(QLatin1String(button))->click();
+        });
+    }
+
+    TestHttpServer server;
+    ModalScript script;
+};
+
+TEST_F(FirmwareOutcomes, EveryInstallerOutcomeShowsItsBox)
+{
+    // Many small messages, so the preset programming runs long enough to be cancelled.
+    QByteArray manyPresets;
+    for (int i = 0; i < 4000; ++i) {
+        manyPresets += QByteArray::fromHex("F000015512016205F7");
+    }
+    struct Case
+    {
+        const char* name;
+        // Sets the pedal, the server and the answers up; the path to install.
+        std::function<QString()> prepare;
+        // The outcome box's title and the start of its text; no title: no box.
+        const char* title;
+        const char* text;
+        int result;
+        bool imageSent;
+    };
+    const Case cases[] = {
+        {"installed from a file",
+         [this] {
+             script.box(QStringLiteral("OK"));
+             TestImage image;
+             image.product = pedal->product();
+             return writeImage(image);
+         },
+         "Firmware Update Success", "    The update attempt has completed.    ",
+         HxUpdateOutcome::Installed, true},
+        {"the server has nothing newer",
+         [this] {
+             TestImage image;
+             image.product = pedal->product();
+             servePackage("0001", image);
+             askServer("pushButton");
+             return QString();
+         },
+         nullptr, nullptr, HxUpdateOutcome::NothingNewer, false},
+        {"a damaged image",
+         [this] {
+             script.box(QStringLiteral("OK"));
+             TestImage image;
+             image.product = pedal->product();
+             const QString path = dir.filePath(QStringLiteral("cut.syx"));
+             EXPECT_TRUE(writeFile(path, image.bytes().left(700)));
+             return path;
+         },
+         "Firmware Update Error", "", HxUpdateOutcome::Failed, false},
+        {"the preset files cannot be read",
+         [this] {
+             TestImage image;
+             image.product = pedal->product();
+             servePackage("0999", image, {{"a_up.syx", "no MIDI in here"}});
+             askServer("installButton", true);
+             script.box(QStringLiteral("OK"));
+             return QString();
+         },
+         "",
+         "The firmware update was successful.\n\nHowever, the optional preset update failed to "
+         "complete.",
+         HxUpdateOutcome::PresetsFailed, true},
+        {"the preset programming is cancelled",
+         [this, &manyPresets] {
+             TestImage image;
+             image.product = pedal->product();
+             servePackage("0999", image, {{"a_up.syx", manyPresets}});
+             askServer("installButton", true);
+             script.then([](QWidget* modal) {
+                 auto* progress = qobject_cast<IoProgressDialog*>(modal);
+                 // Only once the presets are under way.
+                 for (QLabel* label : modal->findChildren<QLabel*>()) {
+                     if (progress && label->text().startsWith(QStringLiteral("Preset Update"))) {
+                         progress->reject();
+                         return true;
+                     }
+                 }
+                 return false;
+             });
+             script.box(QStringLiteral("OK"));
+             return QString();
+         },
+         "",
+         "The firmware update was successful.\n\nHowever, the optional preset update was cancled.",
+         HxUpdateOutcome::PresetsCancelled, true},
+    };
+    startPedal(2);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        script.titles.clear();
+        script.texts.clear();
+        bootCode().clearRecord();
+        const QString path = c.prepare();
+        const int result = window->updateDeviceFirmware(scanned(), true, path, false);
+        EXPECT_EQ(result, c.result);
+        EXPECT_TRUE(script.done());
+        // Only the outcome box is left out of the source box.
+        QStringList outcomeTitles = script.titles;
+        outcomeTitles.removeAll(QStringLiteral("Firmware Update"));
+        if (c.title) {
+            ASSERT_EQ(outcomeTitles.size(), 1);
+            EXPECT_EQ(outcomeTitles[0], c.title);
+            EXPECT_TRUE(script.texts.last().startsWith(QLatin1String(c.text)))
+                << qPrintable(script.texts.last());
+            EXPECT_FALSE(script.texts.last().isEmpty());
+        } else {
+            EXPECT_TRUE(outcomeTitles.isEmpty());
+        }
+        EXPECT_EQ(!bootCode().acceptedPackets().isEmpty(), c.imageSent);
+        EXPECT_FALSE(bootCode().inBootMode());
+    }
 }
 
 } // namespace
