@@ -2,6 +2,7 @@
 // collection dock with its files, and the close of the window.
 #include "app/HxDataFolders.h"
 #include "app/HxDockWidget.h"
+#include "app/HxGraphicsView.h"
 #include "app/HxLastPathSetting.h"
 #include "app/HxMenuRules.h"
 #include "app/HxPreferenceDialog.h"
@@ -307,6 +308,22 @@ TEST_F(Commands, TestModeAddsTheTestingMenu)
         EXPECT_TRUE(window.zoomAndPanEnabled());
         zoom->trigger();
         EXPECT_FALSE(window.zoomAndPanEnabled());
+
+        // The first use turns the view's smoothing off, the second on again.
+        QAction* smoothing = actionNamed(window, QStringLiteral("Toggle Antialiasing"));
+        for (bool on : {false, true}) {
+            smoothing->trigger();
+            EXPECT_EQ(window.view()->renderHints().testFlag(QPainter::Antialiasing), on);
+            EXPECT_EQ(window.view()->renderHints().testFlag(QPainter::SmoothPixmapTransform), on);
+        }
+
+        // The carousel turns one step backwards.
+        HxMultiDevCtrl* ctrl = window.deviceCtrl();
+        ASSERT_NE(ctrl->createDevice(editorConnection(1, false), QStringLiteral("1")), nullptr);
+        const double start = ctrl->index();
+        actionNamed(window, QStringLiteral("New Cycle Alignment"))->trigger();
+        EXPECT_TRUE(processEventsUntil([&] { return qFuzzyCompare(ctrl->index(), start - 1); }))
+            << ctrl->index();
     }
     if (made) {
         QDir(marker).removeRecursively();
