@@ -271,12 +271,12 @@ void MdiMainWindow::fadeOutVisibleSplash()
 
 void MdiMainWindow::closeEvent(QCloseEvent* event)
 {
-    if (askUnsavedChanges() != QMessageBox::Discard) {
+    const int answer = askUnsavedChanges();
+    if (answer == QMessageBox::Cancel || answer == QMessageBox::Save) {
         event->ignore();
         return;
     }
-    // Each editor hands its changed presets to the tree first, so the
-    // collection file saved below holds them.
+    // Each editor first hands its changed presets to the collection tree.
     closeAllDevices();
     writeSettings();
     // The tree holds the only copy of its changes (and of what the editors

@@ -313,6 +313,8 @@ private:
     void createTestActions();
     void createMenus();
     void addGroupActions(QMenu* menu);
+    /// Window > Close: the active pedal's editor and panel; the others rearranged.
+    void closeActiveDevice();
     /// Window menu arrangements: the same one again moves on to the next pedal.
     void arrangeWindows(int mode);
     void showPreferences();

@@ -134,6 +134,7 @@ private:
     void arrangeFocus(const QRectF& visible);
     void arrangeMaximised(const QRectF& visible);
     void animateTo(const QList<QPair<HxDevItem*, QPointF>>& targets);
+    void stopGlidesOf(HxDevItem* window);
     void stopAnimationsOf(HxDevItem* window);
     void removeItemsLater(const QList<QGraphicsItem*>& items, int ms);
     void later(int ms, void (HxMultiDevCtrl::*slot)());

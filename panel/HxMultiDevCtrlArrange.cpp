@@ -161,6 +161,7 @@ void HxMultiDevCtrl::arrangeMaximised(const QRectF& visible)
     const QList<HxWindowPlacement> placements =
         HxWindowArrangement::maximise(visible, centre, sizes, all.indexOf(current));
     for (const HxWindowPlacement& p : placements) {
+        stopGlidesOf(all.at(p.window));
         fitInto(all.at(p.window), p.factor);
         all.at(p.window)->setPos(p.pos);
     }
@@ -188,6 +189,7 @@ void HxMultiDevCtrl::animateTo(const QList<QPair<HxDevItem*, QPointF>>& targets)
         if (t.first->type() != HxDevItem::Type) {
             continue;
         }
+        stopGlidesOf(t.first);
         auto* move = new QPropertyAnimation(t.first, "pos");
         move->setDuration(moveMs);
         move->setEasingCurve(QEasingCurve::OutCurve);
@@ -199,11 +201,10 @@ void HxMultiDevCtrl::animateTo(const QList<QPair<HxDevItem*, QPointF>>& targets)
     arrangement_->start();
 }
 
-void HxMultiDevCtrl::stopAnimationsOf(HxDevItem* window)
+// A window goes one way at a time: a new move stops the glide of an earlier
+// arrangement or snapshot, whose end would otherwise put it back.
+void HxMultiDevCtrl::stopGlidesOf(HxDevItem* window)
 {
-    if (!window) {
-        return;
-    }
     arrangementTargets_.erase(
         std::remove_if(arrangementTargets_.begin(), arrangementTargets_.end(),
                        [window](const QPair<QPointer<HxDevItem>, QPointF>& t) {
@@ -227,6 +228,14 @@ void HxMultiDevCtrl::stopAnimationsOf(HxDevItem* window)
             a->stop();
         }
     }
+}
+
+void HxMultiDevCtrl::stopAnimationsOf(HxDevItem* window)
+{
+    if (!window) {
+        return;
+    }
+    stopGlidesOf(window);
     QList<QPointer<QAbstractAnimation>> own;
     for (QAbstractAnimation* a : window->findChildren<QAbstractAnimation*>()) {
         own.append(a);
@@ -269,6 +278,7 @@ void HxMultiDevCtrl::maximiseItem(HxDevItem* item)
         arrangement_->stop();
         arrangementTargets_.clear();
     }
+    stopGlidesOf(item);
     fitInto(item, HxWindowArrangement::fitFactor(item->sceneBoundingRect().size(), visible.size()));
     QRectF placed = item->sceneBoundingRect();
     placed.moveCenter(visible.center());

@@ -42,6 +42,7 @@ void HxMultiDevCtrl::restoreSnapshot(int number)
             qCDebug(hxlib_dbg) << "key was not found";
             continue;
         }
+        stopGlidesOf(dev->window());
         record.restoreTo(this, dev);
     }
 }

@@ -66,13 +66,20 @@ HxParamMarker::HxParamMarker(int marker, int slot, int effectType, const HxDevGU
 
 void HxParamMarker::cutFrame(int frame)
 {
-    if (frame >= 0 && frame < frameCount_) {
-        image_ = strip_.copy(0, frame * frameHeight_, strip_.width(), frameHeight_);
+    frameInStrip_ = frame >= 0 && frame < frameCount_;
+    if (frameInStrip_) {
         currentFrame_ = frame;
-    } else {
-        image_ = QPixmap(strip_.width(), frameHeight_);
-        image_.fill(Qt::red);
     }
+}
+
+QPixmap HxParamMarker::image() const
+{
+    if (frameInStrip_) {
+        return strip_.copy(0, currentFrame_ * frameHeight_, strip_.width(), frameHeight_);
+    }
+    QPixmap missing(strip_.width(), frameHeight_);
+    missing.fill(Qt::red);
+    return missing;
 }
 
 bool HxParamMarker::setShared(bool shared, bool empty)
@@ -113,5 +120,11 @@ void HxParamMarker::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QW
     if (zValue() != -1) {
         setZValue(-1);
     }
-    painter->drawPixmap(position_, image_);
+    const QRectF target(position_, QSizeF(strip_.width(), frameHeight_));
+    if (frameInStrip_) {
+        painter->drawPixmap(target, strip_,
+                            QRectF(0, currentFrame_ * frameHeight_, strip_.width(), frameHeight_));
+    } else {
+        painter->fillRect(target, Qt::red);
+    }
 }

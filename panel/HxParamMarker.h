@@ -36,7 +36,9 @@ public:
     int frameHeight() const { return frameHeight_; }
     QPointF position() const { return position_; }
     bool isShared() const { return shared_; }
-    const QPixmap& image() const { return image_; }
+    // The frame shown; drawn straight from the strip, which every marker of
+    // the program shares through the pixmap cache.
+    QPixmap image() const;
     const QPixmap& strip() const { return strip_; }
 
     QRectF boundingRect() const override { return rect_; }
@@ -54,7 +56,7 @@ private:
     int currentFrame_ = -1;
     int frameHeight_ = 0;
     QPixmap strip_;
-    QPixmap image_;
+    bool frameInStrip_ = false;
     int frameCount_ = 4;
     QRectF rect_;
     QPointF position_;

@@ -67,8 +67,11 @@ bool HxWindowSnapshot::restoreTo(HxMultiDevCtrl* manager, HxMultiDev* device) co
     window->update();
     qCDebug(hxlib_dbg) << "Restore State Animation:";
 
-    const QPointF target =
+    // scenePos is where the window's origin stands, which its scale and
+    // transform set apart from its position.
+    const QPointF origin =
         window->parentItem() ? window->parentItem()->mapFromScene(scenePos) : scenePos;
+    const QPointF target = window->pos() + origin - window->mapToParent(QPointF(0, 0));
     auto* move = new QPropertyAnimation(window, "pos", manager);
     move->setDuration(restoreMs);
     move->setEasingCurve(QEasingCurve::OutCurve);

@@ -121,4 +121,26 @@ TEST(HxMultiDevCtrl, ClosedWindowsAreDeletedAndNeverTouchedAgain)
     EXPECT_TRUE(rig.scene.items().isEmpty());
 }
 
+// As when the program ends with pedals still open: the main window deletes
+// its scene, with every window in it, before the manager and the devices.
+TEST(HxMultiDevCtrl, ASceneDeletedBeforeItsDevicesLeavesNothingToTouch)
+{
+    auto scene = std::make_unique<QGraphicsScene>();
+    QGraphicsView view(scene.get());
+    auto ctrl = std::make_unique<HxMultiDevCtrl>(&view, scene.get());
+    QList<QPointer<HxMultiDev>> devices;
+    for (int product = 1; product <= 3; ++product) {
+        devices << ctrl->createDevice(modelConnection(product, allFeatures),
+                                      QStringLiteral("SN%1").arg(product));
+    }
+    ctrl->arrange(HxMultiDevCtrl::alignRow);
+    scene.reset();
+    ctrl->arrange(HxMultiDevCtrl::alignLast);
+    ctrl->activateNextSubWindow();
+    ctrl.reset();
+    for (const QPointer<HxMultiDev>& d : devices) {
+        EXPECT_TRUE(d.isNull());
+    }
+}
+
 } // namespace

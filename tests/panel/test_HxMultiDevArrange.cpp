@@ -1,0 +1,276 @@
+#include "tests/panel/SceneRig.h"
+
+#include <gtest/gtest.h>
+
+#include <QPointer>
+
+namespace {
+
+constexpr double tolerance = 1e-6;
+
+QList<HxDevItem*> windowsOf(const QList<HxMultiDev*>& devices)
+{
+    QList<HxDevItem*> list;
+    for (HxMultiDev* d : devices) {
+        list << d->window();
+    }
+    return list;
+}
+
+// Off any round number, so a glide that misses its end by a rounding shows.
+void scatter(const QList<HxDevItem*>& windows)
+{
+    for (int i = 0; i < windows.size(); ++i) {
+        windows.at(i)->setPos(0.1 + 37.3 * i, 0.3 + 11.7 * i);
+    }
+}
+
+void expectSideBySide(const SceneRig& rig, const QList<HxDevItem*>& windows)
+{
+    const QRectF r = rig.arranged();
+    const QSizeF cell(r.width() / windows.size(), r.height());
+    double x = r.left();
+    for (HxDevItem* w : windows) {
+        EXPECT_EQ(w->pos().y(), r.top()) << "exactly on its target";
+        EXPECT_NEAR(w->pos().x(), x, tolerance);
+        const QSizeF size = w->sceneBoundingRect().size();
+        EXPECT_LE(size.width(), cell.width() + tolerance);
+        EXPECT_LE(size.height(), cell.height() + tolerance);
+        EXPECT_TRUE(std::abs(size.width() - cell.width()) < tolerance ||
+                    std::abs(size.height() - cell.height()) < tolerance)
+            << "fitted to its cell";
+        x += size.width();
+    }
+    EXPECT_EQ(windows.first()->pos(), r.topLeft());
+}
+
+TEST(HxMultiDevArrange, RowGlidesEveryProductIntoEqualCellsAndEndsExactlyThere)
+{
+    const QSize views[] = {{1200, 400}, {900, 700}};
+    for (const QSize& size : views) {
+        for (int count : {1, 3, 5}) {
+            SceneRig rig(size);
+            const QList<HxDevItem*> windows = windowsOf(rig.openSeveral(count));
+            scatter(windows);
+            const QPointF before = windows.last()->pos();
+            rig.ctrl->arrange(HxMultiDevCtrl::alignRow);
+            EXPECT_EQ(rig.ctrl->arrangementMode(), HxMultiDevCtrl::alignRow);
+            EXPECT_TRUE(rig.ctrl->isAnimating()) << "the windows glide";
+            EXPECT_EQ(windows.last()->pos(), before);
+            ASSERT_TRUE(rig.settle());
+            expectSideBySide(rig, windows);
+            // Arranging again from there finds the same places.
+            rig.ctrl->arrange(HxMultiDevCtrl::alignLast);
+            ASSERT_TRUE(rig.settle());
+            expectSideBySide(rig, windows);
+        }
+    }
+}
+
+TEST(HxMultiDevArrange, WithoutDevicesNothingChangesNotEvenTheMode)
+{
+    SceneRig rig;
+    const QRectF sceneRect = rig.scene.sceneRect();
+    rig.ctrl->arrange(HxMultiDevCtrl::alignFocus);
+    EXPECT_EQ(rig.ctrl->arrangementMode(), HxMultiDevCtrl::alignRow);
+    EXPECT_EQ(rig.scene.sceneRect(), sceneRect);
+    EXPECT_FALSE(rig.ctrl->isAnimating());
+}
+
+TEST(HxMultiDevArrange, FocusLayoutPutsTheFocusedWindowBelowTheOther)
+{
+    SceneRig rig({1200, 900});
+    const QList<HxDevItem*> windows = windowsOf(rig.openSeveral(2));
+    rig.ctrl->arrange(HxMultiDevCtrl::alignRow);
+    ASSERT_TRUE(rig.settle());
+    rig.ctrl->focusDevice(rig.ctrl->devices().at(1));
+    windows.at(1)->setFocus();
+    ASSERT_TRUE(windows.at(1)->hasFocus());
+
+    rig.ctrl->arrange(HxMultiDevCtrl::alignFocus);
+    ASSERT_TRUE(rig.settle());
+    const QRectF r = rig.arranged();
+    const QRectF upper(r.left(), r.top(), r.width(), r.height() / 3);
+    const QRectF main =
+        QRectF(r.left(), upper.bottom(), r.width(), r.height() * 2 / 3).adjusted(-40, -25, 40, 50);
+    const QRectF small = windows.at(0)->sceneBoundingRect();
+    EXPECT_EQ(windows.at(0)->pos().y(), upper.top());
+    EXPECT_NEAR(windows.at(0)->pos().x() + small.width() / 2, upper.center().x(), tolerance);
+    EXPECT_LE(small.height(), upper.height() + tolerance);
+    const QRectF large = windows.at(1)->sceneBoundingRect();
+    EXPECT_EQ(windows.at(1)->pos().y(), main.top());
+    EXPECT_NEAR(windows.at(1)->pos().x() + large.width() / 2, main.center().x(), tolerance);
+    EXPECT_LE(large.width(), main.width() + tolerance);
+    EXPECT_GT(large.width(), small.width());
+    EXPECT_TRUE(windows.at(1)->hasFocus());
+
+    // Next moves the focus on and the layout follows it.
+    rig.ctrl->activateNextSubWindow();
+    ASSERT_TRUE(rig.settle());
+    EXPECT_GT(windows.at(0)->sceneBoundingRect().width(),
+              windows.at(1)->sceneBoundingRect().width());
+}
+
+TEST(HxMultiDevArrange, FocusLayoutOfFourMovesNoWindow)
+{
+    SceneRig rig;
+    const QList<HxDevItem*> windows = windowsOf(rig.openSeveral(4));
+    scatter(windows);
+    QList<QRectF> before;
+    for (HxDevItem* w : windows) {
+        before << w->sceneBoundingRect();
+    }
+    rig.ctrl->arrange(HxMultiDevCtrl::alignFocus);
+    EXPECT_FALSE(rig.ctrl->isAnimating());
+    for (int i = 0; i < windows.size(); ++i) {
+        EXPECT_EQ(windows.at(i)->sceneBoundingRect(), before.at(i));
+    }
+}
+
+void expectMaximised(const SceneRig& rig, HxDevItem* current, const QList<HxDevItem*>& others)
+{
+    const QRectF r = rig.arranged();
+    const QPointF centre = rig.viewCentre();
+    const QRectF big = current->sceneBoundingRect();
+    EXPECT_TRUE(std::abs(big.width() - r.width()) < tolerance ||
+                std::abs(big.height() - r.height()) < tolerance);
+    EXPECT_NEAR(current->pos().x() + big.width() / 2, centre.x(), tolerance);
+    EXPECT_NEAR(current->pos().y() + big.height() / 2, centre.y(), tolerance);
+    for (HxDevItem* w : others) {
+        const QRectF rect = w->sceneBoundingRect();
+        EXPECT_TRUE(std::abs(rect.width() - 0.8 * r.width()) < tolerance ||
+                    std::abs(rect.height() - 0.8 * r.height()) < tolerance);
+        EXPECT_NEAR(w->pos().x() + rect.width() / 2, centre.x(), tolerance);
+    }
+}
+
+TEST(HxMultiDevArrange, MaximisePlacesAtOnceTheActiveOverTheViewAndTheOthersSmaller)
+{
+    SceneRig rig({1000, 600});
+    const QList<HxMultiDev*> devices = rig.openSeveral(2);
+    const QList<HxDevItem*> windows = windowsOf(devices);
+    rig.ctrl->arrange(HxMultiDevCtrl::alignRow);
+    ASSERT_TRUE(rig.settle());
+    rig.ctrl->focusDevice(devices.at(1));
+    rig.ctrl->arrange(HxMultiDevCtrl::alignMaximise);
+    EXPECT_FALSE(rig.ctrl->isAnimating()) << "placed without a glide";
+    expectMaximised(rig, windows.at(1), {windows.at(0)});
+    EXPECT_EQ(rig.ctrl->activeDevice(), devices.at(1));
+}
+
+TEST(HxMultiDevArrange, DoubleClickMaximisesThatWindowAfterAMoment)
+{
+    SceneRig rig({1000, 600});
+    const QList<HxMultiDev*> devices = rig.openSeveral(3);
+    rig.ctrl->arrange(HxMultiDevCtrl::alignRow);
+    ASSERT_TRUE(rig.settle());
+    HxDevItem* clicked = devices.at(2)->window();
+    const QRectF before = clicked->sceneBoundingRect();
+    emit clicked->requestMaximize(clicked);
+    EXPECT_EQ(clicked->sceneBoundingRect(), before) << "not yet";
+    ASSERT_TRUE(pumpUntil([&] { return rig.ctrl->activeDevice() == devices.at(2); }, 2000));
+    const QRectF r = rig.arranged();
+    const QRectF big = clicked->sceneBoundingRect();
+    EXPECT_TRUE(std::abs(big.width() - r.width()) < tolerance ||
+                std::abs(big.height() - r.height()) < tolerance);
+    EXPECT_NEAR(clicked->pos().x() + big.width() / 2, r.center().x(), tolerance);
+    EXPECT_NEAR(clicked->pos().y() + big.height() / 2, r.center().y(), tolerance);
+}
+
+TEST(HxMultiDevArrange, ClosingTheCurrentWindowArrangesTheRestAgain)
+{
+    SceneRig rig;
+    const QList<HxMultiDev*> devices = rig.openSeveral(3);
+    rig.ctrl->arrange(HxMultiDevCtrl::alignRow);
+    ASSERT_TRUE(rig.settle());
+    rig.ctrl->focusDevice(devices.at(0));
+    rig.ctrl->closeActiveSubWindow();
+    ASSERT_TRUE(rig.settle());
+    expectSideBySide(rig, {devices.at(1)->window(), devices.at(2)->window()});
+}
+
+// A window closed while its glide, a delayed maximise or a focus request is
+// pending is never touched again, deleted at once or not yet.
+TEST(HxMultiDevArrange, ClosingWhileAnythingIsPendingNeverTouchesTheWindowAgain)
+{
+    SceneRig rig({1200, 900});
+    const QList<HxMultiDev*> devices = rig.openSeveral(5);
+    scatter(windowsOf(devices));
+    rig.ctrl->arrange(HxMultiDevCtrl::alignRow);
+    ASSERT_TRUE(rig.ctrl->isAnimating());
+    QCoreApplication::processEvents();
+
+    QPointer<HxDevItem> deleted = devices.at(1)->window();
+    rig.ctrl->closeDevice(devices.at(1));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(deleted.isNull());
+
+    QPointer<HxDevItem> kept = devices.at(3)->window();
+    rig.ctrl->closeDevice(devices.at(3));
+    const QPointF frozen = kept->pos();
+    const QTransform frozenTransform = kept->transform();
+    ASSERT_TRUE(rig.settle());
+    ASSERT_FALSE(kept.isNull()) << "deleted only through the event loop";
+    EXPECT_EQ(kept->pos(), frozen);
+    EXPECT_EQ(kept->transform(), frozenTransform);
+
+    // A maximise asked for, and a focus request on activity, then the window
+    // goes before either runs.
+    HxDevItem* maximised = devices.at(0)->window();
+    emit maximised->requestMaximize(maximised);
+    rig.ctrl->arrange(HxMultiDevCtrl::alignFocus);
+    rig.ctrl->focusOnActivity(devices.at(4)->window());
+    rig.ctrl->closeDevice(devices.at(0));
+    rig.ctrl->closeDevice(devices.at(4));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    pumpUntil([] { return false; }, 300);
+    ASSERT_TRUE(rig.settle());
+    EXPECT_EQ(rig.ctrl->devices(), (QList<HxMultiDev*>{devices.at(2)}));
+}
+
+TEST(HxMultiDevArrange, ActivityBringsAWindowForwardOnlyInFocusAndMaximisedLayouts)
+{
+    SceneRig rig({1200, 900});
+    const QList<HxMultiDev*> devices = rig.openSeveral(2);
+    rig.ctrl->focusDevice(devices.at(0));
+    rig.ctrl->arrange(HxMultiDevCtrl::alignRow);
+    rig.ctrl->focusOnActivity(devices.at(1)->window());
+    pumpUntil([] { return false; }, 50);
+    EXPECT_EQ(rig.ctrl->activeDevice(), devices.at(0)) << "the row ignores activity";
+
+    devices.at(0)->window()->setFocus();
+    rig.ctrl->arrange(HxMultiDevCtrl::alignFocus);
+    ASSERT_TRUE(rig.settle());
+    ASSERT_GT(devices.at(0)->window()->sceneBoundingRect().width(),
+              devices.at(1)->window()->sceneBoundingRect().width());
+    for (int i = 0; i < 3; ++i) {
+        rig.ctrl->focusOnActivity(devices.at(1)->window());
+    }
+    EXPECT_TRUE(pumpUntil(
+        [&] {
+            return !rig.ctrl->isAnimating() &&
+                   devices.at(1)->window()->sceneBoundingRect().width() >
+                       devices.at(0)->window()->sceneBoundingRect().width();
+        },
+        1000))
+        << "in the main slot";
+}
+
+TEST(HxMultiDevArrange, TheCarouselTurnsTheWindowsOnATiltedEllipse)
+{
+    SceneRig rig;
+    HxDevItem* w = rig.openSeveral(1).first()->window();
+    rig.ctrl->setIndex(0.25);
+    const QRectF bounds = w->sceneBoundingRect();
+    const QPointF onEllipse(bounds.width() / 1.2, 0); // a quarter turn
+    const QPointF tilted = QTransform().rotate(-20).map(onEllipse) - QPointF(200, 200);
+    EXPECT_NEAR(w->pos().x(), tilted.x(), tolerance);
+    EXPECT_NEAR(w->pos().y(), tilted.y(), tolerance);
+
+    rig.ctrl->cycleAlignment(-1, HxMultiDevCtrl::alignRow);
+    EXPECT_EQ(w->scale(), 0.7);
+    ASSERT_TRUE(rig.settle());
+    EXPECT_EQ(rig.ctrl->index(), -0.75);
+}
+
+} // namespace
