@@ -176,12 +176,8 @@ void MdiMainWindow::rescanAfterUpdate()
     if (!m_deviceMgr) {
         return;
     }
-    disconnect(m_deviceMgr, &HxDeviceMgr::scanComplete, nullptr, nullptr);
-    disconnect(m_deviceMgr, &HxDeviceMgr::deviceAvailable, nullptr, nullptr);
-    disconnect(m_deviceMgr, &HxDeviceMgr::deviceUnavailable, nullptr, nullptr);
-    connectDeviceMgrSignals(m_deviceMgr, false);
     m_hud->showMessage(tr("Looking for \nVelmari MIDI \nDevices"), 1300, 400);
-    scanForDevices();
+    scanAgain();
 }
 
 void MdiMainWindow::releasePedalsForUpdate()
