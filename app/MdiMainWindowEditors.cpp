@@ -72,6 +72,16 @@ QString monitorInText(const QString& inPort, const HxMidiData& md)
     return QStringLiteral("%1:%2%3").arg(inPort, md.toHexString(' ', 32), tail);
 }
 
+// The pedal's own display traffic and global-settings dump would pull the
+// window forward every time the pedal refreshes them.
+bool bringsDeviceForward(const HxMidiData& md)
+{
+    if (md.matchesAnchored("F0 00 01 55 12 .. 61 .. F7") && md.at(7) == 1) {
+        return false;
+    }
+    return !(md.size() > 6 && md.at(6) == 0x6B);
+}
+
 } // namespace
 
 void MdiMainWindow::setDeviceTimings(const HxWorkerTiming& timing, const HxScanTiming& scanTiming)
@@ -234,7 +244,9 @@ HxMdiEditor* MdiMainWindow::createDeviceEditor(const HxDeviceConnection& connect
 
     m_editors[key].ready = true;
     m_deviceCtrl->blockSignals(false);
-    if (m_deviceCtrl->devices().size() != 1) {
+    if (m_deviceCtrl->devices().size() == 1) {
+        m_deviceCtrl->arrange(HxMultiDevCtrl::alignRow);
+    } else {
         m_deviceCtrl->focusLastActive();
         QCoreApplication::processEvents();
     }
@@ -270,6 +282,9 @@ void MdiMainWindow::onEditorActivity(HxMdiEditor* editor, const HxMidiData& md)
 {
     if (m_midiMonitor && m_hud) {
         m_hud->showMessageIfEnabled(monitorInText(editor->connection().inPortName(), md), 800, 400);
+    }
+    if (editor->deviceItem() && bringsDeviceForward(md)) {
+        m_deviceCtrl->focusOnActivity(editor->deviceItem());
     }
 }
 

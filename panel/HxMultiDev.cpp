@@ -9,6 +9,7 @@
 #include "panel/HxKnobTaper.h"
 #include "panel/HxLedItem.h"
 #include "panel/HxParamMarker.h"
+#include "panel/HxShadeItem.h"
 #include "panel/HxStripBtnItem.h"
 #include "panel/HxStripItem.h"
 #include "panel/HxStripSwitchItem.h"
@@ -17,7 +18,6 @@
 #include <QCursor>
 #include <QFont>
 #include <QGraphicsBlurEffect>
-#include <QGraphicsRectItem>
 #include <QGraphicsScene>
 #include <QGraphicsSimpleTextItem>
 #include <QKeyEvent>
@@ -1103,14 +1103,10 @@ void HxMultiDev::setReadingShadeHidden(bool hidden)
     }
     QRectF rect = window_->shape().boundingRect();
     rect.setTop(rect.top() + 100);
-    shade_ = new QGraphicsRectItem(rect, window_);
+    shade_ = new HxShadeItem(rect, window_);
     shade_->setBrush(QColor(QStringLiteral("#CC050505")));
     shade_->setPen(Qt::NoPen);
     shade_->setZValue(window_->zValue() + 1000);
-    shade_->setAcceptedMouseButtons(Qt::AllButtons);
-    shade_->setAcceptHoverEvents(true);
-    shade_->setAcceptTouchEvents(true);
-    shade_->setHandlesChildEvents(true);
     for (int i = 0; i < 2; ++i) {
         auto* text = new QGraphicsSimpleTextItem(QStringLiteral("READING PRESETS..."), shade_);
         QFont font(QStringLiteral("Monospace"));

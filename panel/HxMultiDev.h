@@ -22,8 +22,8 @@ class HxDispItem;
 class HxEncoderItem;
 class HxLedItem;
 class HxParamMarker;
+class HxShadeItem;
 class HxStripItem;
-class QGraphicsRectItem;
 class QKeyEvent;
 
 // The controller behind one pedal's front panel: binds the panel's scene
@@ -231,6 +231,6 @@ private:
     QString description_;
     HxExpAssignmentMgr expAssignment_;
     HxKnobAssigner knobAssigner_;
-    QGraphicsRectItem* shade_ = nullptr; // child of the window item
+    HxShadeItem* shade_ = nullptr; // child of the window item
     bool shadeHidden_ = true;
 };

@@ -13,6 +13,10 @@
 
 namespace {
 
+// A fraction k / (N - 1) multiplies back to a hair below k for many k; without
+// the allowance such a value would show one frame low.
+constexpr double roundingAllowance = 1e-9;
+
 bool fuzzyEqual(double a, double b)
 {
     return std::min(std::abs(a), std::abs(b)) >= std::abs(a - b) * 1e12;
@@ -166,7 +170,7 @@ void HxStripItem::setValue(uint32_t i, bool notify)
 
 void HxStripItem::setValue(double v, bool notify)
 {
-    setIndex(int((frames_ - 1) * v), notify);
+    setIndex(int((frames_ - 1) * v + roundingAllowance), notify);
     wheelAccumulator_ = index_ * frameHeight_;
 }
 

@@ -404,3 +404,28 @@ TEST(HxMdiEditorMessaging, IncomingMessagesReachTheDeviceModel)
     t.editor->midiIn(HxMidiData(QByteArray::fromHex("F07E0006020001551200010030313035F7")));
     EXPECT_EQ(active.size(), 1);
 }
+
+TEST(HxMdiEditorMessaging, TheReadingShadeCoversThePanelUntilTheReadEnds)
+{
+    EditorUnderTest bank(editorConnection(1, false));
+    const HxMidiDataList_t presets = tableOf(bank);
+    for (HxBatchStatus end : {HxBatchStatus::Done, HxBatchStatus::TimedOut,
+                              HxBatchStatus::Cancelled, HxBatchStatus::Failed}) {
+        SCOPED_TRACE(int(end));
+        PanelRig rig;
+        HxMultiDev* panel = rig.open(editorConnection(1, true));
+        ASSERT_NE(panel, nullptr);
+        EditorUnderTest t(editorConnection(1, true), panel);
+        t.editor->readAllPresets();
+        EXPECT_FALSE(panel->hasReadingShade());
+        for (int n = 0; n < 3; ++n) {
+            t.editor->batchResponce(
+                {makeBatchStatusMsg(HxBatchOps::FetchProgress, HxBatchStatus::InProgress),
+                 presets.at(n), makeBatchValueMsg(quint32(n + 1)), makeBatchValueMsg(200)});
+            EXPECT_TRUE(panel->hasReadingShade());
+        }
+        t.editor->batchResponce(reply(HxBatchOps::FetchDone, end));
+        EXPECT_FALSE(panel->hasReadingShade());
+        EXPECT_TRUE(isReady(t));
+    }
+}

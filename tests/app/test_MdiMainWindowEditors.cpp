@@ -3,6 +3,7 @@
 // silent (its edits kept) and opened again when it answers; closed before a
 // rescan; offline editors from the menu's actions.
 
+#include "app/HUD.h"
 #include "app/HxDockWidget.h"
 #include "app/HxMdiEditor.h"
 #include "cmn/qt/qcmn/HxPresetDataModel.h"
@@ -342,4 +343,9 @@ TEST_F(MainWindowEditors, ThePanelsCloseButtonClosesItsEditorAndKeepsTheOthers)
     EXPECT_EQ(window->focusArea(), 4);
     EXPECT_EQ(window->activeEditor(), ostrel.data());
     EXPECT_EQ(window->undoGroup()->activeStack(), ostrel->undoStack());
+
+    // A panel's status text goes to the overlay and to the active editor.
+    emit window->deviceCtrl()->statMessage(QStringLiteral("KNOB 3"));
+    EXPECT_EQ(window->hud()->message(), QStringLiteral("KNOB 3"));
+    EXPECT_EQ(ostrel->statPanel()->statusLabel()->text(), QStringLiteral("KNOB 3"));
 }

@@ -7,6 +7,12 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QGraphicsSceneMouseEvent>
+#include <QGraphicsSceneWheelEvent>
+
+#include <functional>
+
 namespace {
 
 struct Binding
@@ -87,6 +93,98 @@ TEST(HxMultiDev, ControlChangesBecomeTheModelsMessages)
         // type change are not sent again.
         EXPECT_EQ(rig.sent, c.sent);
     }
+}
+
+void press(QGraphicsScene& scene, QGraphicsItem* item, QEvent::Type type)
+{
+    QGraphicsSceneMouseEvent event(type);
+    event.setButton(Qt::LeftButton);
+    event.setButtons(Qt::LeftButton);
+    event.setScenePos(item->sceneBoundingRect().center());
+    event.setPos(item->boundingRect().center());
+    scene.sendEvent(item, &event);
+}
+
+struct Operation
+{
+    int product;
+    const char* what;
+    std::function<void(PanelRig&)> act;
+    const char* name; // the value the panel emits
+    int raw;
+    QStringList sent;
+};
+
+// The controls beyond knobs and the encoder: deep-edit knobs and switches of
+// the effect and common panels, the footswitches, the encoder's push button,
+// and a knob while its heel is being set.
+TEST(HxMultiDev, EveryKindOfControlBecomesItsMessage)
+{
+    auto deepEdit = [](int type, int param, int frame) {
+        return [=](PanelRig& rig) {
+            rig.gui->deepEditControl({type, param})->setIndex(frame, true);
+        };
+    };
+    const Operation cases[] = {
+        // Own knob of the Drevon's first type: 128 frames over 19 values.
+        {1, "deep-edit knob", deepEdit(0, 0, 64), "alt_0_0", 64, {"B0 26 09"}},
+        {1, "deep-edit knob at the end", deepEdit(0, 0, 127), "alt_0_0", 127, {"B0 26 12"}},
+        // A common-panel control, named by its parameter and the current type.
+        {1, "common control", deepEdit(0, 2, 3), "cmn_2_0", 3, {"B0 15 03"}},
+        {2, "deep-edit stepped knob", deepEdit(0, 1, 4), "alt_1_0", 4, {"B0 31 04"}},
+        {3, "deep-edit knob", deepEdit(0, 0, 127), "alt_0_0", 127, {"B0 1F 14"}},
+        {3, "common switch", deepEdit(0, 4, 1), "cmn_4_0", 1, {"B0 16 01"}},
+        {1,
+         "footswitch",
+         [](PanelRig& rig) {
+             press(*rig.scene, rig.gui->lamp(0), QEvent::GraphicsSceneMousePress);
+         },
+         "led_0.btn",
+         0,
+         {"B0 50 00", "B0 50 7F"}},
+        {3,
+         "third footswitch",
+         [](PanelRig& rig) {
+             press(*rig.scene, rig.gui->lamp(2), QEvent::GraphicsSceneMousePress);
+         },
+         "led_2.btn",
+         11,
+         {"B0 51 00", "B0 51 7F"}},
+        {2,
+         "encoder push",
+         [](PanelRig& rig) {
+             press(*rig.scene, rig.gui->encoder(), QEvent::GraphicsSceneMouseDoubleClick);
+             rig.gui->encoder()->buttonUp();
+         },
+         "enc_0.btn",
+         11,
+         {"B0 53 00", "B0 53 7F"}},
+        // While SET HEEL is on, a knob sets its heel value instead of going out.
+        {3,
+         "knob under heel assignment",
+         [](PanelRig& rig) {
+             rig.gui->heelButton()->setIndex(1, true);
+             rig.clear();
+             rig.gui->knob(2)->setIndex(100, true);
+         },
+         "pot_2",
+         116,
+         {}},
+    };
+    for (const Operation& c : cases) {
+        SCOPED_TRACE(QStringLiteral("%1 %2").arg(c.product).arg(c.what).toStdString());
+        PanelRig rig(c.product);
+        c.act(rig);
+        ASSERT_FALSE(rig.values.isEmpty());
+        const HxCtrlValue& v = rig.values.first();
+        EXPECT_EQ(v.ctrlName.toStdString(), c.name);
+        EXPECT_EQ(v.rawValue(), c.raw);
+        EXPECT_EQ(rig.sent, c.sent) << rig.sent.join('|').toStdString();
+    }
+    PanelRig heel(3);
+    heel.gui->heelButton()->setIndex(1, true);
+    heel.gui->knob(2)->setIndex(100, true);
+    EXPECT_EQ(heel.gui->expAssignmentData().at(4), 116) << "knob 2's heel byte";
 }
 
 TEST(HxMultiDev, PedalControlChangeMovesTheKnobWithoutEcho)
@@ -219,6 +317,48 @@ TEST(HxMultiDev, ReadingShadeIsMadeOnce)
     rig.gui->setReadingShadeHidden(true);
     rig.gui->setReadingShadeHidden(true);
     EXPECT_FALSE(rig.gui->hasReadingShade());
+}
+
+// What the scene does with a wheel turn over a control: it goes to the
+// topmost item under the pointer that takes it.
+void wheelOver(QGraphicsScene& scene, QGraphicsItem* item)
+{
+    QGraphicsSceneWheelEvent event(QEvent::GraphicsSceneWheel);
+    event.setScenePos(item->sceneBoundingRect().center());
+    event.setDelta(120);
+    event.setOrientation(Qt::Vertical);
+    QCoreApplication::sendEvent(&scene, &event);
+}
+
+void pressOver(QGraphicsScene& scene, QGraphicsItem* item)
+{
+    for (QEvent::Type type : {QEvent::GraphicsSceneMousePress, QEvent::GraphicsSceneMouseRelease}) {
+        QGraphicsSceneMouseEvent event(type);
+        event.setButton(Qt::LeftButton);
+        event.setButtons(type == QEvent::GraphicsSceneMousePress ? Qt::LeftButton : Qt::NoButton);
+        event.setScenePos(item->sceneBoundingRect().center());
+        QCoreApplication::sendEvent(&scene, &event);
+    }
+}
+
+// While presets are read the shade takes every input; once it is gone the
+// controls answer again.
+TEST(HxMultiDev, TheReadingShadeSwallowsInput)
+{
+    PanelRig rig(3);
+    HxStripItem* knob = rig.gui->knob(1);
+    rig.gui->setReadingShadeHidden(false);
+    wheelOver(*rig.scene, knob);
+    pressOver(*rig.scene, rig.gui->lamp(0));
+    pressOver(*rig.scene, knob);
+    EXPECT_TRUE(rig.values.isEmpty()) << rig.values.first().ctrlName.toStdString();
+    EXPECT_TRUE(rig.sent.isEmpty()) << rig.sent.join('|').toStdString();
+
+    rig.gui->setReadingShadeHidden(true);
+    const int before = knob->index();
+    wheelOver(*rig.scene, knob);
+    EXPECT_NE(knob->index(), before);
+    EXPECT_FALSE(rig.values.isEmpty());
 }
 
 TEST(HxMultiDev, KelvaneLabelsAndSlots)

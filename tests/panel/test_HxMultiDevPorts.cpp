@@ -11,9 +11,9 @@ namespace {
 
 [[maybe_unused]] const bool jackEnvironment = registerJackTestEnvironment();
 
-// A Kelvane's front panel and model talking to a stand-in Kelvane over real
-// ports: what the model sends goes out, what the pedal sends comes in.
-class FrontPanelOverPorts : public JackPortTest
+// Each pedal's front panel and model talking to a stand-in of that pedal over
+// real ports: what the model sends goes out, what the pedal sends comes in.
+class FrontPanelOverPorts : public JackPortTest, public ::testing::WithParamInterface<int>
 {
 protected:
     void SetUp() override
@@ -24,13 +24,13 @@ protected:
         }
         ports = std::make_unique<HxPedalSimPorts>();
         HxPedalSimConfig config;
-        config.product = 2;
+        config.product = GetParam();
         pedal = ports->addPedal(config);
         QString error;
         ASSERT_TRUE(ports->open(QStringLiteral("panel pedal"), &error)) << error.toStdString();
         link = std::make_unique<PedalLink>();
         ASSERT_TRUE(link->open(*ports, &error)) << error.toStdString();
-        rig = std::make_unique<PanelRig>(2);
+        rig = std::make_unique<PanelRig>(GetParam());
         QObject::connect(rig->model.get(), &HxDeviceBase::midiOut, &rig->owner,
                          [this](const HxMidiData& md) { link->send(md); });
     }
@@ -57,17 +57,24 @@ protected:
     int delivered = 0;
 };
 
-TEST_F(FrontPanelOverPorts, KnobGoesOutAndPedalChangeComesBackWithoutEcho)
+// Knob 2's controller on each pedal.
+QByteArray knob2Controller(int product)
 {
+    return QByteArray(1, char(product == 1 ? 0x09 : 0x12));
+}
+
+TEST_P(FrontPanelOverPorts, KnobGoesOutAndPedalChangeComesBackWithoutEcho)
+{
+    const QByteArray controller = knob2Controller(GetParam());
     rig->gui->knob(2)->setIndex(60, true);
     ASSERT_TRUE(pedal->waitForReceived(1, jackTestTimeoutMs()));
-    EXPECT_EQ(pedal->received().last().toHexString(' '), QStringLiteral("B0 12 3E"));
+    EXPECT_EQ(pedal->received().last().bytes(), QByteArray("\xB0") + controller + '\x3E');
     ASSERT_TRUE(ports->waitUntilIdle(jackTestTimeoutMs()));
 
     rig->clear();
     const int before = pedal->receivedCount();
     const int arrivedBefore = link->count();
-    ports->sendUnasked(pedal, HxMidiData(QByteArray::fromHex("B0127F")));
+    ports->sendUnasked(pedal, HxMidiData(QByteArray("\xB0") + controller + '\x7F'));
     ASSERT_TRUE(link->waitFor(arrivedBefore + 1));
     delivered = arrivedBefore;
     deliver();
@@ -78,5 +85,7 @@ TEST_F(FrontPanelOverPorts, KnobGoesOutAndPedalChangeComesBackWithoutEcho)
     EXPECT_EQ(pedal->receivedCount(), before);
     EXPECT_TRUE(rig->sent.isEmpty()) << rig->sent.join(QLatin1Char('|')).toStdString();
 }
+
+INSTANTIATE_TEST_SUITE_P(EveryPedal, FrontPanelOverPorts, ::testing::Values(1, 2, 3));
 
 } // namespace

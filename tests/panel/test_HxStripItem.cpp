@@ -108,6 +108,19 @@ TEST(HxStripItem, ATaperedStripMapsIndexToValueAndValueLinearlyToIndex)
     EXPECT_NEAR(f.item->value(), 0.4941, 1e-4);
 }
 
+// The device model hands a control value v of a parameter with N values as
+// v / (N - 1); k / 22 × 22 and the like land a hair below k in floating point.
+TEST(HxStripItem, AFractionOfTheLastFrameLandsOnItsOwnFrame)
+{
+    for (int frames = 2; frames <= 128; ++frames) {
+        StripFixture f(frames);
+        for (int k = 0; k < frames; ++k) {
+            f.item->setValue(double(k) / (frames - 1), false);
+            ASSERT_EQ(f.item->index(), k) << k << " of " << frames << " frames";
+        }
+    }
+}
+
 TEST(HxStripItem, IndexesOutsideTheStripWrapOrStop)
 {
     const struct
