@@ -19,10 +19,10 @@ class QGraphicsView;
 class QParallelAnimationGroup;
 class QPropertyAnimation;
 
-// Every pedal's front panel on the main window's one scene: creates them,
-// keeps which window is active and in what order they were visited, and
-// closes them, lays them out in the view and keeps ten snapshots of where
-// they stood. Windows and devices are held through guarded pointers, and a
+// Every pedal's front panel on the main window's one scene: creates and
+// closes them, keeps which window is active and in what order they were
+// visited, lays them out in the view and keeps ten snapshots of where they
+// stood. Windows and devices are held through guarded pointers, and a
 // closing window's animations stop with it, so a window closed while
 // something else is pending is never touched again.
 class HxMultiDevCtrl : public QObject

@@ -177,6 +177,47 @@ TEST(HxMultiDevArrange, DoubleClickMaximisesThatWindowAfterAMoment)
     EXPECT_NEAR(clicked->pos().y() + big.height() / 2, r.center().y(), tolerance);
 }
 
+TEST(HxMultiDevArrange, MaximiseChosenAgainMovesOnToTheNextWindow)
+{
+    SceneRig rig({1000, 600});
+    const QList<HxMultiDev*> devices = rig.openSeveral(3);
+    rig.ctrl->arrange(HxMultiDevCtrl::alignRow);
+    ASSERT_TRUE(rig.settle());
+    rig.ctrl->focusDevice(devices.at(0));
+    rig.ctrl->arrange(HxMultiDevCtrl::alignMaximise);
+    rig.ctrl->arrangeAroundActive(HxMultiDevCtrl::alignMaximise);
+    EXPECT_EQ(rig.ctrl->activeDevice(), devices.at(1));
+    HxDevItem* next = devices.at(1)->window();
+    expectMaximised(rig, next, {devices.at(0)->window(), devices.at(2)->window()});
+}
+
+// An expanded panel that reaches out of the view has the view arranged
+// again; folding it back never does.
+TEST(HxMultiDevArrange, AnExpansionOutOfTheViewArrangesAgain)
+{
+    SceneRig rig({1200, 400});
+    const QList<HxMultiDev*> devices = rig.openSeveral(2);
+    rig.ctrl->arrange(HxMultiDevCtrl::alignRow);
+    ASSERT_TRUE(rig.settle());
+    HxDevItem* w = devices.at(0)->window();
+    const auto insideView = [&] {
+        const QRectF shape = w->mapRectToScene(w->shape().boundingRect());
+        return rig.view.sceneRect().adjusted(0, -10, 0, 10).contains(shape);
+    };
+    // Dragged down a little, still whole in the view.
+    w->setPos(w->pos() + QPointF(0, 60));
+    ASSERT_TRUE(insideView());
+    devices.at(0)->toggelExpandedGUI();
+    ASSERT_FALSE(insideView()) << "the expanded layout reaches below the view";
+    EXPECT_TRUE(pumpUntil([&] { return insideView() && !rig.ctrl->isAnimating(); }, 2000));
+
+    const QRectF expanded = w->sceneBoundingRect();
+    devices.at(0)->toggelExpandedGUI();
+    pumpUntil([] { return false; }, 50);
+    EXPECT_FALSE(rig.ctrl->isAnimating());
+    EXPECT_EQ(w->sceneBoundingRect(), expanded);
+}
+
 TEST(HxMultiDevArrange, ClosingTheCurrentWindowArrangesTheRestAgain)
 {
     SceneRig rig;
