@@ -1,7 +1,9 @@
 #include "panel/HxDevItem.h"
 #include "panel/HxDispItem.h"
 #include "panel/HxEncoderItem.h"
+#include "panel/HxFrontPanelBuilder.h"
 #include "panel/HxLedItem.h"
+#include "panel/HxPanelDescriptors.h"
 #include "panel/HxParamMarker.h"
 #include "panel/HxStripItem.h"
 #include "panel/HxStripSwitchItem.h"
@@ -68,6 +70,28 @@ struct Change
     int potIndex;
     QStringList sent;
 };
+
+// A control whose index lies beyond its table is left unbound, with a warning.
+TEST(HxMultiDev, ControlsBeyondTheirTablesAreNotBound)
+{
+    QGraphicsScene scene;
+    HxDevGUIInfo d;
+    ASSERT_TRUE(panelDescriptor(0x120001, QStringLiteral("SN1"), QStringLiteral("Drevon"), &d));
+    HxDevItem* window = createDevicePanel(&scene, d);
+    new HxStripItem(&scene, window, QStringLiteral("pot_8"));
+    auto* thirdLamp = new HxLedItem(&scene, window);
+    thirdLamp->setData(2, QStringLiteral("led_2"));
+    LogCapture log;
+    HxMultiDev gui(d, window, std::make_shared<HxEffectPanelMap::element_type>());
+    gui.setup();
+    const QString lines = log.texts().join('\n');
+    EXPECT_TRUE(lines.contains(QStringLiteral("pot id out of range: max= 8  is  8")))
+        << lines.toStdString();
+    EXPECT_TRUE(lines.contains(QStringLiteral("led id out of range: max= 2  is  2")));
+    EXPECT_FALSE(gui.setCtrlValueByName(QStringLiteral("pot_8"), 64));
+    EXPECT_FALSE(gui.setCtrlValueByName(QStringLiteral("led_2"), 3));
+    EXPECT_TRUE(gui.setCtrlValueByName(QStringLiteral("led_1"), 3));
+}
 
 TEST(HxMultiDev, ControlChangesBecomeTheModelsMessages)
 {
