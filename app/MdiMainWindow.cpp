@@ -264,6 +264,13 @@ void MdiMainWindow::fadeOutVisibleSplash()
 
 void MdiMainWindow::closeEvent(QCloseEvent* event)
 {
+    const int answer = askUnsavedChanges();
+    if (answer == QMessageBox::Cancel || answer == QMessageBox::Save) {
+        event->ignore();
+        return;
+    }
+    // Each editor first hands its changed presets to the collection tree.
+    closeAllDevices();
     writeSettings();
     // The tree holds the only copy of its changes (and of what the editors
     // handed it): a save that fails keeps the window unless they are given up.

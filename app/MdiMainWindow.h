@@ -313,6 +313,8 @@ private:
     void createTestActions();
     void createMenus();
     void addGroupActions(QMenu* menu);
+    /// Window > Close: the active pedal's editor and panel; the others rearranged.
+    void closeActiveDevice();
     /// Window menu arrangements: the same one again moves on to the next pedal.
     void arrangeWindows(int mode);
     void showPreferences();
@@ -339,6 +341,9 @@ private:
     void rescanAfterUpdate();
     void startDeviceScan(bool splashShown);
     void scanForDevices();
+    /// A new scan on the open device manager, its announcements connected
+    /// again only when the scan is through the firmware gate.
+    void scanAgain();
     void connectDeviceMgrSignals(HxDeviceMgr* mgr, bool all);
     void startDevice(quint32 id);
     void connectEditor(HxMdiEditor* editor, HxDeviceMgr* mgr, bool offline);

@@ -135,6 +135,7 @@ void MdiMainWindow::createActions()
                           tr("Move the focus to the next window"));
     m_previousAct = addAction(tr("Pre&vious"), keys(QStringLiteral("Ctrl+Shift+Tab")),
                               tr("Move the focus to the previous window"));
+    connect(m_closeAct, &QAction::triggered, this, &MdiMainWindow::closeActiveDevice);
     connect(m_nextAct, &QAction::triggered, m_deviceCtrl, &HxMultiDevCtrl::activateNextSubWindow);
     connect(m_previousAct, &QAction::triggered, m_deviceCtrl,
             &HxMultiDevCtrl::activatePreviousSubWindow);
@@ -446,6 +447,13 @@ void MdiMainWindow::ClearUndoAction_triggered()
 void MdiMainWindow::ShowLogAction_triggered(bool show)
 {
     showLogDialog(show);
+}
+
+void MdiMainWindow::closeActiveDevice()
+{
+    closeDevice();
+    m_deviceCtrl->arrange(HxMultiDevCtrl::alignLast);
+    updateMenus();
 }
 
 void MdiMainWindow::arrangeWindows(int mode)

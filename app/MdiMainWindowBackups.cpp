@@ -11,8 +11,6 @@
 #include "cmn/qt/qcmn/IoProgressDialog.h"
 #include "midilib/HxLogCategories.h"
 #include "panel/HxDevItem.h"
-#include "panel/HxMultiDev.h"
-#include "panel/HxMultiDevCtrl.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -121,8 +119,8 @@ void MdiMainWindow::exportPresets(HxMdiEditor* editor, const HxPresetDataLocatio
     const QString folder = HxPresetExport::folderFor(
         HxDataFolders::current().userData, desc.productName, QDateTime::currentDateTime());
     QDir().mkpath(folder);
-    HxMultiDev* panel = m_deviceCtrl->activeDevice();
-    QGraphicsItem* panelItem = panel ? panel->window() : nullptr;
+    // The editor's own panel, which shows each preset as it is selected.
+    QGraphicsItem* panelItem = editor->deviceItem();
 
     // Deleted later, once the events it leaves behind have run.
     auto* progress = new IoProgressDialog(this);

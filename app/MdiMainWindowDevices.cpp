@@ -134,6 +134,12 @@ void MdiMainWindow::detectDevices()
     m_deviceMgr->closePorts();
     m_deviceMgr->removeAllDataInRecivers();
     QCoreApplication::processEvents();
+    scanAgain();
+}
+
+void MdiMainWindow::scanAgain()
+{
+    // The pedals are announced again once the new scan's gate is passed.
     disconnect(m_deviceMgr, &HxDeviceMgr::scanComplete, nullptr, nullptr);
     disconnect(m_deviceMgr, &HxDeviceMgr::deviceAvailable, nullptr, nullptr);
     disconnect(m_deviceMgr, &HxDeviceMgr::deviceUnavailable, nullptr, nullptr);

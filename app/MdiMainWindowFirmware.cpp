@@ -51,11 +51,6 @@ bool shiftHeld()
     return QGuiApplication::queryKeyboardModifiers().testFlag(Qt::ShiftModifier);
 }
 
-HxMdiEditor* deviceEditor(HxMdiEditorBase* editor)
-{
-    return editor && editor->isDeviceEditor() ? dynamic_cast<HxMdiEditor*>(editor) : nullptr;
-}
-
 } // namespace
 
 bool MdiMainWindow::firmwareChooserTakesScan(const HxDeviceConnectionList_t& conList)
@@ -146,7 +141,7 @@ void MdiMainWindow::checkServerForNewFirmware(const HxDeviceConnection& connecti
 
 void MdiMainWindow::on_deviceUpdateFirmwareAction_triggered()
 {
-    if (deviceEditor(activeEditor())) {
+    if (getActiveEditor()) {
         updateFirmwareFromFile(QString(), nullptr);
     }
 }
@@ -155,7 +150,7 @@ int MdiMainWindow::updateFirmwareFromFile(const QString& path, HxMdiEditor* edit
 {
     const bool skipTestOffer = editor && !path.isEmpty() && QFileInfo::exists(path);
     if (!editor) {
-        editor = deviceEditor(activeEditor());
+        editor = getActiveEditor();
     }
     if (!editor) {
         return HxUpdateOutcome::NotStarted;
@@ -166,6 +161,9 @@ int MdiMainWindow::updateFirmwareFromFile(const QString& path, HxMdiEditor* edit
 int MdiMainWindow::updateAndRescan(const HxDeviceConnection& connection, bool skipTestOffer,
                                    const QString& path)
 {
+    if (askUnsavedChanges() != QMessageBox::Discard) {
+        return HxUpdateOutcome::NotStarted;
+    }
     m_firmwareUpdateAct->setEnabled(false);
     const int result = updateDeviceFirmware(connection, skipTestOffer, path, false);
     rescanAfterUpdate();
@@ -178,12 +176,8 @@ void MdiMainWindow::rescanAfterUpdate()
     if (!m_deviceMgr) {
         return;
     }
-    disconnect(m_deviceMgr, &HxDeviceMgr::scanComplete, nullptr, nullptr);
-    disconnect(m_deviceMgr, &HxDeviceMgr::deviceAvailable, nullptr, nullptr);
-    disconnect(m_deviceMgr, &HxDeviceMgr::deviceUnavailable, nullptr, nullptr);
-    connectDeviceMgrSignals(m_deviceMgr, false);
     m_hud->showMessage(tr("Looking for \nVelmari MIDI \nDevices"), 1300, 400);
-    scanForDevices();
+    scanAgain();
 }
 
 void MdiMainWindow::releasePedalsForUpdate()
@@ -192,6 +186,7 @@ void MdiMainWindow::releasePedalsForUpdate()
         m_deviceMgr->closePorts();
         m_deviceMgr->removeAllDataInRecivers();
     }
+    closeAllDevices();
     // Work queued for the ports just closed finishes before they open again.
     for (int i = 0; i < 500; ++i) {
         QCoreApplication::processEvents();

@@ -2,6 +2,7 @@
 // collection dock with its files, and the close of the window.
 #include "app/HxDataFolders.h"
 #include "app/HxDockWidget.h"
+#include "app/HxGraphicsView.h"
 #include "app/HxLastPathSetting.h"
 #include "app/HxMenuRules.h"
 #include "app/HxPreferenceDialog.h"
@@ -307,6 +308,22 @@ TEST_F(Commands, TestModeAddsTheTestingMenu)
         EXPECT_TRUE(window.zoomAndPanEnabled());
         zoom->trigger();
         EXPECT_FALSE(window.zoomAndPanEnabled());
+
+        // The first use turns the view's smoothing off, the second on again.
+        QAction* smoothing = actionNamed(window, QStringLiteral("Toggle Antialiasing"));
+        for (bool on : {false, true}) {
+            smoothing->trigger();
+            EXPECT_EQ(window.view()->renderHints().testFlag(QPainter::Antialiasing), on);
+            EXPECT_EQ(window.view()->renderHints().testFlag(QPainter::SmoothPixmapTransform), on);
+        }
+
+        // The carousel turns one step backwards.
+        HxMultiDevCtrl* ctrl = window.deviceCtrl();
+        ASSERT_NE(ctrl->createDevice(editorConnection(1, false), QStringLiteral("1")), nullptr);
+        const double start = ctrl->index();
+        actionNamed(window, QStringLiteral("New Cycle Alignment"))->trigger();
+        EXPECT_TRUE(processEventsUntil([&] { return qFuzzyCompare(ctrl->index(), start - 1); }))
+            << ctrl->index();
     }
     if (made) {
         QDir(marker).removeRecursively();
@@ -1035,6 +1052,80 @@ TEST_F(Commands, SnapshotsSaveAndRestoreTheWindowPlaces)
         return !ctrl->isAnimating() && panel->window()->pos() == saved;
     })) << panel->window()->pos().x()
         << "," << panel->window()->pos().y();
+}
+
+namespace {
+
+HxMdiEditor* onlyEditorOf(const MdiMainWindow& window, const QString& product)
+{
+    for (HxMdiEditor* editor : window.editors()) {
+        if (editor->deviceName() == product) {
+            return editor;
+        }
+    }
+    return nullptr;
+}
+
+} // namespace
+
+TEST_F(Commands, CloseEndsTheActivePedalsEditorAndKeepsTheOthers)
+{
+    MdiMainWindow window;
+    window.show();
+    activateScene(window);
+    actionNamed(window, QStringLiteral("Offline Drevon"))->trigger();
+    actionNamed(window, QStringLiteral("Offline Kelvane"))->trigger();
+    ASSERT_EQ(window.editors().size(), 2);
+    QPointer<HxMdiEditor> drevon = onlyEditorOf(window, QStringLiteral("Drevon"));
+    QPointer<HxMdiEditor> kelvane = onlyEditorOf(window, QStringLiteral("Kelvane"));
+    ASSERT_TRUE(drevon && kelvane);
+    window.deviceCtrl()->focusDevice(kelvane->frontPanel());
+    window.updateMenus();
+    QAction* close = actionNamed(window, QStringLiteral("Close"));
+    ASSERT_TRUE(close->isEnabled());
+
+    close->trigger();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(kelvane.isNull());
+    ASSERT_EQ(window.editors().size(), 1);
+    EXPECT_EQ(window.editors().first(), drevon.data());
+    EXPECT_EQ(window.deviceCtrl()->devices().size(), 1);
+
+    // With nothing active, Close finds nothing to close.
+    window.scene()->setActivePanel(nullptr);
+    window.updateMenus();
+    close->setEnabled(true);
+    close->trigger();
+    EXPECT_EQ(window.editors().size(), 1);
+}
+
+TEST_F(Commands, ClosingTheWindowKeepsAnEditorsUnsavedEditsInTheCollectionFile)
+{
+    {
+        MdiMainWindow window;
+        window.show();
+        actionNamed(window, QStringLiteral("Offline Drevon"))->trigger();
+        HxMdiEditor* editor = onlyEditorOf(window, QStringLiteral("Drevon"));
+        ASSERT_NE(editor, nullptr);
+        const HxPresetDescription desc = editor->presetDescription();
+        HxPresetDataLocations edit;
+        edit.presets << desc.renamePreset(editor->presetModel()->allPresets().at(5),
+                                          QStringLiteral("UNSAVED"));
+        edit.indexes << editor->presetModel()->index(2, 1);
+        editor->changePresets(edit);
+        ASSERT_TRUE(editor->presetModel()->isDirty());
+        EXPECT_TRUE(window.close());
+        EXPECT_TRUE(window.editors().isEmpty());
+    }
+    HxProjTreeModel saved({QStringLiteral("a"), QStringLiteral("b")}, QString());
+    ASSERT_TRUE(saved.loadProject(collectionPath()));
+    ASSERT_EQ(saved.rowCount(), 4);
+    const QModelIndex autoSave = saved.index(3, 0);
+    EXPECT_TRUE(saved.data(autoSave).toString().startsWith(QStringLiteral("Auto Save")));
+    const HxMidiDataList_t kept = saved.collectionPresets(saved.nodeAt(autoSave));
+    // The table with its change, whole.
+    ASSERT_EQ(kept.size(), 200);
+    EXPECT_EQ(HxPresetDescription(1, 0x12).presetName(kept.at(5)), QStringLiteral("UNSAVED"));
 }
 
 #include "test_MdiMainWindowCommands.moc"

@@ -211,6 +211,35 @@ TEST_F(FirmwareFlow, DroppedImageForAnotherPedalIsRefusedUnasked)
     EXPECT_EQ(bootCode().entries(), 0);
 }
 
+TEST_F(FirmwareFlow, QuietUpdatesShowNoOutcomeButABootCodeOfNoKnownPedalIsExplained)
+{
+    startPedal(1);
+    TestImage image;
+    image.product = 1;
+    const QString path = writeImage(image);
+    {
+        ModalScript script;
+        EXPECT_EQ(window->updateDeviceFirmware(scanned(), true, path, true),
+                  HxUpdateOutcome::Installed);
+        EXPECT_TRUE(script.titles.isEmpty());
+        EXPECT_EQ(bootCode().acceptedPackets(), image.sentForm());
+    }
+    // A boot code that confirms none of the three pedals.
+    stickInBootCode();
+    HxPedalSimBootFaults faults;
+    faults.reportedMember = 9;
+    bootCode().setFaults(faults);
+    bootCode().clearRecord();
+    ModalScript script;
+    script.box(QStringLiteral("OK"));
+    EXPECT_EQ(window->updateDeviceFirmware(scanned(), true, path, true),
+              HxUpdateOutcome::NotStarted);
+    ASSERT_EQ(script.titles, QStringList{"Unable to Complete the Software Update"});
+    EXPECT_TRUE(script.texts[0].contains(QStringLiteral("'Device &gt; Detect Devices'")));
+    EXPECT_FALSE(script.texts[0].contains(QStringLiteral("MIDI Setup")));
+    EXPECT_TRUE(bootCode().acceptedPackets().isEmpty());
+}
+
 TEST_F(FirmwareFlow, TestFirmwareOnTheDesktopIsOfferedOnlyWithoutAChosenImage)
 {
     const QString folder = HxTestFirmware::folder();

@@ -1,3 +1,4 @@
+#include "app/HxMdiEditor.h"
 #include "app/MdiMainWindow.h"
 #include "connection/HxDeviceMgr.h"
 #include "midilib/HxMidiOut.h"
@@ -15,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QDataStream>
 #include <QListWidget>
 #include <QPushButton>
@@ -238,6 +240,8 @@ TEST_F(FirmwareGate, ChoosingUpdateInstallsTheServersImageAndTheRescanOpensThePe
     ASSERT_TRUE(waitFor([this, newId] { return announcedAfterScan(2).contains(newId); },
                         jackTestTimeoutMs()));
     EXPECT_FALSE(window->firmwareHeldBack(newId));
+    ASSERT_TRUE(waitFor([this] { return window->editors().size() == 1; }, jackTestTimeoutMs()));
+    EXPECT_EQ(window->editors().first()->connection().midiIdentity().versionNumber(), 190);
     EXPECT_EQ(choosers.size(), 1);
     EXPECT_EQ(quits, 0);
     // The chooser asks the worker for nothing: no batch for an empty record.
@@ -298,6 +302,14 @@ TEST_F(FirmwareGate, RefreshRescansQuitQuitsAndClosingQuitsUnlessAKeyWasHeld)
             EXPECT_EQ(window->firmwareHeldBack(con.id()), con.midiIdentity().memberId() == 1)
                 << qPrintable(con.deviceName());
         }
+        // Going on, only the up-to-date pedal gets an editor; quitting, none does.
+        waitFor([this] { return !window->editors().isEmpty(); },
+                c.goesOn ? jackTestTimeoutMs() : 1500);
+        QStringList opened;
+        for (HxMdiEditor* editor : window->editors()) {
+            opened << editor->deviceName();
+        }
+        EXPECT_EQ(opened, c.goesOn ? QStringList{"Kelvane"} : QStringList());
     }
 }
 
@@ -389,6 +401,106 @@ TEST_F(FirmwareGate, APedalStuckInItsBootCodeIsListedAndRecoveredFromTheServer)
     ASSERT_EQ(scans[1].size(), 1);
     EXPECT_EQ(scans[1][0].deviceName(), QStringLiteral("Drevon"));
     EXPECT_EQ(scans[1][0].midiIdentity().versionNumber(), 190);
+}
+
+// An up-to-date pedal updated from its open editor: through the Device menu
+// from the update server, and by an image dropped on it.
+class FirmwareFromEditor : public FirmwareGate
+{
+protected:
+    // The Kelvane opened at 134; a whole image brings it to 140.
+    HxMdiEditor* openKelvane()
+    {
+        kelvane = addPedal(2, 134, 140);
+        if (!kelvane || !startAndScan() ||
+            !waitFor([this] { return window->getActiveEditor() != nullptr; },
+                     jackTestTimeoutMs())) {
+            return nullptr;
+        }
+        return window->getActiveEditor();
+    }
+
+    // After the update: the rescan opens the pedal again, at its new version.
+    void expectReopenedAt(int version)
+    {
+        ASSERT_TRUE(waitFor([this] { return scans.size() == 2; }, scanWaitMs));
+        ASSERT_TRUE(waitFor([this] { return window->editors().size() == 1; }, jackTestTimeoutMs()));
+        EXPECT_EQ(window->editors().first()->connection().midiIdentity().versionNumber(), version);
+        EXPECT_TRUE(choosers.isEmpty());
+    }
+
+    QAction* firmwareAction() const
+    {
+        for (QAction* action : window->findChildren<QAction*>()) {
+            if (action->text() == QStringLiteral("Firmware Update")) {
+                return action;
+            }
+        }
+        return nullptr;
+    }
+
+    std::shared_ptr<HxPedalSim> kelvane;
+};
+
+TEST_F(FirmwareFromEditor, TheDeviceMenuUpdatesTheActiveEditorsPedalAndRescans)
+{
+    TestImage image;
+    image.product = 2;
+    servePackage(2, "0140", image);
+    HxMdiEditor* editor = openKelvane();
+    ASSERT_TRUE(editor);
+    QPointer<HxMdiEditor> before = editor;
+    QAction* action = firmwareAction();
+    ASSERT_TRUE(action);
+    window->updateMenus();
+    ASSERT_TRUE(action->isEnabled());
+
+    bool disabledMeanwhile = false;
+    int editorsMeanwhile = -1;
+    script.then([&](QWidget* modal) {
+        auto* box = qobject_cast<QMessageBox*>(modal);
+        if (!box) {
+            return false;
+        }
+        disabledMeanwhile = !action->isEnabled();
+        editorsMeanwhile = window->editors().size();
+        for (QAbstractButton* b : box->buttons()) {
+            if (b->text() == QStringLiteral("Check Update Server")) {
+                b->click();
+                return true;
+            }
+        }
+        return false;
+    });
+    script.dialog<HxUpdateAvailableDialog>([](HxUpdateAvailableDialog* dialog) {
+        dialog->findChild<QPushButton*>(QStringLiteral("installButton"))->click();
+    });
+    script.box(QStringLiteral("OK"));
+    action->trigger();
+    EXPECT_TRUE(script.done());
+    EXPECT_TRUE(disabledMeanwhile);
+    // Every editor is closed while the firmware is written.
+    EXPECT_EQ(editorsMeanwhile, 0);
+    EXPECT_EQ(script.titles, QStringList{"Firmware Update Success"});
+    EXPECT_EQ(kelvane->bootCode().acceptedPackets(), image.sentForm());
+    expectReopenedAt(140);
+    EXPECT_NE(window->editors().first(), before.data());
+}
+
+TEST_F(FirmwareFromEditor, AnImageDroppedOnTheEditorIsInstalledOnceAgreedThenRescans)
+{
+    HxMdiEditor* editor = openKelvane();
+    ASSERT_TRUE(editor);
+    TestImage image;
+    image.product = 2;
+    script.box(QStringLiteral("Yes"));
+    script.box(QStringLiteral("OK"));
+    emit editor->firmwareDrop(HxMidiData(image.bytes()));
+    EXPECT_TRUE(script.done());
+    ASSERT_EQ(script.titles, QStringList({"Install Firmware?", "Firmware Update Success"}));
+    EXPECT_TRUE(script.texts[0].contains(QStringLiteral("Kelvane")));
+    EXPECT_EQ(kelvane->bootCode().acceptedPackets(), image.sentForm());
+    expectReopenedAt(140);
 }
 
 } // namespace

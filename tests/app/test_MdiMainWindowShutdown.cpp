@@ -1,6 +1,7 @@
 // Closing Kavri's main window with stand-in pedals on the private JACK
 // server: the close ends, and ends in time, whatever the pedals do.
 
+#include "app/HxMdiEditor.h"
 #include "app/MdiMainWindow.h"
 #include "connection/HxDeviceMgr.h"
 #include "panel/HxMultiDevCtrl.h"
@@ -13,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QElapsedTimer>
 
 #include <memory>
@@ -72,14 +74,18 @@ protected:
 TEST_F(ShutdownOnPedal, APedalThatStoppedAnsweringDoesNotHoldUpTheClose)
 {
     ASSERT_TRUE(startWithPedal(1));
-    // A whole read under way when the pedal falls silent, three presets in.
+    // The editor's first read under way when the pedal falls silent, three
+    // presets in.
     HxPedalSimFaults faults;
     faults.silentAfter = 3;
     pedal->setFaults(faults);
     const int before = int(pedal->received().size());
-    ASSERT_TRUE(window->deviceMgr()->queueBatchCmds(batch(HxBatchOps::FetchPresets, {0, 200, 0}),
-                                                    available.first()));
-    ASSERT_TRUE(pumpUntil([&] { return int(pedal->received().size()) > before + 3; }));
+    ASSERT_TRUE(pumpUntil([&] {
+        const QMap<QString, HxMdiEditor*> editors = window->editors();
+        HxMdiEditor* editor = editors.isEmpty() ? nullptr : editors.first();
+        return editor && !editor->readAction()->isEnabled() &&
+               int(pedal->received().size()) > before + 3;
+    }));
 
     QElapsedTimer closing;
     closing.start();
@@ -87,5 +93,6 @@ TEST_F(ShutdownOnPedal, APedalThatStoppedAnsweringDoesNotHoldUpTheClose)
     // Only a hang fails: the read's silent periods alone would take far longer.
     EXPECT_LT(closing.elapsed(), 8000) << closing.elapsed() << " ms";
     EXPECT_FALSE(window->isVisible());
+    EXPECT_TRUE(window->editors().isEmpty());
     EXPECT_TRUE(window->deviceCtrl()->devices().isEmpty());
 }
