@@ -1,9 +1,14 @@
+#include "panel/HxDevItem.h"
 #include "panel/HxDispItem.h"
 #include "panel/HxEncoderItem.h"
+#include "panel/HxFrontPanelBuilder.h"
 #include "panel/HxLedItem.h"
+#include "panel/HxPanelDescriptors.h"
 #include "panel/HxParamMarker.h"
 #include "panel/HxStripItem.h"
+#include "panel/HxStripSwitchItem.h"
 #include "tests/panel/PanelRig.h"
+#include "tests/support/LogCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -65,6 +70,28 @@ struct Change
     int potIndex;
     QStringList sent;
 };
+
+// A control whose index lies beyond its table is left unbound, with a warning.
+TEST(HxMultiDev, ControlsBeyondTheirTablesAreNotBound)
+{
+    QGraphicsScene scene;
+    HxDevGUIInfo d;
+    ASSERT_TRUE(panelDescriptor(0x120001, QStringLiteral("SN1"), QStringLiteral("Drevon"), &d));
+    HxDevItem* window = createDevicePanel(&scene, d);
+    new HxStripItem(&scene, window, QStringLiteral("pot_8"));
+    auto* thirdLamp = new HxLedItem(&scene, window);
+    thirdLamp->setData(2, QStringLiteral("led_2"));
+    LogCapture log;
+    HxMultiDev gui(d, window, std::make_shared<HxEffectPanelMap::element_type>());
+    gui.setup();
+    const QString lines = log.texts().join('\n');
+    EXPECT_TRUE(lines.contains(QStringLiteral("pot id out of range: max= 8  is  8")))
+        << lines.toStdString();
+    EXPECT_TRUE(lines.contains(QStringLiteral("led id out of range: max= 2  is  2")));
+    EXPECT_FALSE(gui.setCtrlValueByName(QStringLiteral("pot_8"), 64));
+    EXPECT_FALSE(gui.setCtrlValueByName(QStringLiteral("led_2"), 3));
+    EXPECT_TRUE(gui.setCtrlValueByName(QStringLiteral("led_1"), 3));
+}
 
 TEST(HxMultiDev, ControlChangesBecomeTheModelsMessages)
 {
@@ -185,6 +212,66 @@ TEST(HxMultiDev, EveryKindOfControlBecomesItsMessage)
     heel.gui->heelButton()->setIndex(1, true);
     heel.gui->knob(2)->setIndex(100, true);
     EXPECT_EQ(heel.gui->expAssignmentData().at(4), 116) << "knob 2's heel byte";
+}
+
+TEST(HxMultiDev, ChangesThatSendNothingOrOnlyActivate)
+{
+    PanelRig rig(3);
+    QList<HxDevItem*> activated;
+    QObject::connect(rig.gui, &HxMultiDev::activateMe, &rig.owner,
+                     [&activated](HxDevItem* item) { activated << item; });
+    // A click that moves nothing only brings the pedal's window forward.
+    rig.gui->changeHandler(0.5, QStringLiteral("pot_2"), rig.gui->knob(2), false);
+    EXPECT_EQ(activated, QList<HxDevItem*>{rig.gui->window()});
+    EXPECT_TRUE(rig.values.isEmpty());
+
+    // The value button, the tabs switch and SET HEEL / SET TOE change the
+    // panel, not the pedal.
+    rig.gui->valueButton()->setIndex(1, true);
+    rig.gui->tabsSwitch()->setIndex(1, true);
+    rig.gui->heelButton()->setIndex(1, true);
+    rig.gui->toeButton()->setIndex(1, true);
+    EXPECT_EQ(rig.gui->heelButton()->index(), 0) << "one assignment mode at a time";
+    rig.gui->toeButton()->setIndex(0, true);
+    // A common-panel button carries no parameter; a switch there does.
+    rig.gui->deepEditCtrlChangeHandler(1.0, QString(), rig.gui->heelButton(), true);
+    EXPECT_TRUE(rig.values.isEmpty()) << rig.values.first().ctrlName.toStdString();
+    HxStripItem* commonSwitch = rig.gui->deepEditControl({0, 4});
+    ASSERT_EQ(commonSwitch->type(), HxStripSwitchItem::Type);
+    rig.gui->deepEditCtrlChangeHandler(1.0, QString(), commonSwitch, true);
+    ASSERT_EQ(rig.values.size(), 1);
+    EXPECT_EQ(rig.values.first().ctrlName, QStringLiteral("cmn_4_0"));
+    EXPECT_TRUE(rig.gui->isExpanded());
+    EXPECT_TRUE(rig.gui->isCommonTab());
+}
+
+TEST(HxMultiDev, EncoderStepsWrapAroundTheOffsetAndItsButtonToggles)
+{
+    PanelRig rig(2);
+    rig.gui->encoder()->setIndex(4, true);
+    EXPECT_EQ(rig.gui->currentType(), 11);
+    rig.gui->encoder()->setIndex(5, true);
+    EXPECT_EQ(rig.gui->currentType(), 0);
+    rig.clear();
+    for (int push = 0; push < 2; ++push) {
+        press(*rig.scene, rig.gui->encoder(), QEvent::GraphicsSceneMouseDoubleClick);
+        rig.gui->encoder()->buttonUp();
+    }
+    ASSERT_EQ(rig.values.size(), 2);
+    EXPECT_EQ(rig.values.at(0).rawValue(), 11);
+    EXPECT_EQ(rig.values.at(1).rawValue(), 0);
+}
+
+TEST(HxMultiDev, UpdatesOfMissingDeepEditItemsAreLogged)
+{
+    PanelRig rig(1);
+    LogCapture log;
+    rig.gui->setControlValue({3, 40}, 0.5, false, false);
+    rig.gui->setPanelDisplay({3, 40}, QStringLiteral("TEXT"));
+    const QString lines = log.texts().join('\n');
+    EXPECT_TRUE(lines.contains(QStringLiteral("Can't locate control with key:")))
+        << lines.toStdString();
+    EXPECT_TRUE(lines.contains(QStringLiteral("SetPanel display index-out-of-range")));
 }
 
 TEST(HxMultiDev, PedalControlChangeMovesTheKnobWithoutEcho)
