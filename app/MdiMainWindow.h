@@ -135,6 +135,9 @@ public:
     void setBootTimings(const HxBootTimings& timings) { m_bootTimings = timings; }
     void setFirmwarePacketTimeout(int ms) { m_packetTimeoutMs = ms; }
     HxProjTreeView* collectionTree() const { return m_treeView; }
+    /// Whether the collection tree has the keyboard focus, so the Edit
+    /// actions work on it.
+    bool treeHasFocus() const;
     HxProjTreeModel* collectionModel() const { return m_treeModel; }
     QUndoGroup* undoGroup() const { return m_undoGroup; }
     /// The pedal editor the Edit actions work on; null when none is active.

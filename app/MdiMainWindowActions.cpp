@@ -387,7 +387,7 @@ void MdiMainWindow::updateMenus()
         fillDeviceDetails(qobject_cast<HxMdiEditor*>(editor->owner()));
         m_undoGroup->setActiveStack(editor->undoStack());
     }
-    const bool treeFocus = m_treeView && m_treeView->hasFocus();
+    const bool treeFocus = treeHasFocus();
     if (treeFocus) {
         m_currentEditor = nullptr;
         m_undoGroup->setActiveStack(nullptr);
@@ -432,7 +432,7 @@ void MdiMainWindow::selectAllAction_triggered()
 {
     if (HxMdiEditorBase* editor = activeEditor()) {
         editor->selectAll();
-    } else if (m_treeView->hasFocus()) {
+    } else if (treeHasFocus()) {
         m_treeView->selectAll();
     }
 }

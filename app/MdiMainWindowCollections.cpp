@@ -352,9 +352,14 @@ void MdiMainWindow::setActiveEditor(HxMdiEditorBase* editor)
     updateMenus();
 }
 
+bool MdiMainWindow::treeHasFocus() const
+{
+    return m_treeView && m_treeView->hasFocus();
+}
+
 void MdiMainWindow::cut()
 {
-    if (m_treeView->hasFocus()) {
+    if (treeHasFocus()) {
         m_treeView->cut();
     } else if (HxMdiEditorBase* editor = activeEditor()) {
         editor->cut();
@@ -363,7 +368,7 @@ void MdiMainWindow::cut()
 
 void MdiMainWindow::copy()
 {
-    if (m_treeView->hasFocus()) {
+    if (treeHasFocus()) {
         m_treeView->copy();
     } else if (HxMdiEditorBase* editor = activeEditor()) {
         editor->copy();
@@ -372,7 +377,7 @@ void MdiMainWindow::copy()
 
 void MdiMainWindow::paste()
 {
-    if (m_treeView->hasFocus()) {
+    if (treeHasFocus()) {
         m_treeView->paste();
     } else if (HxMdiEditorBase* editor = activeEditor()) {
         editor->paste();
