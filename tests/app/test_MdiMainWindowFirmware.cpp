@@ -10,7 +10,7 @@
 #include "tests/app/ModalScript.h"
 #include "tests/rvk/fwupdate/BootPedalFixture.h"
 #include "tests/rvk/fwupdate/FirmwareTestImages.h"
-#include "tests/support/TestHttpServer.h"
+#include "tests/rvk/fwupdate/LocalUpdateServer.h"
 
 #include <gtest/gtest.h>
 
@@ -368,28 +368,14 @@ protected:
             return;
         }
         ASSERT_TRUE(server.start());
-        QSettings().setValue(QStringLiteral("Updates/server"), server.url(QString()));
-        QByteArray redirect;
-        QDataStream stream(&redirect, QIODevice::WriteOnly);
-        const QByteArray index = server.url(QStringLiteral("/packages.ini")).toUtf8();
-        stream << index << HxSoftwareUpdate::redirectDigest(index, "kvr");
-        server.serve(QStringLiteral("/upd_rvk.bin"), redirect);
     }
 
     // The server's package for the pedal: version (four digits) with the image and files.
     void servePackage(const QByteArray& version, const TestImage& image,
-                      const QList<QPair<QByteArray, QByteArray>>& presetFiles = {})
+                      QList<QPair<QByteArray, QByteArray>> presetFiles = {})
     {
-        const QByteArray code = "120" + QByteArray::number(pedal->product());
-        QByteArray ini = "[General]\nsig=31.25\n[" + code + "]\nlatest=" + version + "\n" +
-                         version + "\\baseurl=" + server.url(QStringLiteral("/p/")).toUtf8() +
-                         "\n" + version + "\\files\\fw=fw.syx\n";
-        for (const auto& file : presetFiles) {
-            ini += version + "\\files\\" + file.first + "=" + file.first + "\n";
-            server.serve(QStringLiteral("/p/") + QString::fromLatin1(file.first), file.second);
-        }
-        server.serve(QStringLiteral("/packages.ini"), ini);
-        server.serve(QStringLiteral("/p/fw.syx"), image.bytes());
+        presetFiles.append({"fw.syx", image.bytes()});
+        server.servePackage(pedal->product(), version, presetFiles);
     }
 
     // Asks the server (the source box's first button) and answers its
@@ -405,7 +391,7 @@ protected:
         });
     }
 
-    TestHttpServer server;
+    LocalUpdateServer server;
     ModalScript script;
 };
 

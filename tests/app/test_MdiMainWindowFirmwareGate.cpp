@@ -10,8 +10,8 @@
 #include "tests/app/ModalScript.h"
 #include "tests/connection/WorkerTestSupport.h"
 #include "tests/rvk/fwupdate/FirmwareTestImages.h"
+#include "tests/rvk/fwupdate/LocalUpdateServer.h"
 #include "tests/support/LogCapture.h"
-#include "tests/support/TestHttpServer.h"
 #include "tools/pedalsim/HxPedalSim.h"
 
 #include <gtest/gtest.h>
@@ -52,12 +52,6 @@ protected:
             return;
         }
         ASSERT_TRUE(server.start());
-        QSettings().setValue(QStringLiteral("Updates/server"), server.url(QString()));
-        QByteArray redirect;
-        QDataStream stream(&redirect, QIODevice::WriteOnly);
-        const QByteArray index = server.url(QStringLiteral("/packages.ini")).toUtf8();
-        stream << index << HxSoftwareUpdate::redirectDigest(index, "kvr");
-        server.serve(QStringLiteral("/upd_rvk.bin"), redirect);
 
         window = std::make_unique<MdiMainWindow>();
         ASSERT_FALSE(window->quitRequested());
@@ -101,12 +95,7 @@ protected:
     // The update server offers version (four digits) of product with image.
     void servePackage(int product, const QByteArray& version, const TestImage& image)
     {
-        const QByteArray code = "120" + QByteArray::number(product);
-        server.serve(QStringLiteral("/packages.ini"),
-                     "[General]\nsig=31.25\n[" + code + "]\nlatest=" + version + "\n" + version +
-                         "\\baseurl=" + server.url(QStringLiteral("/p/")).toUtf8() + "\n" +
-                         version + "\\files\\f0=fw.syx\n");
-        server.serve(QStringLiteral("/p/fw.syx"), image.bytes());
+        server.servePackage(product, version, {{"fw.syx", image.bytes()}});
     }
 
     // Answers the next chooser with the button of that text (empty: closes
@@ -196,7 +185,7 @@ protected:
     AppTestFolders folders;
     WorkingFolder working{true};
     const int scanWaitMs = jackTestTimeoutMs() + 10000;
-    TestHttpServer server;
+    LocalUpdateServer server;
     std::unique_ptr<MdiMainWindow> window;
     std::vector<std::unique_ptr<HxPedalSimPorts>> pairs;
     ModalScript script;
@@ -361,7 +350,7 @@ TEST_F(FirmwareGate, WithoutOldPedalsNoChooserIsShownAndNoServerIsAsked)
     EXPECT_TRUE(
         waitFor([this, id] { return announcedAfterScan(1).contains(id); }, jackTestTimeoutMs()));
     EXPECT_TRUE(choosers.isEmpty());
-    EXPECT_TRUE(server.requests().isEmpty());
+    EXPECT_TRUE(server.http.requests().isEmpty());
 }
 
 TEST_F(FirmwareGate, APedalStuckInItsBootCodeIsListedAndRecoveredFromTheServer)

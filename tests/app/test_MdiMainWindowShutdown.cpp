@@ -3,77 +3,31 @@
 
 #include "app/HxMdiEditor.h"
 #include "app/MdiMainWindow.h"
-#include "connection/HxDeviceMgr.h"
 #include "panel/HxMultiDevCtrl.h"
-#include "tests/connection/WorkerTestSupport.h"
+#include "tests/app/MainWindowOnPorts.h"
 #include "tests/support/JackTestServer.h"
 #include "tools/pedalsim/HxPedalSim.h"
-#include "tools/pedalsim/HxPedalSimPorts.h"
-
-#include "tests/app/AppTestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <QAction>
 #include <QElapsedTimer>
 
-#include <memory>
-
 namespace {
 
 [[maybe_unused]] const bool jackEnvironment = registerJackTestEnvironment();
 
-class ShutdownOnPedal : public JackPortTest
-{
-protected:
-    void SetUp() override
-    {
-        JackPortTest::SetUp();
-        if (IsSkipped()) {
-            return;
-        }
-        window = std::make_unique<MdiMainWindow>();
-        ASSERT_FALSE(window->quitRequested());
-    }
-
-    void TearDown() override
-    {
-        window.reset();
-        ports.reset();
-    }
-
-    // The window shown, its scan done and the pedal announced.
-    bool startWithPedal(int product)
-    {
-        ports = openPedalPortsOrFail({pedalConfig(product, 0)});
-        if (!ports) {
-            return false;
-        }
-        pedal = ports->pedals().first();
-        pedal->generatePresets();
-        window->show();
-        if (!window->deviceMgr()) {
-            return false;
-        }
-        QObject::connect(window->deviceMgr(), &HxDeviceMgr::deviceAvailable, &context,
-                         [this](quint32 id) { available << id; });
-        return pumpUntil([this] { return !available.isEmpty(); }, jackTestTimeoutMs() + 10000);
-    }
-
-    AppTestFolders folders;
-    WorkingFolder working{true};
-    std::unique_ptr<MdiMainWindow> window;
-    std::unique_ptr<HxPedalSimPorts> ports;
-    std::shared_ptr<HxPedalSim> pedal;
-    QObject context;
-    QList<quint32> available;
-};
+using ShutdownOnPedal = MainWindowDevices;
 
 } // namespace
 
 TEST_F(ShutdownOnPedal, APedalThatStoppedAnsweringDoesNotHoldUpTheClose)
 {
-    ASSERT_TRUE(startWithPedal(1));
+    const std::shared_ptr<HxPedalSim> pedal = addPedal(1);
+    ASSERT_TRUE(pedal);
+    pedal->generatePresets();
+    ASSERT_TRUE(startAndScan());
+    ASSERT_TRUE(pumpUntil([this] { return !available.isEmpty(); }, scanWaitMs));
     // The editor's first read under way when the pedal falls silent, three
     // presets in.
     HxPedalSimFaults faults;

@@ -3,7 +3,7 @@
 #include "rvk/fwupdate/HxUpdateDialogMgr.h"
 #include "tests/rvk/fwupdate/BootPedalFixture.h"
 #include "tests/rvk/fwupdate/FirmwareTestImages.h"
-#include "tests/support/TestHttpServer.h"
+#include "tests/rvk/fwupdate/LocalUpdateServer.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -64,14 +64,8 @@ protected:
             return;
         }
         ASSERT_TRUE(server.start());
-        QSettings().setValue(QStringLiteral("Updates/server"), server.url(QString()));
         store = dir.path() + QStringLiteral("/updates/");
         ASSERT_TRUE(QDir().mkpath(store));
-        QByteArray redirect;
-        QDataStream stream(&redirect, QIODevice::WriteOnly);
-        const QByteArray index = server.url(QStringLiteral("/packages.ini")).toUtf8();
-        stream << index << HxSoftwareUpdate::redirectDigest(index, "kvr");
-        server.serve(QStringLiteral("/upd_rvk.bin"), redirect);
     }
 
     void TearDown() override
@@ -95,9 +89,9 @@ protected:
         for (int i = 0; i < files.size(); ++i) {
             ini += latest + "\\files\\f" + QByteArray::number(i) + "=" + files.at(i) + "\n";
         }
-        server.serve(QStringLiteral("/packages.ini"), ini);
-        server.serve(QStringLiteral("/p/fw.syx"), image.bytes());
-        server.serve(QStringLiteral("/p/v999_cl.txt"), "changes");
+        server.http.serve(QStringLiteral("/packages.ini"), ini);
+        server.http.serve(QStringLiteral("/p/fw.syx"), image.bytes());
+        server.http.serve(QStringLiteral("/p/v999_cl.txt"), "changes");
         manager = std::make_unique<HxUpdateDialogMgr>(store, control.get(), &details, &window);
         manager->setPacketTimeout(1000);
         manager->setDownloadTimeout(1500);
@@ -106,7 +100,7 @@ protected:
     QWidget window;
     QTemporaryDir dir;
     QString store;
-    TestHttpServer server;
+    LocalUpdateServer server;
     TestImage image;
     std::unique_ptr<HxUpdateDialogMgr> manager;
 };
@@ -133,10 +127,10 @@ TEST_F(CheckAndInstall, BackAndUpToDateSendNothing)
     startAll(1, "0999", {"fw.syx"});
     for (const auto& c : cases) {
         SCOPED_TRACE(c.header);
-        server.serve(QStringLiteral("/packages.ini"),
-                     "[General]\nsig=31.25\n[1201]\nlatest=" + c.latest + "\n" + c.latest +
-                         "\\baseurl=" + server.url(QStringLiteral("/p/")).toUtf8() + "\n" +
-                         c.latest + "\\files\\a=fw.syx\n");
+        server.http.serve(QStringLiteral("/packages.ini"),
+                          "[General]\nsig=31.25\n[1201]\nlatest=" + c.latest + "\n" + c.latest +
+                              "\\baseurl=" + server.url(QStringLiteral("/p/")).toUtf8() + "\n" +
+                              c.latest + "\\files\\a=fw.syx\n");
         DialogAnswer answer("pushButton");
         EXPECT_EQ(manager->checkAndInstall(), 1);
         EXPECT_EQ(answer.shown, 1);
@@ -174,13 +168,13 @@ TEST_F(CheckAndInstall, EveryFailureSaysWhatFailedAndInstallsNothing)
         TestImage served;
         served.product = c.imageProduct ? c.imageProduct : 2;
         served.fullDataPackets = 5;
-        server.serve(QStringLiteral("/p/fw.syx"), served.bytes());
+        server.http.serve(QStringLiteral("/p/fw.syx"), served.bytes());
         QByteArray ini = "[General]\nsig=31.25\n[1202]\nlatest=0999\n0999\\baseurl=" +
                          server.url(QStringLiteral("/p/")).toUtf8() + "\n";
         for (int i = 0; i < c.files.size(); ++i) {
             ini += "0999\\files\\f" + QByteArray::number(i) + "=" + c.files.at(i) + "\n";
         }
-        server.serve(QStringLiteral("/packages.ini"), ini);
+        server.http.serve(QStringLiteral("/packages.ini"), ini);
         DialogAnswer answer("installButton");
         EXPECT_EQ(manager->checkAndInstall(), 3);
         EXPECT_TRUE(manager->errorText().startsWith(QLatin1String(c.heading)))
@@ -191,7 +185,7 @@ TEST_F(CheckAndInstall, EveryFailureSaysWhatFailedAndInstallsNothing)
     EXPECT_TRUE(bootCode().acceptedPackets().isEmpty());
 
     // No server and no local copy: the dialog never shows.
-    server.close();
+    server.http.close();
     QFile::remove(manager->redirectPath());
     DialogAnswer answer("installButton");
     EXPECT_EQ(manager->checkAndInstall(), 3);
@@ -204,9 +198,9 @@ TEST_F(CheckAndInstall, EveryFailureSaysWhatFailedAndInstallsNothing)
 TEST_F(CheckAndInstall, AnUnreadablePresetFileIsPassedOverAndReported)
 {
     startAll(1, "0999", {"fw.syx", "a_up.syx", "b_up.syx"});
-    server.serve(QStringLiteral("/p/a_up.syx"), "no MIDI in here");
+    server.http.serve(QStringLiteral("/p/a_up.syx"), "no MIDI in here");
     const HxMidiData preset(QByteArray("\xF0\x00\x01\x55\x12\x01\x62\x05\xF7", 9));
-    server.serve(QStringLiteral("/p/b_up.syx"), preset.bytes());
+    server.http.serve(QStringLiteral("/p/b_up.syx"), preset.bytes());
     DialogAnswer answer("installButton", true);
     EXPECT_EQ(manager->checkAndInstall(), 6);
     EXPECT_EQ(bootCode().acceptedPackets(), image.sentForm());
