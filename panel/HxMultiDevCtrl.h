@@ -106,6 +106,8 @@ public slots:
     void on_devExpansionChanged(HxDevItem* dev, bool expanded);
     void on_maximizeItem();
     void on_cleanupView();
+    // A window seen from far away (lod below 0.1) is blurred.
+    void on_levelOfDetailChange(QGraphicsItem* item, double lod);
 
 signals:
     void closeMe(HxDevItem*);

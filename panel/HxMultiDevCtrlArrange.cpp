@@ -2,6 +2,7 @@
 // the row, focus and maximised layouts, the carousel and their animations.
 
 #include "midilib/HxLogCategories.h"
+#include "panel/HxBlurEffect.h"
 #include "panel/HxDevItem.h"
 #include "panel/HxMultiDev.h"
 #include "panel/HxMultiDevCtrl.h"
@@ -314,6 +315,23 @@ void HxMultiDevCtrl::on_cleanupView()
     } else {
         arrange(mode_);
     }
+}
+
+void HxMultiDevCtrl::on_levelOfDetailChange(QGraphicsItem* item, double lod)
+{
+    if (!item) {
+        return;
+    }
+    if (lod < 0.1) {
+        if (!item->graphicsEffect()) {
+            item->setGraphicsEffect(new HxBlurEffect(item));
+        }
+    } else {
+        // The item owns its effect and deletes it.
+        item->setGraphicsEffect(nullptr);
+    }
+    qCDebug(hxlib_dbg).noquote() << "Item Effect: " << (item->graphicsEffect() ? "YES" : "NO")
+                                 << " LOD: " << lod;
 }
 
 void HxMultiDevCtrl::on_devWantsToMaximize(HxDevItem* itm)
