@@ -189,6 +189,8 @@ void HxMultiDevCtrl::closeAllSubWindows()
     rotation_.clear();
     focusHistory_.clear();
     currentItem_ = nullptr;
+    // The pedals found by the next scan close one by one again.
+    closingAll_ = false;
 }
 
 HxDevItem* HxMultiDevCtrl::nextWindow()

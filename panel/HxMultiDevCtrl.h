@@ -58,6 +58,7 @@ public:
     void setActiveItem(HxDevItem* item);
     void pushFocusHistory();
     void focusLastActive();
+    // Until closeAllSubWindows ends, a closed window activates no other.
     void setClosingAll() { closingAll_ = true; }
     void handleKey(int key);
     static QString devMapKey(const HxMultiDev* device);

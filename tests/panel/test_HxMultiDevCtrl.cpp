@@ -91,6 +91,21 @@ TEST(HxMultiDevCtrl, ClosingTheActiveWindowActivatesTheFirstLeft)
     rig.ctrl.focusLastActive();
 }
 
+// As after a rescan: the pedals opened after closing them all close one by
+// one again, each handing the activity on.
+TEST(HxMultiDevCtrl, AfterClosingAllAClosedWindowActivatesTheFirstLeftAgain)
+{
+    CtrlRig rig;
+    rig.open(1, 1);
+    rig.ctrl.setClosingAll();
+    rig.ctrl.closeAllSubWindows();
+    HxMultiDev* a = rig.open(2, 2);
+    HxMultiDev* b = rig.open(3, 3);
+    rig.ctrl.focusDevice(b);
+    EXPECT_EQ(rig.ctrl.closeActiveSubWindow(), HxMultiDevCtrl::devMapKey(b));
+    EXPECT_EQ(rig.ctrl.activeDevice(), a);
+}
+
 TEST(HxMultiDevCtrl, ClosedWindowsAreDeletedAndNeverTouchedAgain)
 {
     CtrlRig rig;
