@@ -142,7 +142,8 @@ public:
     QUndoGroup* undoGroup() const { return m_undoGroup; }
     /// The pedal editor the Edit actions work on; null when none is active.
     HxMdiEditorBase* activeEditor() const;
-    /// The editor lifecycle tells which editor is active; null for none.
+    /// The editor the Edit actions work on while the scene's active panel
+    /// has no editor ready; null for none.
     void setActiveEditor(HxMdiEditorBase* editor);
 
     /// Adds a collection at the end of the tree; its index's row, or -1.
@@ -303,6 +304,8 @@ private:
 
     /// The active editor when it is a pedal's.
     HxMdiEditor* activeDeviceEditor() const;
+    /// The pedal's own folder of backups, in the application data folder.
+    static QString backupFolderOf(const HxMdiEditor* editor);
     /// One .syx and one front-panel picture per selected preset.
     void exportPresets(HxMdiEditor* editor, const HxPresetDataLocations& locations);
 

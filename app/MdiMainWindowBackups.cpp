@@ -20,15 +20,11 @@
 #include <QMessageBox>
 #include <QUrl>
 
-namespace {
-
-QString backupFolderOf(const HxMdiEditor* editor)
+QString MdiMainWindow::backupFolderOf(const HxMdiEditor* editor)
 {
     return HxBackupRestore::backupFolder(HxDataFolders::current().appData, editor->deviceName(),
                                          editor->esnString());
 }
-
-} // namespace
 
 HxMdiEditor* MdiMainWindow::activeDeviceEditor() const
 {

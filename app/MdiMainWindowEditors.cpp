@@ -4,7 +4,6 @@
 // closes it, or before a rescan.
 
 #include "app/HUD.h"
-#include "app/HxDataFolders.h"
 #include "app/HxDockWidget.h"
 #include "app/HxMdiEditor.h"
 #include "app/HxSplashScreen.h"
@@ -220,9 +219,7 @@ HxMdiEditor* MdiMainWindow::createDeviceEditor(const HxDeviceConnection& connect
     m_editors.insert(key, EditorEntry{editor, panel, false});
     editor->setObjectName(QStringLiteral("MdiEditor_%1").arg(g_editorCounter++));
     editor->setMouseTracking(true);
-    editor->backupPresets(
-        makePath(HxDataFolders::current().appData, editor->deviceName(), editor->esnString()),
-        false);
+    editor->backupPresets(backupFolderOf(editor), false);
     m_undoGroup->addStack(editor->undoStack());
     connectEditor(editor, m_deviceMgr, offline);
     const QPointer<HxMdiEditor> guarded(editor);
@@ -424,7 +421,7 @@ int MdiMainWindow::askUnsavedChanges()
 
 void MdiMainWindow::activeDeviceChanged(HxMultiDev* dev)
 {
-    if (dev && m_focusArea != 3) {
+    if (dev) {
         m_focusArea = 3;
     }
     updateMenus();

@@ -141,9 +141,7 @@ void MdiMainWindow::checkServerForNewFirmware(const HxDeviceConnection& connecti
 
 void MdiMainWindow::on_deviceUpdateFirmwareAction_triggered()
 {
-    if (getActiveEditor()) {
-        updateFirmwareFromFile(QString(), nullptr);
-    }
+    updateFirmwareFromFile(QString(), nullptr);
 }
 
 int MdiMainWindow::updateFirmwareFromFile(const QString& path, HxMdiEditor* editor)
