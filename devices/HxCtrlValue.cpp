@@ -15,7 +15,12 @@ constexpr double roundingAllowance = 1e-9;
 
 int HxCtrlValue::rawValue() const
 {
-    return static_cast<int>(std::trunc(value * max + min + roundingAllowance));
+    return truncatedSteps(value * max + min);
+}
+
+int HxCtrlValue::truncatedSteps(double steps)
+{
+    return static_cast<int>(std::trunc(steps + roundingAllowance));
 }
 
 bool HxCtrlValue::isValid() const

@@ -32,6 +32,9 @@ struct HxCtrlValue
 
     /// value × max + min, truncated toward zero.
     int rawValue() const;
+    /// steps truncated toward zero, where a fraction k / n multiplied back
+    /// by n counts as k, though it comes out a hair below.
+    static int truncatedSteps(double steps);
     /// A record that fails this is never sent.
     bool isValid() const;
     bool isDeepEdit() const;

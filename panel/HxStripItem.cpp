@@ -1,5 +1,6 @@
 #include "panel/HxStripItem.h"
 
+#include "devices/HxCtrlValue.h"
 #include "midilib/HxLogCategories.h"
 
 #include <QGraphicsScene>
@@ -12,10 +13,6 @@
 #include <cmath>
 
 namespace {
-
-// A fraction k / (N - 1) multiplies back to a hair below k for many k; without
-// the allowance such a value would show one frame low.
-constexpr double roundingAllowance = 1e-9;
 
 bool fuzzyEqual(double a, double b)
 {
@@ -170,7 +167,8 @@ void HxStripItem::setValue(uint32_t i, bool notify)
 
 void HxStripItem::setValue(double v, bool notify)
 {
-    setIndex(int((frames_ - 1) * v + roundingAllowance), notify);
+    // A fraction k / (N - 1) shows frame k, not one below.
+    setIndex(HxCtrlValue::truncatedSteps((frames_ - 1) * v), notify);
     wheelAccumulator_ = index_ * frameHeight_;
 }
 
