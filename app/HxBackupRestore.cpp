@@ -1,17 +1,10 @@
 #include "app/HxBackupRestore.h"
 
-#include "app/HxDataFolders.h"
 #include "cmn/qt/qcmn/presetio/HxPresetFiles.h"
 #include "devices/HxPresetChecks.h"
 
 #include <QDir>
 #include <QFileInfo>
-
-QString HxBackupRestore::backupFolder(const QString& appData, const QString& productName,
-                                      const QString& esn)
-{
-    return makePath(appData, productName, esn);
-}
 
 QStringList HxBackupRestore::backupFiles(const QString& folder, const QString& productName)
 {

@@ -14,9 +14,6 @@ class QObject;
 class HxBackupRestore
 {
 public:
-    /// "<appData>/<product>/<serial number>".
-    static QString backupFolder(const QString& appData, const QString& productName,
-                                const QString& esn);
     /// The file names in \a folder that start with the product name, files
     /// only, newest first.
     static QStringList backupFiles(const QString& folder, const QString& productName);

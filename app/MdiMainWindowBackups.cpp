@@ -9,6 +9,7 @@
 #include "app/HxMdiEditor.h"
 #include "app/HxPresetExport.h"
 #include "cmn/qt/qcmn/IoProgressDialog.h"
+#include "connection/HxBackupSegments.h"
 #include "midilib/HxLogCategories.h"
 #include "panel/HxDevItem.h"
 
@@ -22,8 +23,9 @@
 
 QString MdiMainWindow::backupFolderOf(const HxMdiEditor* editor)
 {
-    return HxBackupRestore::backupFolder(HxDataFolders::current().appData, editor->deviceName(),
-                                         editor->esnString());
+    // Where the device manager's fetch looks for them.
+    return backupFolder(HxDataFolders::current().appData, editor->deviceName(),
+                        editor->esnString());
 }
 
 HxMdiEditor* MdiMainWindow::activeDeviceEditor() const

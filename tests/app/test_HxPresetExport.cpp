@@ -1,5 +1,6 @@
 #include "app/HxBackupRestore.h"
 #include "app/HxPresetExport.h"
+#include "connection/HxBackupSegments.h"
 #include "devices/HxPresetDescription.h"
 
 #include <gtest/gtest.h>
@@ -129,8 +130,8 @@ TEST(BackupRestore, ListEntriesMapToFileNamesAndBack)
 TEST(BackupRestore, BackupsAreListedNewestFirst)
 {
     QTemporaryDir root;
-    const QString folder = HxBackupRestore::backupFolder(root.path(), QStringLiteral("Drevon"),
-                                                         QStringLiteral("1234"));
+    const QString folder =
+        backupFolder(root.path(), QStringLiteral("Drevon"), QStringLiteral("1234"));
     EXPECT_EQ(folder, root.path() + QStringLiteral("/Drevon/1234"));
     ASSERT_TRUE(QDir().mkpath(folder));
     const QStringList names = {QStringLiteral("Drevon_20170314_093005.syx"),
