@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds Kavri and its tests with clang under
 # AddressSanitizer and UndefinedBehaviorSanitizer into build-sanitize/ (or
-# $KAVRI_SANITIZE_BUILD_DIR), and runs every test there, $KAVRI_JOBS at a time
-# (all cores by default).
+# $KAVRI_SANITIZE_BUILD_DIR) with $KAVRI_JOBS compilers (all processors by
+# default), and runs every test there, $KAVRI_TEST_JOBS at a time (half the
+# processors by default).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${KAVRI_SANITIZE_BUILD_DIR:-$root/build-sanitize}
@@ -12,4 +13,4 @@ cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_CXX_COMPILER=clang++ -DKAVRI_SANITIZE=address,undefined -DKAVRI_BUILD_BENCH=OFF
 cmake --build "$build" -j"$jobs"
 cd "$build"
-ctest --output-on-failure -j"$jobs" --timeout 1800
+ctest --output-on-failure -j"${KAVRI_TEST_JOBS:-$("$root/scripts/test-jobs.sh")}" --timeout 1800

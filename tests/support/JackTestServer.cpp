@@ -67,7 +67,10 @@ bool isAlive(const QByteArray& procDir)
 QStringList serverArguments(const QString& name)
 {
     // Synchronous mode: a cycle waits for every client, so a client that a
-    // loaded machine holds up delays MIDI instead of losing it. One capture
+    // loaded machine holds up delays MIDI instead of losing it. A cycle that
+    // waits past the client time-out leaves jackd 1.9 stalled for good (and
+    // later gone), so the time-out is far above the longest hold-up seen on a
+    // loaded machine (about 9 s). One capture
     // port, so a test can put a client on the driver's path: only such
     // clients hear the server's latency notices. Not --temporary: jackd 1.9
     // aborts instead of leaving when it finds itself without clients while
@@ -76,7 +79,7 @@ QStringList serverArguments(const QString& name)
         QStringLiteral("--no-realtime"),
         QStringLiteral("--sync"),
         QStringLiteral("--timeout"),
-        QStringLiteral("5000"),
+        QStringLiteral("20000"),
         QStringLiteral("--name"),
         name,
         QStringLiteral("-d"),
@@ -377,6 +380,11 @@ void JackTestEnvironment::SetUp()
 
 void JackTestEnvironment::TearDown()
 {
+    // The last test has no next one to report a server that died under it.
+    if (g_server && !g_server->isRunning())
+        ADD_FAILURE() << "the private JACK server " << g_server->name().toStdString()
+                      << " stopped before the last test ended; it printed:\n"
+                      << g_server->log().toStdString();
     g_server.reset();
 }
 

@@ -127,6 +127,9 @@ bool HxPedalSimPorts::open(const QString& name, QString* error)
                 out = std::make_unique<RtMidiOut>(api,
                                                   (trimmed + QStringLiteral(" out")).toStdString());
             });
+            // Without a server RtMidi only warns, and opening a port then crashes in libjack.
+            if (api == RtMidi::UNIX_JACK && !HxJackGraph::serverAnswers())
+                throw RtMidiError("JACK server not running", RtMidiError::NO_DEVICES_FOUND);
             // The back end would quietly rename a second client of the same name.
             if (hasPortOfClient(*in, trimmed + QStringLiteral(" out")) ||
                 hasPortOfClient(*out, trimmed + QStringLiteral(" in"))) {
