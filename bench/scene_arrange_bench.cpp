@@ -8,11 +8,10 @@
 //   kavri_bench_scene_arrange [rounds]
 
 #include "bench/BenchSupport.h"
-#include "devices/HxDeviceConnection.h"
-#include "midilib/HxMidiData.h"
 #include "panel/HxMultiDev.h"
 #include "panel/HxMultiDevCtrl.h"
 #include "resources/KavriResources.h"
+#include "tests/devices/ModelConnection.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -27,16 +26,6 @@
 #include <unistd.h>
 
 namespace {
-
-HxDeviceConnection connectionOf(int product)
-{
-    // An identity reply as a pedal with firmware 9999 sends it.
-    QByteArray reply = QByteArray::fromHex("F07E000602000155120000003939393900F7");
-    reply[10] = static_cast<char>(product);
-    HxDeviceConnection connection;
-    connection.setIdentityFromReply(HxMidiData(reply));
-    return connection;
-}
 
 // Bytes in use: the heap's own blocks and the large ones it maps (decoded
 // images among them), and the resident set.
@@ -71,7 +60,8 @@ struct Scene
     }
     HxMultiDev* open(int i)
     {
-        return ctrl.createDevice(connectionOf(1 + i % 3), QStringLiteral("SN%1").arg(i + 1));
+        return ctrl.createDevice(modelConnection(1 + i % 3, allFeatures),
+                                 QStringLiteral("SN%1").arg(i + 1));
     }
     QGraphicsScene scene;
     QGraphicsView view{&scene};

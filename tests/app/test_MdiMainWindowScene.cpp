@@ -1,11 +1,11 @@
 #include "app/HxGraphicsView.h"
 #include "app/MdiMainWindow.h"
-#include "devices/HxDeviceConnection.h"
 #include "panel/HxDevItem.h"
 #include "panel/HxMultiDev.h"
 #include "panel/HxMultiDevCtrl.h"
 
 #include "tests/app/AppTestSupport.h"
+#include "tests/devices/ModelConnection.h"
 
 #include <gtest/gtest.h>
 
@@ -20,15 +20,6 @@ struct MainWindowScene : ::testing::Test
     WorkingFolder working{true};
 };
 
-HxDeviceConnection connectionOf(int product)
-{
-    QByteArray reply = QByteArray::fromHex("F07E000602000155120000003939393900F7");
-    reply[10] = static_cast<char>(product);
-    HxDeviceConnection connection;
-    connection.setIdentityFromReply(HxMidiData(reply));
-    return connection;
-}
-
 TEST_F(MainWindowScene, ResizingTheViewRepeatsTheLastArrangement)
 {
     MdiMainWindow window;
@@ -37,8 +28,8 @@ TEST_F(MainWindowScene, ResizingTheViewRepeatsTheLastArrangement)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     HxMultiDevCtrl* ctrl = window.deviceCtrl();
     ASSERT_NE(ctrl, nullptr);
-    HxMultiDev* first = ctrl->createDevice(connectionOf(1), QStringLiteral("SN1"));
-    HxMultiDev* second = ctrl->createDevice(connectionOf(3), QStringLiteral("SN3"));
+    HxMultiDev* first = ctrl->createDevice(modelConnection(1, allFeatures), QStringLiteral("SN1"));
+    HxMultiDev* second = ctrl->createDevice(modelConnection(3, allFeatures), QStringLiteral("SN3"));
     ASSERT_TRUE(first && second);
     ctrl->arrange(HxMultiDevCtrl::alignRow);
     ASSERT_TRUE(processEventsUntil([ctrl] { return !ctrl->isAnimating(); }));
