@@ -51,6 +51,27 @@ bool shiftHeld()
     return QGuiApplication::queryKeyboardModifiers().testFlag(Qt::ShiftModifier);
 }
 
+// The product a pedal found in its boot code reports in its device check, as
+// an identity reply; empty when it names none of ours or its ports do not open.
+HxMidiData bootCodeProduct(const HxDeviceConnection& connection, const HxBootTimings& timings)
+{
+    HxMidiIn midiIn;
+    HxMidiOut midiOut;
+    if (!midiIn.init() || !midiIn.open(connection.inPortIndex()) || !midiOut.init() ||
+        !midiOut.open(connection.outPortIndex())) {
+        return {};
+    }
+    HxDeviceDetails details;
+    details.fill(connection.midiIdentity().reply(), connection.deviceName());
+    HxBootControl bootControl(&midiIn, &midiOut, &details);
+    bootControl.setTimings(timings);
+    const HxMidiData product = HxBootCodeRecovery::productIdentityReply(
+        bootControl, connection.midiIdentity(), HxDeviceUpdaterMgr::knownMemberCodes());
+    midiIn.close();
+    midiOut.close();
+    return product;
+}
+
 } // namespace
 
 bool MdiMainWindow::firmwareChooserTakesScan(const HxDeviceConnectionList_t& conList)
@@ -111,8 +132,18 @@ void MdiMainWindow::fillFirmwareChooser(const HxDeviceConnectionList_t& conList)
         m_updater->addUpdateDevice(con);
         m_deviceMgr->addDataReciver(con.id(), m_updater);
         m_firmwareHeldBack.insert(con.id());
+        // A pedal in its boot code is listed, and looked up, as the product it reports.
+        HxDeviceConnection product = con;
+        if (HxBootCodeRecovery::runsBootCode(con.midiIdentity())) {
+            const HxMidiData reply = bootCodeProduct(con, m_bootTimings);
+            if (!reply.isEmpty()) {
+                m_updater->setBootCodeProduct(con, HxMidiIdentity(reply));
+                product = HxDeviceConnection();
+                product.setIdentityFromReply(reply);
+            }
+        }
         if (indexLoaded) {
-            checkServerForNewFirmware(con, softwareUpdate);
+            checkServerForNewFirmware(product, softwareUpdate);
         }
     }
     for (const HxDeviceConnection& con : sorting.sharedBus) {

@@ -19,10 +19,24 @@ const char* const kIdentityReply = "F0 7E .. 06 02 00 01 55";
 const char* const kPacketReply = "F0 00 01 55 42 0C .. F7";
 const char* const kPacketPrefix = "F0 00 01 55 42 0C";
 
+bool isPacketReply(const HxMidiData& message)
+{
+    return message.matchesAnchored(kPacketPrefix);
+}
+
+HxMidiIdentity parsedIdentity(const HxMidiData& reply)
+{
+    HxMidiIdentity identity;
+    identity.parse(reply);
+    return identity;
+}
+
+} // namespace
+
 // A trigger channel registered on the input for one exchange. It is in
 // place before the request goes out, so a fast reply is not lost, and leaves
 // the input on every way out.
-class ReplyChannel
+class HxBootControl::ReplyChannel
 {
 public:
     ReplyChannel(HxMidiIn* in, const QString& pattern) : m_in(in), m_channel(pattern)
@@ -41,18 +55,11 @@ private:
     HxTriggerChannel m_channel;
 };
 
-HxMidiIdentity parsedIdentity(const HxMidiData& reply)
-{
-    HxMidiIdentity identity;
-    identity.parse(reply);
-    return identity;
-}
-
-} // namespace
-
 HxBootControl::HxBootControl(HxMidiIn* midiIn, HxMidiOut* midiOut, HxDeviceDetails* details)
     : m_midiIn(midiIn), m_midiOut(midiOut), m_details(details), m_blindMode(details->blindMode)
 {}
+
+HxBootControl::~HxBootControl() = default;
 
 bool HxBootControl::isFirmwarePacket(const HxMidiData& message)
 {
@@ -141,6 +148,8 @@ HxMidiData HxBootControl::makeBootEntryMessage()
 bool HxBootControl::enableBootCode()
 {
     m_enteredBootCode = false;
+    m_enableRefused = false;
+    endPacketPhase();
     if (isInBootCode()) {
         return true;
     }
@@ -174,10 +183,12 @@ bool HxBootControl::judgeEnableReply(const HxMidiData& reply, bool replied)
 {
     if (replied && reply.matchesAnchored("F0 00 01 55 42 11 01 F7")) {
         qCDebug(hxlib_dbg) << "The device has rejected the enable recovery command";
+        m_enableRefused = true;
         return false;
     }
     if (replied && reply.matchesAnchored("F0 00 01 55 42 11 02 F7")) {
         qCDebug(hxlib_dbg) << "Device has failed the enabled recovery command";
+        m_enableRefused = true;
         return false;
     }
     if (m_blindMode && replied) {
@@ -230,19 +241,81 @@ bool HxBootControl::writeFirmwareUpdateMsg(HxMidiData& packet, qint32 timeoutMs)
         m_errorText += QStringLiteral("Refused to send a message that is not a firmware packet.");
         return false;
     }
-    ReplyChannel channel(m_midiIn, replyPattern(kPacketReply));
+    if (!takeStrayReplies()) {
+        return false;
+    }
+    if (!m_packetReplies) {
+        m_packetReplies = std::make_unique<ReplyChannel>(m_midiIn, replyPattern(kPacketReply));
+    }
     packet[8] = 0x03;
     m_midiOut->dataOut(packet);
-    if (!channel.wait(timeoutMs)) {
-        qCDebug(hxlib_dbg).noquote() << "Timeout waiting on " + packet.toHexString(' ') + '\n';
-        m_errorText += QStringLiteral("Firmware update failure - timeout after write command.\n") +
-                       packet.toHexString(' ').mid(15, 38);
-        return false;
-    }
     HxMidiData reply;
-    if (!channel.take(reply)) {
+    if (!awaitPacketReply(timeoutMs, reply)) {
+        // Nothing else is outstanding, so an answer within the grace time is this packet's.
+        if (!awaitPacketReply(m_timings.lateReplyGraceMs, reply)) {
+            ++m_unansweredPackets;
+            qCDebug(hxlib_dbg).noquote() << "Timeout waiting on " + packet.toHexString(' ') + '\n';
+            m_errorText +=
+                QStringLiteral("Firmware update failure - timeout after write command.\n") +
+                packet.toHexString(' ').mid(15, 38);
+            return false;
+        }
+        qCDebug(hxlib_dbg).noquote() << "Late answer to " + packet.toHexString(' ', 16);
+    }
+    return judgePacketReply(reply);
+}
+
+bool HxBootControl::awaitPacketReply(int timeoutMs, HxMidiData& reply)
+{
+    return timeoutMs >= 0 && m_packetReplies->wait(timeoutMs) && m_packetReplies->take(reply);
+}
+
+bool HxBootControl::takeStrayReplies()
+{
+    if (m_repliesUnattributable) {
         return false;
     }
+    if (!m_packetReplies) {
+        return true;
+    }
+    HxMidiData stray;
+    while (m_packetReplies->take(stray)) {
+        if (m_blindMode && !isPacketReply(blindPacketReply(stray))) {
+            continue;
+        }
+        // More answers than packets waiting for one: some packet may have been
+        // credited with another's answer.
+        qCDebug(hxlib_dbg).noquote() << "Packet answer without a packet: " + stray.toHexString(' ');
+        m_repliesUnattributable = true;
+        m_errorText += QStringLiteral("The device's answers could not be matched to the firmware "
+                                      "packets sent.\n");
+        return false;
+    }
+    return true;
+}
+
+bool HxBootControl::packetRepliesSettled()
+{
+    if (!takeStrayReplies()) {
+        return false;
+    }
+    if (m_unansweredPackets > 0 && m_packetReplies) {
+        // The answer to a packet that timed out may still be on its way.
+        m_packetReplies->wait(m_timings.lateReplyGraceMs);
+        return takeStrayReplies();
+    }
+    return true;
+}
+
+void HxBootControl::endPacketPhase()
+{
+    m_packetReplies.reset();
+    m_unansweredPackets = 0;
+    m_repliesUnattributable = false;
+}
+
+bool HxBootControl::judgePacketReply(HxMidiData reply)
+{
     if (m_blindMode) {
         reply = blindPacketReply(reply);
     }
@@ -266,6 +339,7 @@ bool HxBootControl::writeFirmwareUpdateMsg(HxMidiData& packet, qint32 timeoutMs)
 
 bool HxBootControl::exitBootCode(HxMidiIdentity* out)
 {
+    endPacketPhase();
     ReplyChannel channel(m_midiIn, replyPattern(kIdentityReply));
     m_midiOut->dataOut(kExit);
     if (!channel.wait(m_timings.exitMs)) {

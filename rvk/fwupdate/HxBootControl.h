@@ -5,6 +5,8 @@
 #include <QString>
 #include <QtGlobal>
 
+#include <memory>
+
 class HxDeviceDetails;
 class HxMidiIdentity;
 class HxMidiIn;
@@ -21,6 +23,9 @@ struct HxBootTimings
     int pollIntervalMs = 20;
     int deviceCheckMs = 400;
     int exitMs = 4000;
+    /// After a packet's time limit, how much longer an answer still counts as
+    /// that packet's, before it is sent again.
+    int lateReplyGraceMs = 2000;
 };
 
 /// Request and reply driver of a pedal's boot code: asks whether it runs,
@@ -31,6 +36,9 @@ class HxBootControl
 {
 public:
     HxBootControl(HxMidiIn* midiIn, HxMidiOut* midiOut, HxDeviceDetails* details);
+    ~HxBootControl();
+    HxBootControl(const HxBootControl&) = delete;
+    HxBootControl& operator=(const HxBootControl&) = delete;
 
     /// F0 00 01 55 42 0C, a byte 8 before the closing F7, and the F7.
     static bool isFirmwarePacket(const HxMidiData& message);
@@ -51,10 +59,20 @@ public:
     /// Whether the last enableBootCode put the pedal into its boot code, rather
     /// than finding it there (perhaps holding part of an earlier image).
     bool enteredBootCode() const { return m_enteredBootCode; }
+    /// Whether the last enableBootCode was refused (01) or failed (02) by the
+    /// boot code itself: the pedal then waits in its boot code.
+    bool enableRefusedByBootCode() const { return m_enableRefused; }
     bool verifyBootDevice(quint16 memberCode);
     /// Sets byte 8 of the caller's packet to 03 and sends it; true when the
     /// pedal accepted it. A message that is not a firmware packet is not sent.
+    /// An answer after the time limit still counts for this packet within the
+    /// grace time; once answers cannot be told apart, nothing more is sent.
     bool writeFirmwareUpdateMsg(HxMidiData& packet, qint32 timeoutMs);
+    /// Whether some packet answer cannot be matched to the packet it answers.
+    bool repliesUnattributable() const { return m_repliesUnattributable; }
+    /// After the last packet: true when every packet answer was matched to its
+    /// packet, waiting the grace time for stray ones when a packet went unanswered.
+    bool packetRepliesSettled();
     bool exitBootCode(HxMidiIdentity* out);
     void throttleOutput();
     bool sendRaw(const HxMidiData& message);
@@ -62,7 +80,13 @@ public:
     QString lastError() const { return m_errorText; }
 
 private:
+    class ReplyChannel;
+
     QString replyPattern(const char* pattern) const;
+    void endPacketPhase();
+    bool awaitPacketReply(int timeoutMs, HxMidiData& reply);
+    bool takeStrayReplies();
+    bool judgePacketReply(HxMidiData reply);
     bool exchange(const char* request, const char* pattern, int timeoutMs);
     bool judgeEnableReply(const HxMidiData& reply, bool replied);
     HxMidiData blindPacketReply(const HxMidiData& reply) const;
@@ -72,6 +96,13 @@ private:
     HxDeviceDetails* m_details;
     const bool m_blindMode;
     bool m_enteredBootCode = false;
+    bool m_enableRefused = false;
+    // One channel for all packet answers of an image, so that a late answer is
+    // seen wherever it lands instead of vanishing with its exchange's channel.
+    std::unique_ptr<ReplyChannel> m_packetReplies;
+    // Packets whose answer never came in time; it may still come.
+    int m_unansweredPackets = 0;
+    bool m_repliesUnattributable = false;
     QString m_errorText;
     HxBootTimings m_timings;
 };

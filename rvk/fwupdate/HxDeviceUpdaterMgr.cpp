@@ -33,20 +33,6 @@ constexpr std::array<RequiredFirmware, 3> kRequired{{
 }};
 constexpr int kUnknownProductRequires = 999;
 
-QString portText(const HxDeviceConnection& connection)
-{
-    return QStringList{
-        QStringLiteral(" MIDI CH: %1").arg(connection.midiIdentity().channel() + 1),
-        QStringLiteral(" MIDI IN: %2 %1")
-            .arg(connection.inPortName())
-            .arg(connection.inPortIndex()),
-        QStringLiteral("MIDI OUT: %2 %1")
-            .arg(connection.outPortName())
-            .arg(connection.outPortIndex()),
-    }
-        .join(QLatin1Char('\n'));
-}
-
 } // namespace
 
 HxDeviceUpdaterMgr::HxDeviceUpdaterMgr(QWidget* parentWidget, QObject* parent)
@@ -77,13 +63,98 @@ void HxDeviceUpdaterMgr::setUpdateInfo(uint key, const HxDeviceUpdateInfo& info)
 
 uint HxDeviceUpdaterMgr::productKey(const HxDeviceConnection& connection)
 {
-    const HxMidiIdentity& identity = connection.midiIdentity();
+    return productKey(connection.midiIdentity());
+}
+
+uint HxDeviceUpdaterMgr::productKey(const HxMidiIdentity& identity)
+{
     return uint(identity.familyId()) << 16 | identity.memberId();
+}
+
+void HxDeviceUpdaterMgr::setBootCodeProduct(const HxDeviceConnection& connection,
+                                            const HxMidiIdentity& product)
+{
+    m_bootProducts.insert(connection.id(), product);
+}
+
+HxMidiIdentity HxDeviceUpdaterMgr::productIdentity(const HxDeviceConnection& connection) const
+{
+    return m_bootProducts.value(connection.id(), connection.midiIdentity());
 }
 
 QString HxDeviceUpdaterMgr::firmwarePath(const HxDeviceConnection& connection) const
 {
-    return m_packages.value(productKey(connection)).firmwarePath;
+    return m_packages.value(productKey(productIdentity(connection))).firmwarePath;
+}
+
+HxDeviceConnection HxDeviceUpdaterMgr::asProduct(const HxDeviceConnection& connection) const
+{
+    const auto product = m_bootProducts.constFind(connection.id());
+    if (product == m_bootProducts.constEnd()) {
+        return connection;
+    }
+    HxDeviceConnection named;
+    named.setIdentityFromReply(product->reply());
+    return named;
+}
+
+QString HxDeviceUpdaterMgr::rowName(const HxDeviceConnection& connection) const
+{
+    return asProduct(connection).deviceName();
+}
+
+QString HxDeviceUpdaterMgr::needsUpdateStatus(const HxDeviceConnection& connection) const
+{
+    if (!HxBootCodeRecovery::runsBootCode(connection.midiIdentity())) {
+        return QLatin1Char(' ') + statusText(connection);
+    }
+    if (!m_bootProducts.contains(connection.id())) {
+        return QStringLiteral(" Waiting in its boot code; it did not say which device it is");
+    }
+    return QStringLiteral(" Waiting in its boot code (Kavri requires v%1+)")
+        .arg(requiredFwVersionText(asProduct(connection)));
+}
+
+QString HxDeviceUpdaterMgr::portText(const HxDeviceConnection& connection) const
+{
+    // A boot code's identity carries no MIDI channel in its channel byte.
+    const QString channel =
+        HxBootCodeRecovery::runsBootCode(connection.midiIdentity())
+            ? QString()
+            : QStringLiteral(" MIDI CH: %1").arg(connection.midiIdentity().channel() + 1);
+    return QStringList{
+        channel,
+        QStringLiteral(" MIDI IN: %2 %1")
+            .arg(connection.inPortName())
+            .arg(connection.inPortIndex()),
+        QStringLiteral("MIDI OUT: %2 %1")
+            .arg(connection.outPortName())
+            .arg(connection.outPortIndex()),
+    }
+        .join(QLatin1Char('\n'));
+}
+
+bool HxDeviceUpdaterMgr::canBeUpdated(const HxDeviceConnection& connection) const
+{
+    if (isUpToDate(connection)) {
+        return false;
+    }
+    // The update of a boot code that named no product would be refused.
+    return !HxBootCodeRecovery::runsBootCode(connection.midiIdentity()) ||
+           m_bootProducts.contains(connection.id());
+}
+
+QString HxDeviceUpdaterMgr::updateButtonText(const HxDeviceConnection& connection) const
+{
+    const QString name = rowName(connection);
+    if (firmwarePath(connection).isEmpty()) {
+        // Kavri ships no firmware: the update flow asks for the image.
+        return QStringLiteral("Update ") + name + QStringLiteral(" from a file...");
+    }
+    const HxDeviceUpdateInfo package = m_packages.value(productKey(productIdentity(connection)));
+    return QStringLiteral("Update ") + name +
+           QStringLiteral(" to v%1").arg(package.version.number) +
+           (package.version.beta ? QStringLiteral(" (beta)") : QString());
 }
 
 int HxDeviceUpdaterMgr::requiredFwVersion(const HxDeviceConnection& connection)
@@ -185,7 +256,7 @@ void HxDeviceUpdaterMgr::buildDialog()
 
     m_rows.clear();
     for (const HxDeviceConnection& connection : qAsConst(m_needsUpdate)) {
-        addRow(connection, QLatin1Char(' ') + statusText(connection),
+        addRow(connection, needsUpdateStatus(connection),
                QStringLiteral(":/images/res/tri_bang.png"));
     }
     for (const HxDeviceConnection& connection : qAsConst(m_valid)) {
@@ -231,8 +302,9 @@ void HxDeviceUpdaterMgr::buildDialog()
 void HxDeviceUpdaterMgr::addRow(const HxDeviceConnection& connection, const QString& status,
                                 const QString& iconPath)
 {
-    auto* item = new QListWidgetItem(connection.deviceName(), m_listWidget);
-    item->setData(Qt::DecorationRole, QPixmap(connection.presetDescription().smallImage));
+    auto* item = new QListWidgetItem(rowName(connection), m_listWidget);
+    item->setData(Qt::DecorationRole,
+                  QPixmap(asProduct(connection).presetDescription().smallImage));
     item->setData(statusRole, status);
     item->setData(portRole, portText(connection));
     item->setData(statusIconRole, QPixmap(iconPath));
@@ -260,10 +332,8 @@ void HxDeviceUpdaterMgr::on_dev_clicked(QListWidgetItem* item)
     if (!m_updateButton) {
         return;
     }
-    if (!isUpToDate(m_currentDevice)) {
-        m_updateButton->setText(QStringLiteral("Update ") + m_currentDevice.deviceName() +
-                                QStringLiteral(" to ") +
-                                getFwVersionWithConnection(m_currentDevice));
+    if (canBeUpdated(m_currentDevice)) {
+        m_updateButton->setText(updateButtonText(m_currentDevice));
         m_updateButton->setEnabled(true);
         m_updateButton->setVisible(true);
     } else {

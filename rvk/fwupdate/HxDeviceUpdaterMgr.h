@@ -47,6 +47,12 @@ public:
     void setUpdateInfo(uint key, const HxDeviceUpdateInfo& info);
     /// The package's firmware image for the pedal; empty without one.
     QString firmwarePath(const HxDeviceConnection& connection) const;
+    /// The product that the boot code of a pedal found there reported in its
+    /// device check (an identity of family 0x12); the pedal is then listed as it.
+    void setBootCodeProduct(const HxDeviceConnection& connection, const HxMidiIdentity& product);
+    /// The Update button's text for a pedal that needs an update: the
+    /// server's version when a package was found, else that a file is picked.
+    QString updateButtonText(const HxDeviceConnection& connection) const;
 
     /// 184, 134 and 144 for the three pedals, 999 for any other.
     static int requiredFwVersion(const HxDeviceConnection& connection);
@@ -62,6 +68,7 @@ public:
 
     /// The key of the pedal's package: family << 16 | member.
     static uint productKey(const HxDeviceConnection& connection);
+    static uint productKey(const HxMidiIdentity& identity);
 
     /// Builds and runs the dialog; a Result.
     int exec();
@@ -91,6 +98,14 @@ private:
     void addRow(const HxDeviceConnection& connection, const QString& status,
                 const QString& iconPath);
     bool isUpToDate(const HxDeviceConnection& connection) const;
+    /// The pedal's identity, or for one in its boot code the product it reported.
+    HxMidiIdentity productIdentity(const HxDeviceConnection& connection) const;
+    /// A pedal in its boot code as the product it reported; others as they are.
+    HxDeviceConnection asProduct(const HxDeviceConnection& connection) const;
+    QString rowName(const HxDeviceConnection& connection) const;
+    QString needsUpdateStatus(const HxDeviceConnection& connection) const;
+    QString portText(const HxDeviceConnection& connection) const;
+    bool canBeUpdated(const HxDeviceConnection& connection) const;
 
     HxDeviceConnection m_currentDevice;
     QList<HxDeviceConnection> m_needsUpdate;
@@ -103,4 +118,6 @@ private:
     QPointer<QPushButton> m_updateButton;
     QString m_currentFirmwarePath;
     QMap<uint, HxDeviceUpdateInfo> m_packages;
+    // By connection id: the product a boot code reported.
+    QMap<quint32, HxMidiIdentity> m_bootProducts;
 };

@@ -17,9 +17,9 @@ const char* const kWrongDeviceText =
 const char* const kTransferFailedText =
     "<h2>Firmware Updated Failed</h2>The system had trouble transferring data.";
 
-const char* const kLeftInBootCodeText =
-    "<br><br>Only part of the new firmware reached the device, so it has been left running its "
-    "boot code. Keep it connected and powered, and run the firmware update again.";
+const char* const kUnmatchedText =
+    "<h2>Firmware Updated Failed</h2>The device's answers could not be matched to the firmware "
+    "packets sent, so it is not known whether it took the whole image.";
 
 } // namespace
 
@@ -67,6 +67,8 @@ bool HxFirmwareInstaller::enterBootCode()
     emit stepStarted(QStringLiteral("Enabling Update Mode"), 0);
     if (!m_bootControl->enableBootCode()) {
         m_errorText = QStringLiteral("Failed to enable Boot-code\n");
+        // Its boot code answered, refusing: the pedal waits there, not in its firmware.
+        m_leftInBootCode = m_bootControl->enableRefusedByBootCode();
         return false;
     }
     if (!m_bootControl->verifyBootDevice(m_details.identity.memberCode())) {
@@ -99,7 +101,8 @@ bool HxFirmwareInstaller::writePackets(const HxFirmwareImage& image)
                 << "Aborting Firmware Update - failures due to writeFirmwareUpdateMsg()";
             qCDebug(hxlib_dbg).noquote() << "BootCtrl Last Error = " + m_bootControl->lastError();
             m_leftInBootCode = true;
-            m_errorText = QLatin1String(kTransferFailedText) + QLatin1String(kLeftInBootCodeText);
+            m_errorText = QLatin1String(
+                m_bootControl->repliesUnattributable() ? kUnmatchedText : kTransferFailedText);
             return false;
         }
         emit packetWritten();
@@ -107,6 +110,14 @@ bool HxFirmwareInstaller::writePackets(const HxFirmwareImage& image)
             qCDebug(hxlib_dbg).noquote()
                 << QStringLiteral("%1% complete").arg((sent + 1) * 100 / count);
         }
+    }
+    // Told to restart, the pedal would run whatever it took; so only when
+    // every packet's own answer was an acceptance.
+    if (!m_bootControl->packetRepliesSettled()) {
+        qCDebug(hxlib_dbg) << "Aborting Firmware Update - packet answers do not match the packets";
+        m_leftInBootCode = true;
+        m_errorText = QLatin1String(kUnmatchedText);
+        return false;
     }
     return true;
 }
@@ -119,6 +130,9 @@ bool HxFirmwareInstaller::writePacket(const HxMidiData& packet)
             return true;
         }
         ++m_writeErrors;
+        if (m_bootControl->repliesUnattributable()) {
+            return false;
+        }
         qCDebug(hxlib_dbg).noquote()
             << QStringLiteral("Firmware Write Failure") + (attempt < triesPerPacket
                                                                ? QStringLiteral(" Trying again")

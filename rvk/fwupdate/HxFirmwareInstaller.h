@@ -13,8 +13,8 @@ class HxFirmwareImage;
 /// three tries (throttled from the first failure on) and leaves the boot
 /// code again. Once the first packet has gone out the installation runs to
 /// its end or to a packet that failed for good, and after a failed packet
-/// the pedal is left in its boot code: told to leave it with part of an
-/// image it would start broken firmware, while in its boot code the update
+/// (or answers that cannot be matched to their packets) the pedal is left in its boot code: told to
+/// leave it with part of an image it would start broken firmware, while in its boot code the update
 /// can simply be run again.
 class HxFirmwareInstaller : public QObject
 {
@@ -30,8 +30,8 @@ public:
     bool install(const HxFirmwareImage& image);
     /// Why the last install failed, in words for the user.
     QString errorText() const { return m_errorText; }
-    /// Whether the last install stopped with the pedal in its boot code and
-    /// part of the image written.
+    /// Whether the last install stopped with the pedal waiting in its boot
+    /// code: part of the image written, or the boot code refused to start.
     bool leftInBootCode() const { return m_leftInBootCode; }
     int writeErrors() const { return m_writeErrors; }
 

@@ -34,8 +34,8 @@ public:
     /// anything else is read as a file or resource path.
     int installFromFile(const QString& pathOrUrl);
     QString errorText() const { return m_errorText; }
-    /// Whether the last installation stopped with part of the image written
-    /// and the pedal kept in its boot code for another try.
+    /// Whether the last installation stopped with the pedal waiting in its
+    /// boot code for another try.
     bool leftInBootCode() const { return m_leftInBootCode; }
 
     /// The acknowledgement time limit for each packet (2000 ms); tests shorten it.

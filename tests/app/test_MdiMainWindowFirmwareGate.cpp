@@ -373,18 +373,17 @@ TEST_F(FirmwareGate, APedalStuckInItsBootCodeIsListedAndRecoveredFromTheServer)
     TestImage image;
     image.product = 1;
     servePackage(1, "0190", image);
-    answerChooser(QStringLiteral("Update Unknown to v"));
-    script.box(QStringLiteral("Check Update Server"));
-    script.dialog<HxUpdateAvailableDialog>([](HxUpdateAvailableDialog* dialog) {
-        dialog->findChild<QPushButton*>(QStringLiteral("installButton"))->click();
-    });
+    // Listed as the Drevon its boot code reports, with the server's package for it.
+    answerChooser(QStringLiteral("Update Drevon to v190"));
     script.box(QStringLiteral("OK"));
     ASSERT_TRUE(startAndScan());
     ASSERT_TRUE(waitFor([this] { return scans.size() == 2; }, scanWaitMs));
     ASSERT_EQ(choosers.size(), 1);
-    EXPECT_EQ(choosers[0].names, QStringList{"Unknown"});
+    EXPECT_EQ(choosers[0].names, QStringList{"Drevon"});
+    EXPECT_EQ(choosers[0].statuses,
+              QStringList{" Waiting in its boot code (Kavri requires v184+)"});
     EXPECT_TRUE(choosers[0].updateOffered);
-    EXPECT_EQ(script.titles, QStringList({"Firmware Update", "Firmware Update Success"}));
+    EXPECT_EQ(script.titles, QStringList({"Firmware Update Success"}));
     EXPECT_EQ(drevon->bootCode().acceptedPackets(), image.sentForm());
     EXPECT_FALSE(drevon->bootCode().inBootMode());
     ASSERT_EQ(scans[1].size(), 1);

@@ -69,6 +69,7 @@ protected:
         t.identityMs = 1000;
         t.deviceCheckMs = 300;
         t.exitMs = 1000;
+        t.lateReplyGraceMs = 300;
         return t;
     }
 

@@ -78,7 +78,8 @@ TEST(DeviceUpdaterMgr, ButtonNamesTheVersionToInstall)
         const char* button;
     };
     const Case cases[] = {
-        {"no package: the required version", false, 0, false, "Update Drevon to v1.84"},
+        // Kavri ships no image, so no version is promised without a package.
+        {"no package: a file is picked", false, 0, false, "Update Drevon from a file..."},
         {"release package", true, 185, false, "Update Drevon to v185"},
         {"beta package", true, 186, true, "Update Drevon to v186 (beta)"},
     };
@@ -151,7 +152,7 @@ TEST(DeviceUpdaterMgr, ButtonsEndTheDialogWithTheirResult)
     const Case cases[] = {
         {"Refresh", HxDeviceUpdaterMgr::Refresh},
         {"Quit Kavri", HxDeviceUpdaterMgr::Quit},
-        {"Update Drevon to v1.84", HxDeviceUpdaterMgr::Update},
+        {"Update Drevon from a file...", HxDeviceUpdaterMgr::Update},
         {nullptr, HxDeviceUpdaterMgr::Closed},
     };
     for (const Case& c : cases) {
@@ -224,6 +225,67 @@ TEST(DeviceUpdaterMgr, PedalInItsBootCodeIsListedAsNeedingAnUpdate)
     HxDeviceUpdaterMgr chooser(nullptr);
     EXPECT_EQ(chooser.getFwVersionWithConnection(loader), "v");
     EXPECT_TRUE(chooser.firmwarePath(loader).isEmpty());
+}
+
+// A pedal in its boot code is listed as the product its device check
+// reported, as waiting there, and without a MIDI channel: the boot identity's
+// channel byte is none.
+TEST(DeviceUpdaterMgr, APedalInItsBootCodeIsListedAsTheProductItReports)
+{
+    HxDeviceConnection loader;
+    loader.setIdentityFromReply(HxMidiData("F0 7E 7F 06 02 00 01 55 02 00 02 00 42 31 30 30 F7"));
+    loader.setInPort(4, QStringLiteral("in 4"));
+    loader.setOutPort(5, QStringLiteral("out 5"));
+    HxMidiIdentity reported(HxMidiData("F0 7E 7F 06 02 00 01 55 12 00 01 00 42 31 30 30 F7"));
+
+    struct Case
+    {
+        const char* what;
+        bool reportsProduct;
+        bool withPackage;
+        const char* name;
+        const char* status;
+        const char* button;
+    };
+    const Case cases[] = {
+        {"reported, no package", true, false, "Drevon",
+         " Waiting in its boot code (Kavri requires v184+)", "Update Drevon from a file..."},
+        {"reported, with package", true, true, "Drevon",
+         " Waiting in its boot code (Kavri requires v184+)", "Update Drevon to v190"},
+        {"no product named", false, false, "Unknown",
+         " Waiting in its boot code; it did not say which device it is", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        HxDeviceUpdaterMgr chooser(nullptr);
+        chooser.addUpdateDevice(loader);
+        if (c.reportsProduct) {
+            chooser.setBootCodeProduct(loader, reported);
+        }
+        if (c.withPackage) {
+            chooser.setUpdateInfo(0x120001, package(190, false));
+        }
+        QString name, status, port, buttonText;
+        bool offered = false;
+        run(chooser, [&](HxDeviceUpdaterMgr& ch) {
+            QListWidgetItem* row = ch.listWidget()->item(0);
+            name = row->text();
+            status = row->data(HxDeviceUpdaterMgr::statusRole).toString();
+            port = row->data(HxDeviceUpdaterMgr::portRole).toString();
+            buttonText = ch.updateButton()->text();
+            offered = ch.updateButton()->isEnabled() && ch.updateButton()->isVisibleTo(ch.dialog());
+            ch.dialog()->reject();
+        });
+        EXPECT_EQ(name, c.name);
+        EXPECT_EQ(status, c.status);
+        EXPECT_EQ(port, "\n MIDI IN: 4 in 4\nMIDI OUT: 5 out 5");
+        EXPECT_EQ(offered, c.button != nullptr);
+        if (c.button) {
+            EXPECT_EQ(buttonText, c.button);
+        }
+        EXPECT_EQ(chooser.currentFirmwarePath(),
+                  c.withPackage ? package(190, false).firmwarePath : QString());
+    }
 }
 
 TEST(DeviceUpdaterMgr, TakeFirstUpdateDeviceEmptiesTheList)

@@ -1,5 +1,6 @@
 #include "cmn/qt/qcmn/IoProgressDialog.h"
 #include "rvk/fwupdate/HxUpdateDialogMgr.h"
+#include "rvk/fwupdate/HxUpdateOutcome.h"
 #include "tests/rvk/fwupdate/BootPedalFixture.h"
 #include "tests/rvk/fwupdate/FirmwareTestImages.h"
 #include "tests/support/TestHttpServer.h"
@@ -24,7 +25,9 @@ protected:
         startPedal(product);
         image.product = product;
         image.fullDataPackets = 6;
-        ASSERT_TRUE(server.start());
+        if (!server.isListening()) {
+            ASSERT_TRUE(server.start());
+        }
         server.serve(QStringLiteral("/fw.syx"), image.bytes());
         manager = std::make_unique<HxUpdateDialogMgr>(dir.path() + QLatin1Char('/'), control.get(),
                                                       &details, &window);
@@ -120,18 +123,50 @@ TEST_F(UpdateDialogMgr, CancelWhileDownloadingEndsBeforeThePedalIsTouched)
     EXPECT_TRUE(received.isEmpty());
 }
 
-TEST_F(UpdateDialogMgr, APartialImageIsReportedWithThePedalLeftInItsBootCode)
+// Whether part of the image went in or the boot code refused to start, the
+// pedal waits in its boot code, and the user is told so, once, with how to go on.
+TEST_F(UpdateDialogMgr, APedalLeftInItsBootCodeIsSaidToWaitThereOnce)
 {
-    startAll(3);
-    HxPedalSimBootFaults faults;
-    faults.dropPacket = HxPedalFaultPick::from(5);
-    bootCode().setFaults(faults);
-    manager->setPacketTimeout(200);
-    EXPECT_EQ(manager->installFromFile(server.url(QStringLiteral("/fw.syx"))), 3);
-    EXPECT_TRUE(manager->leftInBootCode());
-    EXPECT_TRUE(manager->errorText().contains("left running its boot code"));
-    EXPECT_TRUE(bootCode().exits().isEmpty());
-    EXPECT_TRUE(bootCode().inBootMode());
+    struct Case
+    {
+        const char* what;
+        HxPedalSimBootFaults faults;
+        const char* error;
+    };
+    auto faults = [](auto change) {
+        HxPedalSimBootFaults f;
+        change(f);
+        return f;
+    };
+    const Case cases[] = {
+        {"partial image",
+         faults([](HxPedalSimBootFaults& f) { f.dropPacket = HxPedalFaultPick::from(5); }),
+         "<h2>Firmware Updated Failed</h2>"},
+        {"enable rejected", faults([](HxPedalSimBootFaults& f) { f.enableStatus = 1; }),
+         "Failed to enable Boot-code"},
+        {"enable failed", faults([](HxPedalSimBootFaults& f) { f.enableStatus = 2; }),
+         "Failed to enable Boot-code"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TearDown();
+        ports = std::make_unique<HxPedalSimPorts>();
+        startAll(3);
+        bootCode().setFaults(c.faults);
+        manager->setPacketTimeout(200);
+        EXPECT_EQ(manager->installFromFile(server.url(QStringLiteral("/fw.syx"))), 3);
+        EXPECT_TRUE(manager->leftInBootCode());
+        EXPECT_TRUE(bootCode().exits().isEmpty());
+        EXPECT_TRUE(bootCode().inBootMode());
+
+        const HxUpdateOutcome outcome =
+            HxUpdateOutcome::fromInstallerCode(3, manager->errorText(), manager->leftInBootCode());
+        EXPECT_EQ(outcome.result, HxUpdateOutcome::Incomplete);
+        EXPECT_TRUE(outcome.text.startsWith(QLatin1String(c.error))) << qPrintable(outcome.text);
+        EXPECT_EQ(outcome.text.count(QStringLiteral("boot code"), Qt::CaseInsensitive), 1)
+            << qPrintable(outcome.text);
+        EXPECT_TRUE(outcome.text.contains("Device &gt; Detect Devices"));
+    }
 }
 
 } // namespace
