@@ -191,7 +191,7 @@ void HxMdiEditor::createPresetTable()
     m_model->setDescription(m_description);
     connect(m_model.get(), &HxPresetDataModel::presetDataChanged, this,
             &HxMdiEditor::presetDataChanged);
-    connect(m_model.get(), &HxPresetDataModel::newCommand, m_undoStack, &QUndoStack::push);
+    connect(m_model.get(), &HxPresetDataModel::newCommand, this, &HxMdiEditor::takeCommand);
     connect(m_model.get(), &HxPresetDataModel::focusedItemChanged, this,
             &HxMdiEditor::onFocusedItemChanged);
 
@@ -334,7 +334,7 @@ void HxMdiEditor::pasteInsert()
 
 void HxMdiEditor::pasteAtSelection(bool insert)
 {
-    if (!m_tableView->hasSelection()) {
+    if (!m_tableView->hasSelection() || refuseEditWhileBusy()) {
         return;
     }
     const QMimeData* mime = QApplication::clipboard()->mimeData();
@@ -375,6 +375,9 @@ bool HxMdiEditor::acceptsMimeData(const QMimeData* mime)
 
 void HxMdiEditor::changePresets(const HxPresetDataLocations& locations)
 {
+    if (refuseEditWhileBusy()) {
+        return;
+    }
     const QModelIndex focused = m_model->focusedIndex();
     m_model->changePresets(locations);
     emit m_tableView->itemSelected(focused);
@@ -451,17 +454,55 @@ HxDevItem* HxMdiEditor::deviceItem() const
 
 // Busy and clean states.
 
-void HxMdiEditor::makeBusy()
+void HxMdiEditor::takeCommand(QUndoCommand* command)
 {
+    // A read would wipe the edit and a write would mark it written; the
+    // transfer's own result is the one edit that goes in.
+    if (!m_takingTransfer && refuseEditWhileBusy()) {
+        delete command;
+        return;
+    }
+    m_undoStack->push(command);
+}
+
+bool HxMdiEditor::refuseEditWhileBusy()
+{
+    if (!isBusy()) {
+        return false;
+    }
+    const QString text = m_transfer == Transfer::Write
+                             ? tr("Presets are being written: the edit was not taken")
+                             : tr("Presets are being read: the edit was not taken");
+    qCDebug(hxlib_dbg).noquote() << deviceName() << text;
+    showStatusMessage(text);
+    emit userNotice(text);
+    return true;
+}
+
+void HxMdiEditor::makeBusy(Transfer kind)
+{
+    m_transfer = kind;
     m_readAction->setEnabled(false);
     m_tableView->setEnabled(false);
     m_saveAction->setEnabled(false);
+    // The history is a way to undo as well.
+    m_undoView->setEnabled(false);
     m_programChangeGate = false;
+    if (m_gui) {
+        m_gui->setReadingShadeHidden(false, kind == Transfer::Write
+                                                ? QStringLiteral("WRITING PRESETS...")
+                                                : QStringLiteral("READING PRESETS..."));
+    }
     emit devStatusChanged();
 }
 
 void HxMdiEditor::makeReady()
 {
+    m_transfer = Transfer::None;
+    m_undoView->setEnabled(true);
+    if (m_gui) {
+        m_gui->setReadingShadeHidden(true);
+    }
     m_readAction->setEnabled(!isOffline());
     m_tableView->setEnabled(true);
     if (m_model->hasDescription()) {
@@ -488,6 +529,13 @@ void HxMdiEditor::reselect()
 
 void HxMdiEditor::setPresetTableEnabled(bool enable)
 {
+    if (enable) {
+        m_transfer = Transfer::None;
+        if (m_gui) {
+            m_gui->setReadingShadeHidden(true);
+        }
+    }
+    m_undoView->setEnabled(enable);
     m_readAction->setEnabled(enable && !isOffline());
     m_tableView->setEnabled(enable);
     if (!enable) {

@@ -29,6 +29,7 @@ class QAction;
 class QFrame;
 class QStackedWidget;
 class QToolBar;
+class QUndoCommand;
 class QUndoStack;
 class QUndoView;
 
@@ -73,6 +74,8 @@ public:
     QString esnString() const { return m_connection.esnString(); }
     HxDeviceIdentity deviceIdentity() const { return m_connection.identity(); }
     bool isOffline() const { return m_connection.outPortIndex() == -1; }
+    /// A read or write runs; until it ends the table takes no edit.
+    bool isBusy() const { return m_transfer != Transfer::None; }
 
     /// The front panel's window in the scene; null without a front panel.
     HxDevItem* deviceItem() const;
@@ -139,6 +142,9 @@ signals:
     void execAction(HxMdiEditorAction action, HxPresetDataLocations locations);
     void firmwareDrop(HxMidiData md);
     void deviceDetailsPressed(HxMultiDev* gui);
+    /// Something the user must see over the whole window: a transfer that
+    /// failed, an edit refused while one runs.
+    void userNotice(QString text);
 
 public slots:
     void detailsPressed();
@@ -190,10 +196,24 @@ private:
     void onFocusedItemChanged(const HxMidiData& md, bool updateHardware);
     void onSaveWriteTriggered();
     void onReadTriggered();
-    void makeBusy();
+    enum class Transfer
+    {
+        None,
+        Read,
+        Write
+    };
+    void makeBusy(Transfer kind);
     void makeReady();
     void reselect();
     void pasteAtSelection(bool insert);
+    /// Every edit of the table arrives here as its undo command.
+    void takeCommand(QUndoCommand* command);
+    /// True, after saying so, while a transfer runs.
+    bool refuseEditWhileBusy();
+    void markWrittenClean(int number);
+    /// Marks and reports the write's end; true when every preset went in.
+    bool finishWrite(int status);
+    QString writeFailureText(int status) const;
     int productCode() const;
     /// The low byte of the front panel's key: the product its messages name.
     quint8 panelProduct() const;
@@ -223,6 +243,18 @@ private:
     QModelIndex m_savedFocus;
     QString m_backupFolder;
     QString m_backupError;
+    // One preset handed to the pedal by the running write.
+    struct WrittenPreset
+    {
+        int index;
+        int number;
+        HxMidiData bytes;
+        bool acknowledged;
+    };
+    QList<WrittenPreset> m_written;
+    Transfer m_transfer = Transfer::None;
+    // The transfer's own result is going into the table.
+    bool m_takingTransfer = false;
     bool m_readingAll = false;
     bool m_closing = false;
     bool m_programChangeGate = true;

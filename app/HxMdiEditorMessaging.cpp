@@ -21,6 +21,8 @@
 namespace {
 
 constexpr int statusMs = 2000;
+// A failure stays long enough to be read whole.
+constexpr int failureStatusMs = 12000;
 constexpr quint8 editBufferOpcode = 0x62;
 
 const HxMidiData batchHeader(QByteArray::fromHex("0001551401"));
@@ -246,6 +248,7 @@ void HxMdiEditor::handleBatchPresetsFetched(int status, int value, const HxMidiD
     if (status != static_cast<int>(HxBatchStatus::Done) || rest.isEmpty()) {
         // A failed read leaves the table as it was, and usable.
         m_statPanel.showStatus(tr("Sadness, problems reading presets"), statusMs);
+        emit userNotice(tr("%1: problems reading presets").arg(deviceName()));
         makeReady();
         reselect();
         return;
@@ -255,7 +258,9 @@ void HxMdiEditor::handleBatchPresetsFetched(int status, int value, const HxMidiD
     if (m_undoStack->count() == 0 || !m_model->isDirty()) {
         m_model->setPresets(rest);
     } else {
+        m_takingTransfer = true;
         applyPresetList(rest, tr("Fetch Presets"));
+        m_takingTransfer = false;
         setPresetTableClean();
     }
     m_programChangeGate = gate;
@@ -277,6 +282,7 @@ void HxMdiEditor::handleBatchResponce_fetchDone(int subop)
         backupPresets(QString(), true);
     } else {
         m_statPanel.showStatus(tr("Sadness, problems reading presets"), statusMs);
+        emit userNotice(tr("%1: problems reading presets").arg(deviceName()));
     }
     makeReady();
     reselect();
@@ -295,30 +301,102 @@ void HxMdiEditor::handleBatchResponce_writePresets(int subop, int cmdArg1,
     switch (static_cast<HxBatchStatus>(subop)) {
     case HxBatchStatus::Done:
         qCDebug(hxlib_verbose) << "Write Presets Complete";
-        setPresetTableClean();
-        backupPresets(QString(), true);
-        makeReady();
-        m_statPanel.showStatus(tr("Preset write complete"), statusMs);
+        if (finishWrite(subop)) {
+            backupPresets(QString(), true);
+            makeReady();
+            m_statPanel.showStatus(tr("Preset write complete"), statusMs);
+        } else {
+            makeReady();
+        }
         break;
     case HxBatchStatus::NothingToDo:
     case HxBatchStatus::Cancelled:
-        m_model->updateDirty();
+        finishWrite(subop);
         setPresetTableEnabled(true);
         break;
     case HxBatchStatus::InProgress:
-        m_model->setPresetClean(cmdArg1);
+        markWrittenClean(cmdArg1);
         m_statPanel.showStatus(
             tr("Writing preset %1 of %2").arg(restValue(rest, 0, -1)).arg(restValue(rest, 1, 0)),
             statusMs);
         break;
     case HxBatchStatus::TimedOut:
-        m_model->updateDirty();
+        finishWrite(subop);
         makeReady();
         break;
     default:
         qCDebug(hxlib_dbg) << "WritePresetsResponce: Unknown Response: " << subop;
+        finishWrite(subop);
         makeReady();
         break;
+    }
+}
+
+void HxMdiEditor::markWrittenClean(int number)
+{
+    // The acknowledgement names the number only: the preset is clean when
+    // what went out for that number is still what the table holds.
+    const HxMidiDataList_t table = m_model->allPresets();
+    for (WrittenPreset& written : m_written) {
+        if (written.number != number) {
+            continue;
+        }
+        written.acknowledged = true;
+        if (table.value(written.index) == written.bytes) {
+            m_model->setPresetClean(written.index);
+        }
+    }
+}
+
+bool HxMdiEditor::finishWrite(int status)
+{
+    QStringList done;
+    QStringList missing;
+    for (const WrittenPreset& written : qAsConst(m_written)) {
+        (written.acknowledged ? done : missing) << m_description.locationName(written.number);
+    }
+    m_written.clear();
+    m_model->updateDirty();
+    if (missing.isEmpty()) {
+        if (!m_model->isDirty()) {
+            m_undoStack->setClean();
+        }
+        hardware_sendMIDI(displayRestoreMessage());
+        return true;
+    }
+    // Long lists name their first few; the count says the rest.
+    const auto names = [](const QStringList& list) {
+        constexpr int shown = 8;
+        if (list.size() <= shown) {
+            return list.join(QStringLiteral(", "));
+        }
+        return QStringLiteral("%1 and %2 more")
+            .arg(list.mid(0, shown).join(QStringLiteral(", ")))
+            .arg(list.size() - shown);
+    };
+    QString text = tr("%1: preset write failed, %2.").arg(deviceName(), writeFailureText(status));
+    text += QLatin1Char('\n') + (done.isEmpty() ? tr("Nothing was written.")
+                                                : tr("Written: %1.").arg(names(done)));
+    text += QLatin1Char('\n') + tr("Not written: %1.").arg(names(missing));
+    qCWarning(hxlib_errors).noquote() << text;
+    m_statPanel.showStatus(text, failureStatusMs);
+    emit userNotice(text);
+    return false;
+}
+
+QString HxMdiEditor::writeFailureText(int status) const
+{
+    switch (static_cast<HxBatchStatus>(status)) {
+    case HxBatchStatus::TimedOut:
+        return tr("the pedal stopped answering");
+    case HxBatchStatus::NotReady:
+        return tr("the pedal was busy with another transfer");
+    case HxBatchStatus::Cancelled:
+        return tr("the write was cancelled");
+    case HxBatchStatus::Failed:
+        return tr("the pedal refused it");
+    default:
+        return tr("the pedal's answer was not understood");
     }
 }
 
@@ -331,7 +409,7 @@ void HxMdiEditor::readAllPresets()
     }
     // What the read brings replaces the table: edits go to the collection tree first.
     saveChangedPresets();
-    makeBusy();
+    makeBusy(Transfer::Read);
     HxMidiDataList_t request{makeBatchMsg(HxBatchOps::FetchPresets), makeBatchValueMsg(0),
                              makeBatchValueMsg(static_cast<quint32>(m_description.presetCount))};
     m_readingAll = true;
@@ -355,9 +433,21 @@ void HxMdiEditor::fetchPreset(int number)
 
 void HxMdiEditor::writePresets()
 {
-    makeBusy();
+    if (isBusy()) {
+        return;
+    }
     HxMidiDataList_t request{makeBatchMsg(HxBatchOps::WritePresets)};
-    request << m_model->changedPresets();
+    m_written.clear();
+    const HxMidiDataList_t table = m_model->allPresets();
+    for (int i = 0; i < table.size(); ++i) {
+        if (m_model->isPresetModified(i)) {
+            const HxMidiData& preset = table.at(i);
+            m_written << WrittenPreset{i, preset.get14(static_cast<int>(m_description.numberOffset)),
+                                      preset, false};
+            request << preset;
+        }
+    }
+    makeBusy(Transfer::Write);
     emit devStatusChanged();
     sendBatch(request);
 }
@@ -407,6 +497,9 @@ void HxMdiEditor::on_editBufferChanged(bool isDirty)
     if (!m_device) {
         return;
     }
+    if (isDirty && refuseEditWhileBusy()) {
+        return;
+    }
     const HxMidiData buffer = m_device->editBuffer();
     if (isDirty) {
         m_model->changeFocusedPreset(buffer);
@@ -417,6 +510,9 @@ void HxMdiEditor::on_editBufferChanged(bool isDirty)
 
 void HxMdiEditor::on_savePresetInTable(QString undoStr, HxMidiData pdata)
 {
+    if (refuseEditWhileBusy()) {
+        return;
+    }
     const HxPresetEntry entry = entryAtOwnNumber(pdata);
     m_model->makeReplaceCommand(entry, undoStr);
     m_model->setPresetClean(entry.destinationIndex);

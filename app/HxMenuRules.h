@@ -34,6 +34,8 @@ struct HxMenuStates
     bool paste = false;
     bool pasteInsert = false;
     bool selectAll = false;
+    /// Undo and Redo reach the focused editor's stack.
+    bool undoRedo = false;
     bool arrangements = false;
     /// Close, Next, Previous and the separator before them.
     bool windowNavigation = false;

@@ -51,8 +51,7 @@ HxFocusSituation editorSituation(HxMdiEditorBase* editor)
     if (!device || device->isOffline()) {
         return HxFocusSituation::OfflineEditor;
     }
-    return device->readAction()->isEnabled() ? HxFocusSituation::IdleEditor
-                                             : HxFocusSituation::BusyEditor;
+    return device->isBusy() ? HxFocusSituation::BusyEditor : HxFocusSituation::IdleEditor;
 }
 
 } // namespace
@@ -385,7 +384,6 @@ void MdiMainWindow::updateMenus()
     if (editor && editor != m_currentEditor) {
         m_currentEditor = editor;
         fillDeviceDetails(qobject_cast<HxMdiEditor*>(editor->owner()));
-        m_undoGroup->setActiveStack(editor->undoStack());
     }
     const bool treeFocus = treeHasFocus();
     if (treeFocus) {
@@ -409,6 +407,16 @@ void MdiMainWindow::updateMenus()
         inputs.canCut = m_treeView->canCut();
     }
     const HxMenuStates states = menuStates(inputs);
+    if (editor) {
+        m_undoGroup->setActiveStack(states.undoRedo ? editor->undoStack() : nullptr);
+    } else if (!treeFocus) {
+        // The stack left active from before must not undo into a transfer.
+        for (HxMdiEditor* open : editors()) {
+            if (open->isBusy() && m_undoGroup->activeStack() == open->undoStack()) {
+                m_undoGroup->setActiveStack(nullptr);
+            }
+        }
+    }
     m_firmwareUpdateAct->setEnabled(states.firmwareUpdate);
     m_backupAct->setEnabled(states.backupPresets);
     m_restoreAct->setEnabled(states.restorePresets);

@@ -271,6 +271,11 @@ void MdiMainWindow::connectEditor(HxMdiEditor* editor, HxDeviceMgr* mgr, bool of
         mgr->addDataReciver(editor->connection().id(), editor);
     }
     connect(editor, &HxMdiEditor::selectionUpdate, this, &MdiMainWindow::updateMenus);
+    connect(editor, &HxMdiEditor::userNotice, this, [this](const QString& text) {
+        if (m_hud) {
+            m_hud->showMessage(text, 6000, 400);
+        }
+    });
     connect(editor, &HxMdiEditor::savePresets, this,
             [this, editor](const QString& name) { addCollectionFromEditor(name, editor); });
 }

@@ -1090,7 +1090,7 @@ void HxMultiDev::fadeIn()
     }
 }
 
-void HxMultiDev::setReadingShadeHidden(bool hidden)
+void HxMultiDev::setReadingShadeHidden(bool hidden, const QString& label)
 {
     if (hidden == shadeHidden_ || !window_ || !window_->scene()) {
         return;
@@ -1108,7 +1108,7 @@ void HxMultiDev::setReadingShadeHidden(bool hidden)
     shade_->setPen(Qt::NoPen);
     shade_->setZValue(window_->zValue() + 1000);
     for (int i = 0; i < 2; ++i) {
-        auto* text = new QGraphicsSimpleTextItem(QStringLiteral("READING PRESETS..."), shade_);
+        auto* text = new QGraphicsSimpleTextItem(label, shade_);
         QFont font(QStringLiteral("Monospace"));
         font.setPointSize(80);
         text->setFont(font);

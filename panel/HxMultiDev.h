@@ -137,7 +137,9 @@ public slots:
     void setPresetDescription(const HxPresetDescription& description);
     void setDescription(const QString& text) { description_ = text; }
     void fadeIn();
-    void setReadingShadeHidden(bool hidden);
+    /// The shade takes every input to the panel while a transfer runs; text names it.
+    void setReadingShadeHidden(bool hidden,
+                               const QString& text = QStringLiteral("READING PRESETS..."));
     void resetExpAssignment() {}
 
 signals:

@@ -8,10 +8,16 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QApplication>
+#include <QClipboard>
 #include <QCloseEvent>
 #include <QLabel>
+#include <QMimeData>
 #include <QTimer>
 #include <QUndoStack>
+
+#include <functional>
+#include <memory>
 
 namespace {
 
@@ -349,6 +355,7 @@ TEST(HxMdiEditorMessaging, RepliesReadTheirPayload)
     t.selectCells({{4, 0}, {5, 0}});
     t.editor->paste();
     ASSERT_TRUE(t.model()->isPresetModified(8));
+    t.editor->writePresets();
     t.editor->batchResponce(
         {makeBatchStatusValueMsg(HxBatchOps::WriteResult, HxBatchStatus::InProgress, 8),
          makeBatchValueMsg(1), makeBatchValueMsg(2)});
@@ -417,7 +424,8 @@ TEST(HxMdiEditorMessaging, TheReadingShadeCoversThePanelUntilTheReadEnds)
         ASSERT_NE(panel, nullptr);
         EditorUnderTest t(editorConnection(1, true), panel);
         t.editor->readAllPresets();
-        EXPECT_FALSE(panel->hasReadingShade());
+        // From the request on, also while backups answer for the pedal.
+        EXPECT_TRUE(panel->hasReadingShade());
         for (int n = 0; n < 3; ++n) {
             t.editor->batchResponce(
                 {makeBatchStatusMsg(HxBatchOps::FetchProgress, HxBatchStatus::InProgress),
@@ -428,4 +436,140 @@ TEST(HxMdiEditorMessaging, TheReadingShadeCoversThePanelUntilTheReadEnds)
         EXPECT_FALSE(panel->hasReadingShade());
         EXPECT_TRUE(isReady(t));
     }
+}
+
+// Each way an edit reaches the table, tried while a read or a write runs: the
+// table, its history and its marks stay as they were, and the editor says why.
+// The same routes on the idle editor show that each one does reach the table.
+TEST(HxMdiEditorMessaging, ABusyEditorTakesNoEditFromAnyRoute)
+{
+    EditorUnderTest bank(editorConnection(1, false));
+    PanelRig rig;
+    HxMultiDev* panel = rig.open(editorConnection(1, true, 2));
+    ASSERT_NE(panel, nullptr);
+    EditorUnderTest t(editorConnection(1, true, 2), panel);
+    t.editor->batchResponce(
+        replyWithValue(HxBatchOps::ChangedPresetsDone, HxBatchStatus::Done, 0, tableOf(bank)));
+    QStringList notices;
+    QObject::connect(t.editor, &HxMdiEditor::userNotice,
+                     [&](const QString& text) { notices << text; });
+    const HxMidiData other = tableOf(bank).at(7);
+    std::unique_ptr<QMimeData> copied(t.model()->mimeData({t.model()->index(3, 1)}));
+    ASSERT_TRUE(copied);
+
+    struct Route
+    {
+        const char* name;
+        std::function<void()> edit;
+    };
+    const Route routes[] = {
+        {"paste", [&] { t.editor->paste(); }},
+        {"paste insert", [&] { t.editor->pasteInsert(); }},
+        {"drop on the table",
+         [&] {
+             t.model()->dropMimeData(copied.get(), Qt::CopyAction, 20, 0, QModelIndex());
+         }},
+        {"rename in the table",
+         [&] { t.model()->setData(t.model()->index(2, 0), QStringLiteral("RENAMED")); }},
+        {"name transform",
+         [&] {
+             HxPresetDataLocations where;
+             where.indexes = {t.model()->index(2, 1)};
+             where.presets = {t.desc().renamePreset(other, QStringLiteral("SUFFIXED"))};
+             t.editor->changePresets(where);
+         }},
+        // What a turned knob ends in: the device model's edit buffer changed.
+        {"knob on the panel",
+         [&] {
+             HxDeviceBase* device = t.editor->deviceModel();
+             ASSERT_TRUE(device->loadPreset(t.desc().withPresetNumber(other, 0)));
+             emit device->editBufferChanged(true);
+         }},
+        {"preset stored on the pedal",
+         [&] {
+             t.editor->on_savePresetInTable(QStringLiteral("Store"),
+                                            t.desc().withPresetNumber(other, 30));
+         }},
+    };
+    enum Kind
+    {
+        Read,
+        Write,
+        Idle
+    };
+    for (Kind kind : {Read, Write, Idle}) {
+        for (const Route& route : routes) {
+            SCOPED_TRACE(std::string(route.name) + (kind == Read    ? ", reading"
+                                                    : kind == Write ? ", writing"
+                                                                    : ", idle"));
+            t.editor->batchResponce(replyWithValue(HxBatchOps::ChangedPresetsDone,
+                                                   HxBatchStatus::Done, 0, tableOf(bank)));
+            t.editor->undoStack()->clear();
+            t.select(0, 0);
+            t.selectCells({{10, 0}});
+            QApplication::clipboard()->setMimeData(t.model()->mimeData({t.model()->index(3, 1)}));
+            if (kind == Read) {
+                t.editor->readAllPresets();
+            } else if (kind == Write) {
+                // One edit of its own to write.
+                t.model()->replacePresetAt(t.model()->index(40, 0),
+                                           t.desc().withPresetNumber(other, 80), true);
+                t.editor->writePresets();
+            }
+            ASSERT_EQ(t.editor->isBusy(), kind != Idle);
+            // The shade keeps the mouse off the panel's controls meanwhile.
+            EXPECT_EQ(panel->hasReadingShade(), kind != Idle);
+            const HxMidiDataList_t before = t.model()->allPresets();
+            const int dirtyBefore = t.model()->changedPresets().size();
+            notices.clear();
+            route.edit();
+            // A knob's change reaches the table from the device model's event ring.
+            if (kind == Idle) {
+                EXPECT_TRUE(processEventsUntil([&] { return t.model()->allPresets() != before; }));
+                EXPECT_TRUE(notices.isEmpty());
+                continue;
+            }
+            EXPECT_TRUE(processEventsUntil([&] { return !notices.isEmpty(); }));
+            EXPECT_TRUE(t.model()->allPresets() == before);
+            EXPECT_EQ(t.model()->changedPresets().size(), dirtyBefore);
+            EXPECT_EQ(t.editor->undoStack()->count(), 0);
+            ASSERT_EQ(notices.size(), 1);
+            EXPECT_EQ(notices.first(), t.editor->statPanel()->statusLabel()->text());
+            EXPECT_TRUE(notices.first().contains(kind == Write ? QLatin1String("being written")
+                                                               : QLatin1String("being read")))
+                << notices.first().toStdString();
+            t.editor->batchResponce(kind == Write
+                                        ? reply(HxBatchOps::WriteResult, HxBatchStatus::Cancelled)
+                                        : reply(HxBatchOps::FetchDone, HxBatchStatus::Cancelled));
+            ASSERT_FALSE(t.editor->isBusy());
+        }
+    }
+}
+
+// However the table came to differ from what a write sent, an acknowledgement
+// marks a preset clean only while the table still holds the bytes written.
+TEST(HxMdiEditorMessaging, AWrittenPresetIsCleanOnlyWhileTheTableHoldsWhatWentOut)
+{
+    OnlineDrevon o;
+    EditorUnderTest& t = o.t;
+    const HxMidiDataList_t bank = tableOf(o.bank);
+    t.model()->replacePresetAt(t.model()->index(4, 0), t.desc().withPresetNumber(bank.at(1), 8),
+                               true);
+    t.model()->replacePresetAt(t.model()->index(5, 0), t.desc().withPresetNumber(bank.at(3), 10),
+                               true);
+    t.editor->writePresets();
+    ASSERT_EQ(t.batches.last().size(), 3);
+    // Preset 10 changes after it went out.
+    t.model()->replacePresetAt(t.model()->index(5, 0), t.desc().withPresetNumber(bank.at(5), 10),
+                               true);
+    for (quint32 number : {8u, 10u, 30u}) {
+        t.editor->batchResponce(
+            {makeBatchStatusValueMsg(HxBatchOps::WriteResult, HxBatchStatus::InProgress, number),
+             makeBatchValueMsg(1), makeBatchValueMsg(2)});
+    }
+    t.editor->batchResponce(reply(HxBatchOps::WriteResult, HxBatchStatus::Done));
+    EXPECT_FALSE(t.model()->isPresetModified(8));
+    EXPECT_TRUE(t.model()->isPresetModified(10));
+    EXPECT_EQ(t.model()->changedPresets(), (HxMidiDataList_t{t.model()->allPresets().at(10)}));
+    EXPECT_TRUE(t.editor->saveAction()->isEnabled());
 }

@@ -341,36 +341,40 @@ TEST(MenuRules, EnabledActionsPerSituation)
         HxMenuStates out;
     };
     // Fields of out: firmware, backup, restore, cut, copy, paste, paste insert,
-    // select all, arrangements, window navigation.
+    // select all, undo and redo, arrangements, window navigation.
     const Case cases[] = {
         {"nothing",
          {F::Nothing, true, true, true, false},
-         {false, false, false, false, false, false, false, false, false, false}},
+         {false, false, false, false, false, false, false, false, false, false, false}},
         {"nothing, pedals in the scene",
          {F::Nothing, false, false, false, true},
-         {false, false, false, false, false, false, false, false, true, false}},
+         {false, false, false, false, false, false, false, false, false, true, false}},
         {"offline editor, selection and presets to paste",
          {F::OfflineEditor, true, true, false, true},
-         {false, true, true, false, true, true, true, true, true, true}},
+         {false, true, true, false, true, true, true, true, true, true, true}},
         {"offline editor, nothing selected",
          {F::OfflineEditor, false, false, false, true},
-         {false, true, true, false, false, false, false, true, true, true}},
+         {false, true, true, false, false, false, false, true, true, true, true}},
+        // A read or write runs: copying is harmless, every edit is refused.
         {"busy editor",
          {F::BusyEditor, true, true, false, true},
-         {false, false, false, false, true, true, true, true, true, true}},
+         {false, false, false, false, true, false, false, true, false, true, true}},
         {"idle editor",
          {F::IdleEditor, false, true, false, true},
-         {true, true, true, false, true, false, false, true, true, true}},
+         {true, true, true, false, true, false, false, true, true, true, true}},
+        {"idle editor, presets to paste",
+         {F::IdleEditor, true, true, false, true},
+         {true, true, true, false, true, true, true, true, true, true, true}},
         {"tree with a selection",
          {F::CollectionTree, true, true, true, false},
-         {false, false, false, true, true, true, true, false, false, false}},
+         {false, false, false, true, true, true, true, false, false, false, false}},
         {"tree without a selection",
          {F::CollectionTree, true, false, true, false},
-         {false, false, false, false, false, true, true, false, false, false}},
+         {false, false, false, false, false, true, true, false, false, false, false}},
         // An editor never cuts, whatever it says of itself.
         {"editor that could cut",
          {F::IdleEditor, false, true, true, false},
-         {true, true, true, false, true, false, false, true, false, true}},
+         {true, true, true, false, true, false, false, true, true, false, true}},
     };
     for (const Case& c : cases) {
         EXPECT_TRUE(menuStates(c.in) == c.out) << c.name;
