@@ -283,3 +283,91 @@ TEST_F(EditorOnPedal, FaultsEndInExactPresetsOrAStatedFailure)
         }
     }
 }
+
+// A write the pedal refuses or gives up on part-way: the presets the pedal
+// took are clean, the others stay marked, and the editor says which are which
+// and why, on its status panel and to the main window's overlay.
+TEST_F(EditorOnPedal, AWriteThatFailsSaysWhichPresetsWentInAndWhy)
+{
+    struct Case
+    {
+        const char* name;
+        HxPedalSimFaults faults;
+        int taken; // presets the pedal stores before the fault; -1 some but not all
+        const char* why;
+    };
+    QList<Case> cases;
+    {
+        HxPedalSimFaults f;
+        f.refuseWrite = HxPedalFaultPick::all();
+        cases << Case{"every write refused", f, 0, "the pedal refused it"};
+    }
+    {
+        HxPedalSimFaults f;
+        f.refuseWrite = HxPedalFaultPick::from(2);
+        cases << Case{"refused after the first", f, 1, "the pedal refused it"};
+    }
+    {
+        HxPedalSimFaults f;
+        f.silentAfter = 2;
+        // Which message is the last one it takes depends on what else the editor sends.
+        cases << Case{"silent part-way", f, -1, "the pedal stopped answering"};
+    }
+    ASSERT_TRUE(connectPedal(1));
+    const QList<int> edited = {10, 11, 12};
+    int round = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ++round;
+        openEditor();
+        QStringList notices;
+        QObject::connect(editor->editor, &HxMdiEditor::userNotice,
+                         [&](const QString& text) { notices << text; });
+        ASSERT_TRUE(readAll());
+        const HxMidiDataList_t store = pedal->presets();
+        for (int n : edited) {
+            HxPresetDataLocations where;
+            where.indexes = {editor->model()->index(n / 2, n % 2)};
+            where.presets = {editor->desc().renamePreset(
+                store.at(n), QStringLiteral("C%1 P%2").arg(round).arg(n))};
+            editor->editor->changePresets(where);
+        }
+        pedal->setFaults(c.faults);
+        editor->editor->saveAction()->trigger();
+        const bool ended = waitReady();
+        pedal->setFaults(HxPedalSimFaults());
+        ASSERT_TRUE(ended);
+
+        ASSERT_EQ(notices.size(), 1);
+        const QString text = notices.first();
+        EXPECT_EQ(status(), text);
+        EXPECT_TRUE(text.contains(QLatin1String(c.why))) << text.toStdString();
+        const QStringList lines = text.split(QLatin1Char('\n'));
+        ASSERT_EQ(lines.size(), 3) << text.toStdString();
+        const HxMidiDataList_t after = pedal->presets();
+        const HxMidiDataList_t table = editor->model()->allPresets();
+        int taken = 0;
+        for (int n : edited) {
+            const QString where = editor->desc().locationName(n);
+            const bool stored = after.at(n) == table.at(n);
+            taken += stored ? 1 : 0;
+            // What the pedal holds is clean and named written; the rest is neither.
+            EXPECT_EQ(editor->model()->isPresetModified(n), !stored) << n;
+            EXPECT_EQ(lines.at(1).contains(where), stored) << n << " " << text.toStdString();
+            EXPECT_EQ(lines.at(2).contains(where), !stored) << n << " " << text.toStdString();
+            if (!stored) {
+                EXPECT_EQ(after.at(n), store.at(n)) << n;
+            }
+        }
+        if (c.taken >= 0) {
+            EXPECT_EQ(taken, c.taken);
+        } else {
+            EXPECT_LT(taken, edited.size());
+        }
+        if (taken == 0) {
+            EXPECT_EQ(lines.at(1), QStringLiteral("Nothing was written."));
+        }
+        EXPECT_TRUE(editor->editor->saveAction()->isEnabled());
+        closeEditor();
+    }
+}

@@ -18,6 +18,7 @@
 #include <QGraphicsScene>
 #include <QLabel>
 #include <QUndoGroup>
+#include <QUndoView>
 
 namespace {
 
@@ -387,4 +388,63 @@ TEST_F(MainWindowEditors, TheDescriptionShowsPortNamesWithoutTheirNumberPrefixes
                       .arg(QLatin1String(c.shownIn), QLatin1String(c.shownOut)));
         ++channel;
     }
+}
+
+// While a write runs the Edit menu offers no edit for its editor; a write the
+// pedal refuses is told on the overlay, and the edits are offered again.
+TEST_F(MainWindowEditors, AWriteTakesTheEditsOffTheMenuAndItsFailureIsShown)
+{
+    const auto drevon = addPedal(1);
+    ASSERT_TRUE(drevon);
+    drevon->generatePresets();
+    ASSERT_TRUE(startAndScan());
+    ASSERT_TRUE(pumpUntil([&] { return isReadDone(editorOf(drevon), drevon); }, readTimeoutMs()));
+    HxMdiEditor* editor = editorOf(drevon);
+    window->setActiveEditor(editor);
+    HxPresetDataModel* model = editor->presetModel();
+
+    // One pasted preset: something to write, and a step to undo.
+    editor->tableView()->selectionModel()->setCurrentIndex(model->index(0, 1),
+                                                           QItemSelectionModel::ClearAndSelect);
+    actionNamed(QStringLiteral("Copy"))->trigger();
+    editor->tableView()->selectionModel()->setCurrentIndex(model->index(5, 0),
+                                                           QItemSelectionModel::ClearAndSelect);
+    window->updateMenus();
+    QAction* paste = actionNamed(QStringLiteral("Paste"));
+    QAction* pasteInsert = actionNamed(QStringLiteral("Paste Insert"));
+    QAction* undo = nullptr;
+    QAction* redo = nullptr;
+    for (QAction* action : window->findChildren<QAction*>()) {
+        undo = action->shortcut() == QKeySequence::Undo ? action : undo;
+        redo = action->shortcut() == QKeySequence::Redo ? action : redo;
+    }
+    ASSERT_TRUE(paste && pasteInsert && undo && redo);
+    ASSERT_TRUE(paste->isEnabled());
+    paste->trigger();
+    ASSERT_TRUE(model->isPresetModified(10));
+    ASSERT_TRUE(undo->isEnabled());
+
+    HxPedalSimFaults refuse;
+    refuse.refuseWrite = HxPedalFaultPick::all();
+    drevon->setFaults(refuse);
+    editor->saveAction()->trigger();
+    ASSERT_TRUE(editor->isBusy());
+    for (QAction* action : {paste, pasteInsert, undo, redo}) {
+        EXPECT_FALSE(action->isEnabled()) << action->text().toStdString();
+    }
+    EXPECT_EQ(window->undoGroup()->activeStack(), nullptr);
+    // The editor's own history is closed as well.
+    QUndoView* history = editor->sidePanel()->findChild<QUndoView*>();
+    ASSERT_NE(history, nullptr);
+    EXPECT_FALSE(history->isEnabled());
+
+    ASSERT_TRUE(pumpUntil([&] { return !editor->isBusy(); }, readTimeoutMs()));
+    drevon->setFaults(HxPedalSimFaults());
+    EXPECT_TRUE(window->hud()->message().contains(QLatin1String("preset write failed")))
+        << window->hud()->message().toStdString();
+    EXPECT_TRUE(window->hud()->message().contains(editor->presetDescription().locationName(10)));
+    EXPECT_TRUE(model->isPresetModified(10));
+    EXPECT_TRUE(paste->isEnabled());
+    EXPECT_TRUE(undo->isEnabled());
+    EXPECT_EQ(window->undoGroup()->activeStack(), editor->undoStack());
 }
