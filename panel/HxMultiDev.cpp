@@ -483,11 +483,32 @@ HxEffectPanel* HxMultiDev::effectPanel(int type) const
 
 // ---- change handling -----------------------------------------------------
 
+namespace {
+
+// Marks the device model's setting of a control for the change handlers.
+class ModelPush
+{
+public:
+    explicit ModelPush(int& depth) : depth_(depth) { ++depth_; }
+    ~ModelPush() { --depth_; }
+    ModelPush(const ModelPush&) = delete;
+    ModelPush& operator=(const ModelPush&) = delete;
+
+private:
+    int& depth_;
+};
+
+} // namespace
+
 void HxMultiDev::changeHandler(double value, QString ctrlName, QGraphicsItem* item,
                                bool diffFromLast)
 {
+    // A value the model sets neither moves the activity nor blocks it.
+    const bool user = !isApplyingModelValue();
     if (!diffFromLast) {
-        emit activateMe(window_);
+        if (user) {
+            emit activateMe(window_);
+        }
         return;
     }
     const QPoint range = item ? item->data(9).toPoint() : QPoint();
@@ -524,7 +545,9 @@ void HxMultiDev::changeHandler(double value, QString ctrlName, QGraphicsItem* it
     } else if (ctrlName.contains(QLatin1String("led_"))) {
         cv.setFromName(ctrlName, value, min, max);
         cv.isLed = true;
-        startFocusBlock();
+        if (user) {
+            startFocusBlock();
+        }
     } else {
         cv.setFromName(ctrlName, value, min, max);
     }
@@ -739,6 +762,7 @@ bool HxMultiDev::setCtrlValueByName(const QString& name, quint32 value)
     if (it == handlers_.constEnd()) {
         return false;
     }
+    const ModelPush push(modelPushes_);
     it.value()(value);
     return true;
 }
@@ -862,7 +886,10 @@ void HxMultiDev::setControlValue(Slot slot, double value, bool p1, bool p2)
         qCWarning(hxlib_errors) << "Invalid Control found for key:" << slot;
         return;
     }
-    control->setValue(value, true);
+    {
+        const ModelPush push(modelPushes_);
+        control->setValue(value, true);
+    }
     control->update();
     updateParamMarkers(slot.first, slot.second, p1, p2);
 }
@@ -967,12 +994,14 @@ void HxMultiDev::setLed(int led, int colour, double value)
     if (mapped >= 0 && mapped < l->groupCount()) {
         l->setColourGroup(mapped);
     }
+    const ModelPush push(modelPushes_);
     l->setValue(value, true);
     l->update();
 }
 
 void HxMultiDev::setLedsOff()
 {
+    const ModelPush push(modelPushes_);
     for (HxLedItem* l : lamps_) {
         if (l) {
             l->setIndex(0, true);
@@ -997,6 +1026,7 @@ int HxMultiDev::pulseLed(int led, int colour, uint32_t ms)
 void HxMultiDev::updateHeelToeButtons(int previousMode, int newMode)
 {
     constexpr int heelMode = 13, toeMode = 14;
+    const ModelPush push(modelPushes_);
     if (newMode == heelMode && heelButton_) {
         heelButton_->setIndex(1, true);
     } else if (newMode == toeMode && toeButton_) {

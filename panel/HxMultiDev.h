@@ -86,6 +86,9 @@ public:
     const HxKnobAssigner& knobAssigner() const { return knobAssigner_; }
     const HxExpAssignmentMgr& expAssignment() const { return expAssignment_; }
     bool hasReadingShade() const { return shade_ != nullptr; }
+    /// The device model is setting a control: what the control notifies
+    /// meanwhile is not the user's input.
+    bool isApplyingModelValue() const { return modelPushes_ > 0; }
 
     // Front-panel interface of the device model.
     int takeKnobAssignment(int type, int param, int potIndex) override;
@@ -224,6 +227,7 @@ private:
     bool encoderPushed_ = false;
     bool forceEffectDisplay_ = true;
     QTimer focusBlockTimer_;
+    int modelPushes_ = 0;
 
     std::array<HxParamMarker*, 2> markers_{};
     std::array<int, 2> markerPanels_{{-1, -1}};

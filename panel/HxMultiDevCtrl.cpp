@@ -373,7 +373,8 @@ void HxMultiDevCtrl::on_valueChanged(HxCtrlValue&)
     if (!window) {
         return;
     }
-    if (window != currentItem_) {
+    // Only the user's own turn of a control makes its window the active one.
+    if (window != currentItem_ && !dev->isApplyingModelValue()) {
         setActiveItem(window);
     }
     window->update();

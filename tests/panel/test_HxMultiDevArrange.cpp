@@ -1,8 +1,15 @@
+#include "devices/HxDeviceFactory.h"
+#include "devices/HxDeviceFamily12.h"
+#include "devices/HxFam12GlobalParams.h"
+#include "panel/HxStripItem.h"
 #include "tests/panel/SceneRig.h"
 
 #include <gtest/gtest.h>
 
 #include <QPointer>
+
+#include <functional>
+#include <memory>
 
 namespace {
 
@@ -295,6 +302,69 @@ TEST(HxMultiDevArrange, ActivityBringsAWindowForwardOnlyInFocusAndMaximisedLayou
         },
         1000))
         << "in the main slot";
+}
+
+// What the pedal reports is set on its panel by its device model; none of it
+// is the user's input: in the row the active window stays, and no window is
+// selected, focused or blocked from the activity the focus layout follows.
+TEST(HxMultiDevArrange, ValuesTheModelSetsOnAPanelNeverMoveTheActivity)
+{
+    SceneRig rig({1200, 900});
+    HxMultiDev* drevon = rig.open(1, 1);
+    HxMultiDev* ostrel = rig.open(3, 2);
+    ASSERT_TRUE(drevon && ostrel);
+    const std::shared_ptr<HxDeviceFamily12> model = std::dynamic_pointer_cast<HxDeviceFamily12>(
+        createDeviceModel(modelConnection(3, allFeatures)));
+    ASSERT_TRUE(model);
+    ostrel->setPresetDescription(model->presetDescription());
+    model->attachFrontPanel(ostrel);
+    model->initUi();
+    HxFam12GlobalParams globals(model->presetDescription());
+    model->attachGlobalParams(&globals);
+    ASSERT_TRUE(model->loadPreset(model->presetDescription().defaultPreset()));
+    rig.ctrl->focusDevice(drevon);
+    rig.ctrl->arrange(HxMultiDevCtrl::alignRow);
+    ASSERT_TRUE(rig.settle());
+    ASSERT_EQ(rig.ctrl->activeDevice(), drevon);
+
+    const HxMidiData other = model->presetDescription().renamePreset(
+        model->presetDescription().defaultPreset(), QStringLiteral("OTHER"));
+    const struct
+    {
+        const char* name;
+        std::function<void()> push;
+    } pushes[] = {
+        {"a knob", [&] { model->midiIn(HxMidiData(hexBytes("B0 0E 40"))); }},
+        {"a parameter", [&] { model->midiIn(HxMidiData(hexBytes("B0 1F 14"))); }},
+        {"a lamp", [&] { model->midiIn(HxMidiData(hexBytes("F0 00 01 55 12 03 61 01 F7"))); }},
+        {"a preset load", [&] { model->loadPreset(other); }},
+        {"the heel button", [&] { ostrel->updateHeelToeButtons(0, 13); }},
+    };
+    for (const auto& p : pushes) {
+        SCOPED_TRACE(p.name);
+        p.push();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(rig.ctrl->activeDevice(), drevon);
+        EXPECT_FALSE(ostrel->window()->isSelected());
+        EXPECT_FALSE(ostrel->window()->hasFocus());
+        EXPECT_FALSE(ostrel->window()->focusBlock());
+    }
+
+    // The focus layout still follows the pedal's activity, unblocked by what was pushed.
+    rig.ctrl->arrange(HxMultiDevCtrl::alignFocus);
+    ASSERT_TRUE(rig.settle());
+    model->midiIn(HxMidiData(hexBytes("F0 00 01 55 12 03 61 00 F7")));
+    rig.ctrl->focusOnActivity(ostrel->window());
+    EXPECT_TRUE(pumpUntil([&] { return ostrel->window()->isSelected(); }, 1000));
+
+    // The user's own turn of a knob does make its window the active one.
+    rig.ctrl->focusDevice(drevon);
+    rig.ctrl->arrange(HxMultiDevCtrl::alignRow);
+    ASSERT_EQ(rig.ctrl->activeDevice(), drevon);
+    HxStripItem* knob = ostrel->knob(7);
+    ASSERT_GT(knob->frameCount(), 0);
+    knob->setIndex(knob->index() > 60 ? 10 : 110, true);
+    EXPECT_EQ(rig.ctrl->activeDevice(), ostrel);
 }
 
 TEST(HxMultiDevArrange, TheCarouselTurnsTheWindowsOnATiltedEllipse)
