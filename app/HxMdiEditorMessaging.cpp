@@ -375,8 +375,8 @@ bool HxMdiEditor::finishWrite(int status)
             .arg(list.size() - shown);
     };
     QString text = tr("%1: preset write failed, %2.").arg(deviceName(), writeFailureText(status));
-    text += QLatin1Char('\n') + (done.isEmpty() ? tr("Nothing was written.")
-                                                : tr("Written: %1.").arg(names(done)));
+    text += QLatin1Char('\n') +
+            (done.isEmpty() ? tr("Nothing was written.") : tr("Written: %1.").arg(names(done)));
     text += QLatin1Char('\n') + tr("Not written: %1.").arg(names(missing));
     qCWarning(hxlib_errors).noquote() << text;
     m_statPanel.showStatus(text, failureStatusMs);
@@ -442,8 +442,8 @@ void HxMdiEditor::writePresets()
     for (int i = 0; i < table.size(); ++i) {
         if (m_model->isPresetModified(i)) {
             const HxMidiData& preset = table.at(i);
-            m_written << WrittenPreset{i, preset.get14(static_cast<int>(m_description.numberOffset)),
-                                      preset, false};
+            m_written << WrittenPreset{
+                i, preset.get14(static_cast<int>(m_description.numberOffset)), preset, false};
             request << preset;
         }
     }

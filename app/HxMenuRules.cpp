@@ -44,8 +44,7 @@ bool HxMenuStates::operator==(const HxMenuStates& other) const
            restorePresets == other.restorePresets && cut == other.cut && copy == other.copy &&
            paste == other.paste && pasteInsert == other.pasteInsert &&
            selectAll == other.selectAll && undoRedo == other.undoRedo &&
-           arrangements == other.arrangements &&
-           windowNavigation == other.windowNavigation;
+           arrangements == other.arrangements && windowNavigation == other.windowNavigation;
 }
 
 HxMenuStates menuStates(const HxMenuInputs& inputs)

@@ -466,9 +466,7 @@ TEST(HxMdiEditorMessaging, ABusyEditorTakesNoEditFromAnyRoute)
         {"paste", [&] { t.editor->paste(); }},
         {"paste insert", [&] { t.editor->pasteInsert(); }},
         {"drop on the table",
-         [&] {
-             t.model()->dropMimeData(copied.get(), Qt::CopyAction, 20, 0, QModelIndex());
-         }},
+         [&] { t.model()->dropMimeData(copied.get(), Qt::CopyAction, 20, 0, QModelIndex()); }},
         {"rename in the table",
          [&] { t.model()->setData(t.model()->index(2, 0), QStringLiteral("RENAMED")); }},
         {"name transform",
