@@ -12,11 +12,13 @@ AddPresetBundleCommand::AddPresetBundleCommand(HxProjTreeModel* model, const QSt
 
 void AddPresetBundleCommand::redo()
 {
+    const HxProjTreeModel::CommandScope scope(m_model);
     m_row = m_model->addCollection(m_name, m_presets, true, -1).row();
 }
 
 void AddPresetBundleCommand::undo()
 {
+    const HxProjTreeModel::CommandScope scope(m_model);
     const QModelIndex index = m_model->index(m_row, 0);
     if (!index.isValid()) {
         qCWarning(hxlib_errors) << "invalid bundle index, nothing removed";

@@ -1,6 +1,7 @@
 #include "cmn/qt/qcmn/HxCollectionFile.h"
 
 #include <QDataStream>
+#include <QHash>
 #include <QVariant>
 
 namespace {
@@ -104,12 +105,20 @@ bool readHeaderValue(BoundedReader& reader)
     return reader.number(isNull, "header value") && reader.text(value, "header value");
 }
 
-bool readCollections(BoundedReader& reader, HxPresetFilesMap_t& map)
+// Reads the collections without building more than the bounds allow: a
+// count is checked before anything is made for it, entries too short to be a
+// preset are passed over, and the presets of all collections together are
+// bounded, so memory stays near the file's size whatever its counts say.
+bool readCollections(BoundedReader& reader, HxPresetFilesMap_t& map, int& shortEntries)
 {
     quint32 collections = 0;
     if (!reader.count(collections, HxCollectionFile::maxCollections, "collection count")) {
         return false;
     }
+    quint32 presetsRead = 0;
+    // The next number to try for each repeated key, so n copies are named in
+    // n steps rather than n * n.
+    QHash<QString, int> nextNumber;
     for (quint32 c = 0; c < collections; ++c) {
         QString key;
         quint32 presets = 0;
@@ -123,12 +132,24 @@ bool readCollections(BoundedReader& reader, HxPresetFilesMap_t& map)
             if (!reader.bytes(bytes, HxCollectionFile::maxPresetSize, "preset")) {
                 return false;
             }
+            if (bytes.size() < HxCollectionFile::minPresetSize) {
+                ++shortEntries;
+                continue;
+            }
+            if (++presetsRead > HxCollectionFile::maxPresets) {
+                return reader.fail(QStringLiteral("more than %1 presets in all collections")
+                                       .arg(HxCollectionFile::maxPresets));
+            }
             list.append(HxMidiData(bytes));
         }
         // Another writer may have repeated a path; each collection is kept.
         QString unique = key;
-        for (int n = 2; map.contains(unique); ++n) {
-            unique = QStringLiteral("%1 (%2)").arg(key).arg(n);
+        if (map.contains(unique)) {
+            int& n = nextNumber[key];
+            n = qMax(n, 2);
+            do {
+                unique = QStringLiteral("%1 (%2)").arg(key).arg(n++);
+            } while (map.contains(unique));
         }
         map.insert(unique, list);
     }
@@ -161,7 +182,29 @@ QByteArray HxCollectionFile::write(const QStringList& headerLabels,
     return image;
 }
 
-bool HxCollectionFile::read(const QByteArray& data, HxPresetFilesMap_t& collections, QString* error)
+QString HxCollectionFile::overBound(const Usage& usage)
+{
+    if (usage.collections > maxCollections) {
+        return QStringLiteral("more than %1 collections").arg(maxCollections);
+    }
+    if (usage.presets > maxPresets) {
+        return QStringLiteral("more than %1 presets in all collections").arg(maxPresets);
+    }
+    if (usage.bytes > maxFileBytes) {
+        return QStringLiteral("a collection file larger than %1 MB").arg(maxFileBytes >> 20);
+    }
+    return QString();
+}
+
+double HxCollectionFile::boundShare(const Usage& usage)
+{
+    return qMax(qMax(double(usage.collections) / maxCollections,
+                     double(usage.presets) / maxPresets),
+                double(usage.bytes) / double(maxFileBytes));
+}
+
+bool HxCollectionFile::read(const QByteArray& data, HxPresetFilesMap_t& collections, QString* error,
+                            int* shortEntries)
 {
     BoundedReader reader(data);
     const auto failWith = [&reader, error](const QString& why) {
@@ -170,6 +213,9 @@ bool HxCollectionFile::read(const QByteArray& data, HxPresetFilesMap_t& collecti
         }
         return false;
     };
+    if (data.size() > maxFileBytes) {
+        return failWith(QStringLiteral("the file is larger than %1 bytes").arg(maxFileBytes));
+    }
     quint32 fileMagic = 0;
     if (!reader.number(fileMagic, "magic") || fileMagic != magic) {
         return failWith(QStringLiteral("BAD_FILE_FORMAT"));
@@ -198,9 +244,13 @@ bool HxCollectionFile::read(const QByteArray& data, HxPresetFilesMap_t& collecti
         }
     }
     HxPresetFilesMap_t map;
-    if (!readCollections(reader, map)) {
+    int passedOver = 0;
+    if (!readCollections(reader, map, passedOver)) {
         return failWith(QString());
     }
     collections = map;
+    if (shortEntries) {
+        *shortEntries = passedOver;
+    }
     return true;
 }

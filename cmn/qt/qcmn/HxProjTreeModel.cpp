@@ -20,6 +20,7 @@
 #include <QMetaMethod>
 #include <QMimeData>
 #include <QPixmap>
+#include <QRegularExpression>
 #include <QSaveFile>
 #include <QSettings>
 #include <QStandardPaths>
@@ -68,9 +69,28 @@ HxProjTreeModel::HxProjTreeModel(const QStringList& headers, const QString&, QOb
       m_headerLabels(headers)
 {
     m_rootItem = makeRoot();
+    const auto rowsChanged = [this] { rowsChangedOutsideCommand(); };
+    connect(this, &QAbstractItemModel::rowsInserted, this, rowsChanged);
+    connect(this, &QAbstractItemModel::rowsRemoved, this, rowsChanged);
+    connect(this, &QAbstractItemModel::modelReset, this, rowsChanged);
 }
 
 HxProjTreeModel::~HxProjTreeModel() = default;
+
+void HxProjTreeModel::rowsChangedOutsideCommand()
+{
+    if (m_commandDepth == 0) {
+        emit historyInvalidated();
+    }
+}
+
+void HxProjTreeModel::setModified(bool modified)
+{
+    m_modified = modified;
+    if (modified && !m_loading) {
+        emit changed();
+    }
+}
 
 std::unique_ptr<HxProjTreeItem> HxProjTreeModel::makeRoot() const
 {
@@ -198,13 +218,26 @@ bool HxProjTreeModel::setData(const QModelIndex& index, const QVariant& value, i
     }
     HxProjTreeItem* node = nodeAt(index);
     QVariant stored = value;
-    if (node->nodeType() == HxProjTreeItem::PresetFile && index.column() == 0) {
+    const bool collectionName =
+        node->nodeType() == HxProjTreeItem::PresetFile && index.column() == 0;
+    if (collectionName) {
         // Two collections of one path would be one in the file.
         const QString folder = QFileInfo(node->filePath()).path();
         const QString wanted = folder + QLatin1Char('/') + value.toString();
+        if (2 * qint64(wanted.size()) > HxCollectionFile::maxTextBytes) {
+            m_lastError = QStringLiteral("A collection name of %1 characters is too long")
+                              .arg(value.toString().size());
+            emit editRefused(m_lastError);
+            return false;
+        }
         stored = QFileInfo(uniquePath(wanted, node)).fileName();
+        countPath(node, -1);
     }
-    if (!node->setData(index.column(), stored)) {
+    const bool done = node->setData(index.column(), stored);
+    if (collectionName) {
+        countPath(node, +1);
+    }
+    if (!done) {
         return false;
     }
     setModified(true);
@@ -287,6 +320,18 @@ bool HxProjTreeModel::insertRows(int position, int rows, const QModelIndex& pare
     if (position < 0 || position > node->childCount() || rows < 1) {
         return false;
     }
+    const bool inCollection = node != m_rootItem.get();
+    if (inCollection && node->childCount() + qint64(rows) > HxCollectionFile::maxPresetsPerCollection) {
+        m_lastError = QStringLiteral("A collection holds at most %1 rows")
+                          .arg(HxCollectionFile::maxPresetsPerCollection);
+        emit editRefused(m_lastError);
+        return false;
+    }
+    const qint64 rowBytes =
+        inCollection ? HxCollectionFile::presetBytes(0) : HxCollectionFile::entryBytes(QString());
+    if (!roomFor(inCollection ? 0 : rows, 0, rows * rowBytes).isEmpty()) {
+        return false;
+    }
     beginInsertRows(parent, position, position + rows - 1);
     const bool done = node->insertChildren(position, rows, m_rootItem->columnCount());
     endInsertRows();
@@ -316,6 +361,9 @@ bool HxProjTreeModel::removeRows(int position, int rows, const QModelIndex& pare
         return false;
     }
     beginRemoveRows(parent, position, position + rows - 1);
+    for (int i = position; i < position + rows; ++i) {
+        countPath(node->child(i), -1);
+    }
     const bool done = node->removeChildren(position, rows);
     endRemoveRows();
     setModified(true);
@@ -349,23 +397,90 @@ Qt::ItemFlags HxProjTreeModel::flags(const QModelIndex& index) const
     return f;
 }
 
+bool HxProjTreeModel::pathTaken(const QString& path, const HxProjTreeItem* except) const
+{
+    const int use = m_pathUse.value(path);
+    const bool ownPath = except && except->nodeType() == HxProjTreeItem::PresetFile &&
+                         except->filePath() == path;
+    return use - (ownPath ? 1 : 0) > 0;
+}
+
+void HxProjTreeModel::countPath(const HxProjTreeItem* node, int delta)
+{
+    if (!node || node->nodeType() != HxProjTreeItem::PresetFile) {
+        return;
+    }
+    int& use = m_pathUse[node->filePath()];
+    use += delta;
+    if (use <= 0) {
+        m_pathUse.remove(node->filePath());
+    }
+}
+
 QString HxProjTreeModel::uniquePath(const QString& path, const HxProjTreeItem* except) const
 {
-    const auto taken = [this, except](const QString& candidate) {
-        for (int i = 0; i < m_rootItem->childCount(); ++i) {
-            const HxProjTreeItem* node = m_rootItem->child(i);
-            if (node != except && node->nodeType() == HxProjTreeItem::PresetFile &&
-                node->filePath() == candidate) {
-                return true;
-            }
-        }
-        return false;
-    };
-    QString unique = path;
-    for (int n = 2; taken(unique); ++n) {
-        unique = numberedPath(path, n);
+    if (!pathTaken(path, except)) {
+        return path;
+    }
+    // Numbers go on from the last one given for this path: a freed lower
+    // number is not looked for again, so n copies take n steps.
+    int& n = m_nextNumber[path];
+    n = qMax(n, 2);
+    QString unique = numberedPath(path, n++);
+    while (pathTaken(unique, except)) {
+        unique = numberedPath(path, n++);
     }
     return unique;
+}
+
+HxCollectionFile::Usage HxProjTreeModel::usage() const
+{
+    const auto text = [](const QString& t) { return 4 + 2 * qint64(t.size()); };
+    HxCollectionFile::Usage u;
+    u.bytes = 8 + text(QCoreApplication::applicationVersion()) +
+              text(QStringLiteral("ProjectName")) + 4 + 4;
+    for (int i = 0; i < m_rootItem->columnCount(); ++i) {
+        u.bytes += 5 + text(m_rootItem->data(i).toString());
+    }
+    // Every row counted as a whole preset: an upper bound, found without
+    // visiting the presets.
+    for (int i = 0; i < m_rootItem->childCount(); ++i) {
+        const HxProjTreeItem* node = m_rootItem->child(i);
+        u.collections += 1;
+        u.presets += node->childCount();
+        u.bytes += HxCollectionFile::entryBytes(node->filePath()) +
+                   node->childCount() * HxCollectionFile::presetBytes(HxCollectionFile::maxPresetSize);
+    }
+    for (auto it = m_keptCollections.constBegin(); it != m_keptCollections.constEnd(); ++it) {
+        u.collections += 1;
+        u.presets += it.value().size();
+        u.bytes += HxCollectionFile::entryBytes(it.key());
+        for (const HxMidiData& preset : it.value()) {
+            u.bytes += HxCollectionFile::presetBytes(preset.size());
+        }
+    }
+    return u;
+}
+
+QString HxProjTreeModel::roomFor(qint64 collections, qint64 presets, qint64 bytes)
+{
+    if (m_loading) {
+        // What a load adds was bounded by the reader.
+        return QString();
+    }
+    HxCollectionFile::Usage u = usage();
+    u.collections += collections;
+    u.presets += presets;
+    u.bytes += bytes;
+    const QString over = HxCollectionFile::overBound(u);
+    if (!over.isEmpty()) {
+        m_lastError = QStringLiteral("Refused: the preset collections would need %1, more than "
+                                     "a collection file may hold")
+                          .arg(over);
+        qCWarning(hxlib_errors).noquote() << m_lastError;
+        emit editRefused(m_lastError);
+    }
+    return over;
 }
 
 QModelIndex HxProjTreeModel::addCollection(const QString& path, const HxMidiDataList_t& presets,
@@ -375,37 +490,111 @@ QModelIndex HxProjTreeModel::addCollection(const QString& path, const HxMidiData
     if (at < 0 || at > m_rootItem->childCount()) {
         return QModelIndex();
     }
-    auto node =
-        std::make_unique<HxProjTreeItem>(uniquePath(path, nullptr), presets, m_rootItem.get());
+    const QString unique = uniquePath(path, nullptr);
+    if (2 * qint64(unique.size()) > HxCollectionFile::maxTextBytes) {
+        m_lastError = QStringLiteral("Refused: a collection path of %1 characters is too long")
+                          .arg(unique.size());
+        emit editRefused(m_lastError);
+        return QModelIndex();
+    }
+    if (!m_loading && presets.size() > int(HxCollectionFile::maxPresetsPerCollection)) {
+        m_lastError = QStringLiteral("Refused: %1 presets are more than the %2 a collection holds")
+                          .arg(presets.size())
+                          .arg(HxCollectionFile::maxPresetsPerCollection);
+        emit editRefused(m_lastError);
+        return QModelIndex();
+    }
+    if (!roomFor(1, presets.size(),
+                 HxCollectionFile::entryBytes(unique) +
+                     presets.size() *
+                         HxCollectionFile::presetBytes(HxCollectionFile::maxPresetSize))
+             .isEmpty()) {
+        return QModelIndex();
+    }
+    auto node = std::make_unique<HxProjTreeItem>(unique, presets, m_rootItem.get());
     HxProjTreeItem* added = node.get();
     if (announce) {
         beginInsertRows(QModelIndex(), at, at);
     }
     m_rootItem->insertChild(at, std::move(node));
+    countPath(added, +1);
     if (announce) {
         endInsertRows();
     }
     setModified(true);
-    return indexOfItem(added);
+    return createIndex(at, 0, added);
+}
+
+QModelIndex HxProjTreeModel::addAutoSave(const HxMidiDataList_t& presets, int keepPerPedal,
+                                         QStringList* removed)
+{
+    static const QRegularExpression autoSaveName(QStringLiteral("^Auto Save(?: \\((\\d+)\\))?$"));
+    const auto numberOf = [](const HxProjTreeItem* node) {
+        const QRegularExpressionMatch m = autoSaveName.match(node->collectionName());
+        if (node->nodeType() != HxProjTreeItem::PresetFile || !m.hasMatch()) {
+            return 0;
+        }
+        return m.capturedLength(1) > 0 ? m.captured(1).toInt() : 1;
+    };
+    // Numbered after every Auto Save there is, so the numbers tell their age.
+    int newest = 0;
+    for (int i = 0; i < m_rootItem->childCount(); ++i) {
+        newest = qMax(newest, numberOf(m_rootItem->child(i)));
+    }
+    const QString name = newest == 0 ? QStringLiteral("Auto Save")
+                                     : QStringLiteral("Auto Save (%1)").arg(newest + 1);
+    const QModelIndex added = addCollection(name, presets, true);
+    if (!added.isValid()) {
+        return added;
+    }
+    const int product = nodeAt(added)->description().productId;
+    QList<QPair<int, int>> ofPedal; // (number, row), oldest first once sorted
+    for (int i = 0; i < m_rootItem->childCount(); ++i) {
+        const HxProjTreeItem* node = m_rootItem->child(i);
+        const int number = numberOf(node);
+        if (number > 0 && node->description().productId == product) {
+            ofPedal.append({number, i});
+        }
+    }
+    std::sort(ofPedal.begin(), ofPedal.end());
+    const int surplus = ofPedal.size() - qMax(keepPerPedal, 1);
+    QList<int> rows;
+    for (int i = 0; i < surplus; ++i) {
+        rows << ofPedal.at(i).second;
+    }
+    std::sort(rows.begin(), rows.end(), std::greater<int>());
+    for (int row : qAsConst(rows)) {
+        const QString gone = m_rootItem->child(row)->collectionName();
+        removeRows(row, 1, QModelIndex());
+        qCWarning(hxlib_errors).noquote()
+            << QStringLiteral("Removed \"%1\": only the newest %2 Auto Save collections of a "
+                              "pedal are kept")
+                   .arg(gone)
+                   .arg(keepPerPedal);
+        if (removed) {
+            removed->prepend(gone);
+        }
+    }
+    return index(m_rootItem->childCount() - 1, 0);
 }
 
 QModelIndex HxProjTreeModel::indexOfItem(const HxProjTreeItem* node) const
 {
-    if (!node) {
+    // By the parent links: a collection under the root, or a preset under a
+    // collection under the root; nothing deeper, nothing detached.
+    if (!node || !node->parentItem()) {
         return QModelIndex();
     }
-    for (int i = 0; i < m_rootItem->childCount(); ++i) {
-        HxProjTreeItem* top = m_rootItem->child(i);
-        if (top == node) {
-            return createIndex(i, 0, top);
-        }
-        for (int j = 0; j < top->childCount(); ++j) {
-            if (top->child(j) == node) {
-                return createIndex(j, 0, top->child(j));
-            }
-        }
+    const HxProjTreeItem* parentNode = node->parentItem();
+    if (parentNode != m_rootItem.get() && parentNode->parentItem() != m_rootItem.get()) {
+        return QModelIndex();
     }
-    return QModelIndex();
+    if (parentNode != m_rootItem.get() && parentNode->childNumber() < 0) {
+        return QModelIndex();
+    }
+    const int row = node->childNumber();
+    return row < 0 ? QModelIndex()
+                   : createIndex(row, 0, const_cast<HxProjTreeItem*>(node));
 }
 
 HxMidiDataList_t HxProjTreeModel::collectionPresets(const HxProjTreeItem* node) const
@@ -454,6 +643,15 @@ bool HxProjTreeModel::saveProject(const QString& path)
         qCWarning(hxlib_errors).noquote() << m_lastError;
         return false;
     }
+    const QString over = HxCollectionFile::overBound(usage());
+    if (!over.isEmpty()) {
+        // Never a file the reader would refuse: the one on disk stays.
+        m_lastError = QStringLiteral("The preset collections need %1, more than a collection "
+                                     "file may hold; remove some and save again")
+                          .arg(over);
+        qCWarning(hxlib_errors).noquote() << m_lastError;
+        return false;
+    }
     const QByteArray image = projectData().first().bytes();
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(image) != image.size() || !file.commit()) {
@@ -473,8 +671,13 @@ HxMidiDataList_t HxProjTreeModel::projectData() const
     for (int i = 0; i < m_rootItem->columnCount(); ++i) {
         labels << m_rootItem->data(i).toString();
     }
-    return {HxMidiData(HxCollectionFile::write(labels, presetFilesMap(m_rootItem.get()),
-                                               QCoreApplication::applicationVersion()))};
+    // The kept collections go back as they came; no tree path equals their keys.
+    HxPresetFilesMap_t map = presetFilesMap(m_rootItem.get());
+    for (auto it = m_keptCollections.constBegin(); it != m_keptCollections.constEnd(); ++it) {
+        map.insert(it.key(), it.value());
+    }
+    return {HxMidiData(
+        HxCollectionFile::write(labels, map, QCoreApplication::applicationVersion()))};
 }
 
 bool HxProjTreeModel::loadProject(const QString& path)
@@ -482,8 +685,7 @@ bool HxProjTreeModel::loadProject(const QString& path)
     if (hxlib_chkpt().isDebugEnabled()) {
         qCDebug(hxlib_chkpt).noquote() << QStringLiteral("CHECKPOINT(") + path.toUpper() + ')';
     }
-    // A collection file holds at most the bounded counts of HxCollectionFile.
-    constexpr qint64 maxFileSize = 64 * 1024 * 1024;
+    constexpr qint64 maxFileSize = HxCollectionFile::maxFileBytes;
     QFile file(path);
     QString error;
     if (!file.open(QIODevice::ReadOnly)) {
@@ -516,47 +718,66 @@ QString HxProjTreeModel::applyProjectData(const QByteArray& image)
 {
     HxPresetFilesMap_t map;
     QString error;
-    if (!HxCollectionFile::read(image, map, &error)) {
+    int shortEntries = 0;
+    if (!HxCollectionFile::read(image, map, &error, &shortEntries)) {
         if (error.startsWith(QLatin1String("BAD_FILE"))) {
             qCDebug(hxlib_dbg).noquote() << error;
         }
         return error;
     }
-    for (auto it = map.begin(); it != map.end(); ++it) {
+    if (shortEntries > 0) {
         // An empty row saved among the presets tells no product; at the head
         // of a collection it would hide the product of all the others.
-        HxMidiDataList_t& presets = it.value();
-        for (int i = presets.size() - 1; i >= 0; --i) {
-            if (presets.at(i).size() <= 5) {
-                qCWarning(hxlib_errors).noquote()
-                    << QStringLiteral("Rejecting invalid preset data: ") +
-                           presets.at(i).toHexString();
-                presets.removeAt(i);
-            }
-        }
+        qCWarning(hxlib_errors).noquote()
+            << QStringLiteral("Rejecting invalid preset data: %1 entries too short for a preset")
+                   .arg(shortEntries);
+    }
+    QStringList warnings;
+    HxPresetFilesMap_t kept;
+    for (auto it = map.begin(); it != map.end();) {
+        const HxMidiDataList_t& presets = it.value();
         if (presets.isEmpty()) {
+            ++it;
             continue;
         }
         const HxMidiData& first = presets.first();
         const HxPresetDescription desc(byteOr(first, 5, 255), byteOr(first, 4, 255));
-        if (desc.presetCount <= 0 || desc.isFamilyWide()) {
-            return QStringLiteral("collection \"%1\" holds presets of an unknown pedal "
-                                  "(family %2, product %3)")
-                .arg(it.key())
+        if (desc.presetCount > 0 && !desc.isFamilyWide()) {
+            ++it;
+            continue;
+        }
+        // Kept whole for the next save, which would otherwise destroy it.
+        const QString warning =
+            QStringLiteral("The collection \"%1\" holds presets of a pedal this program does "
+                           "not know (family %2, product %3): it is not shown, and kept in the "
+                           "file as it is")
+                .arg(QFileInfo(it.key()).baseName())
                 .arg(byteOr(first, 4, 255))
                 .arg(byteOr(first, 5, 255));
-        }
+        qCWarning(hxlib_errors).noquote() << warning;
+        warnings << warning;
+        kept.insert(it.key(), it.value());
+        it = map.erase(it);
     }
     removeFactoryOpcodes(map);
     beginResetModel();
+    m_loading = true;
     m_pressIndex = QModelIndex();
     m_dragNodes.clear();
     m_rootItem = makeRoot();
+    m_keptCollections = kept;
+    m_loadWarnings = warnings;
+    m_pathUse.clear();
+    m_nextNumber.clear();
+    for (auto it = kept.constBegin(); it != kept.constEnd(); ++it) {
+        m_pathUse[it.key()] += 1;
+    }
     for (auto it = map.constBegin(); it != map.constEnd(); ++it) {
         if (!it.value().isEmpty()) {
             addCollection(it.key(), it.value(), false, -1);
         }
     }
+    m_loading = false;
     endResetModel();
     setModified(false);
     return QString();
@@ -633,6 +854,7 @@ std::vector<std::unique_ptr<HxProjTreeItem>> HxProjTreeModel::takeRows(int colle
     beginRemoveRows(parent, row, row + count - 1);
     for (int i = 0; i < count; ++i) {
         nodes.push_back(node->takeChild(row));
+        countPath(nodes.back().get(), -1);
     }
     endRemoveRows();
     setModified(true);
@@ -651,7 +873,9 @@ void HxProjTreeModel::putRows(int collectionRow, int row,
     }
     beginInsertRows(parent, row, row + count - 1);
     for (int i = 0; i < count; ++i) {
+        HxProjTreeItem* put = nodes[static_cast<size_t>(i)].get();
         node->insertChild(row + i, std::move(nodes[static_cast<size_t>(i)]));
+        countPath(put, +1);
     }
     endInsertRows();
     setModified(true);
@@ -681,6 +905,20 @@ int HxProjTreeModel::insertPresetsAt(int collectionRow, int position,
     if (valid == 0 || first > node->childCount()) {
         // Logs why each preset, or the position, is refused.
         node->insertPresets(presets, desc, first);
+        return 0;
+    }
+    if (node->childCount() + valid > int(HxCollectionFile::maxPresetsPerCollection)) {
+        m_lastError = QStringLiteral("Refused: %1 presets more would be more than the %2 a "
+                                     "collection holds")
+                          .arg(valid)
+                          .arg(HxCollectionFile::maxPresetsPerCollection);
+        qCWarning(hxlib_errors).noquote() << m_lastError;
+        emit editRefused(m_lastError);
+        return 0;
+    }
+    if (!roomFor(0, valid,
+                 valid * HxCollectionFile::presetBytes(HxCollectionFile::maxPresetSize))
+             .isEmpty()) {
         return 0;
     }
     beginInsertRows(parent, first, first + valid - 1);
@@ -767,16 +1005,19 @@ QList<HxPresetEntry> HxProjTreeModel::fileEntries(const QList<QUrl>& urls,
         }
         auto cached = m_droppedFiles.constFind(path);
         if (cached == m_droppedFiles.constEnd()) {
-            cached =
-                m_droppedFiles.insert(path, HxPresetFiles::readPresetFile(path, m_description));
+            DroppedFile read;
+            read.presets = HxPresetFiles::readPresetFile(path, m_description, &read.problems);
+            cached = m_droppedFiles.insert(path, read);
         }
-        if (cached->isEmpty()) {
+        m_dropNotes << cached->problems;
+        const HxMidiDataList_t& presets = cached->presets;
+        if (presets.isEmpty()) {
             continue;
         }
         HxPresetEntry entry = model;
-        entry.presets = *cached;
-        entry.product = static_cast<quint8>(byteOr(cached->first(), 5, 255));
-        entry.family = static_cast<quint8>(byteOr(cached->first(), 4, 255));
+        entry.presets = presets;
+        entry.product = static_cast<quint8>(byteOr(presets.first(), 5, 255));
+        entry.family = static_cast<quint8>(byteOr(presets.first(), 4, 255));
         entry.name = path + QStringLiteral(".dl");
         entry.sourceIndex = -1;
         entry.destinationIndex = entries.size();
@@ -808,6 +1049,7 @@ QList<HxPresetEntry> HxProjTreeModel::linkEntries(const QMimeData* data,
         HxMidiDataList_t presets;
         HxPresetFiles reader(m_description);
         reader.readBytes(download.bytes(), site, presets);
+        m_dropNotes << reader.errors() << reader.skipped();
         if (presets.isEmpty()) {
             continue;
         }
@@ -829,6 +1071,7 @@ bool HxProjTreeModel::canDropMimeData(const QMimeData* data, Qt::DropAction acti
     if (m_downloadBusy || !data) {
         return false;
     }
+    m_dropNotes.clear();
     const QList<QUrl> urls = data->urls();
     if (!data->hasFormat(HxPresetStream::mimeType) && !urls.isEmpty() &&
         urls.first().toLocalFile().isEmpty()) {
@@ -846,17 +1089,24 @@ bool HxProjTreeModel::canDropMimeData(const QMimeData* data, Qt::DropAction acti
 bool HxProjTreeModel::dropMimeData(const QMimeData* data, Qt::DropAction action, int row,
                                    int column, const QModelIndex& parent)
 {
+    m_dropNotes.clear();
     const QList<HxPresetEntry> entries =
         presetEntriesFromMimeData(data, action, row, column, parent, false);
     m_droppedFiles.clear();
-    if (entries.isEmpty()) {
-        return false;
+    const QStringList notes = m_dropNotes;
+    m_dropNotes.clear();
+    bool dropped = false;
+    if (!entries.isEmpty()) {
+        const HxPresetEntry& first = entries.first();
+        dropped = first.dropRow != -1 || first.dropColumn != -1 || first.dropParent.isValid()
+                      ? dropIntoCollection(parent, entries)
+                      : dropAsNewCollections(entries);
     }
-    const HxPresetEntry& first = entries.first();
-    if (first.dropRow != -1 || first.dropColumn != -1 || first.dropParent.isValid()) {
-        return dropIntoCollection(parent, entries);
+    // The readers' texts name the file and what of it was left out.
+    if (!notes.isEmpty()) {
+        emit dropNotice(notes);
     }
-    return dropAsNewCollections(entries);
+    return dropped;
 }
 
 HxProjTreeModel::DropTarget HxProjTreeModel::dropTarget(const QModelIndex& parent,

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "cmn/qt/qcmn/HxCollectionFile.h"
 #include "cmn/qt/qcmn/HxPresetEntry.h"
 #include "cmn/qt/qcmn/HxPresetFilesMap.h"
 #include "cmn/qt/qcmn/HxProjTreeItem.h"
@@ -28,12 +29,27 @@ using HxLinkImport =
 /// The preset collections: collections under an invisible root, their
 /// presets under them, in two columns (name, details). Every change the user
 /// makes goes through an undo command handed out with newCommand; with no
-/// receiver the model runs the command itself. GUI thread only.
+/// receiver the model runs the command itself. The tree never holds more than
+/// the collection file's bounds let it read again. GUI thread only.
 class HxProjTreeModel : public QAbstractItemModel
 {
     Q_OBJECT
 
 public:
+    /// Held by an undo command while it runs: row changes outside one leave
+    /// the rows the stack's commands keep untrue (see historyInvalidated).
+    class CommandScope
+    {
+    public:
+        explicit CommandScope(HxProjTreeModel* model) : m_model(model) { ++m_model->m_commandDepth; }
+        ~CommandScope() { --m_model->m_commandDepth; }
+        CommandScope(const CommandScope&) = delete;
+        CommandScope& operator=(const CommandScope&) = delete;
+
+    private:
+        HxProjTreeModel* m_model;
+    };
+
     HxProjTreeModel(const QStringList& headers, const QString& unused, QObject* parent = nullptr);
     ~HxProjTreeModel() override;
 
@@ -68,9 +84,20 @@ public:
     Qt::ItemFlags flags(const QModelIndex& index) const override;
 
     /// Adds a collection at \a position (-1: after the last row) under a path
-    /// no other collection has (a repeated one gets " (2)" and so on).
+    /// no other collection has (a repeated one gets " (2)" and so on). An
+    /// invalid index, with the reason in lastError and editRefused, when it
+    /// would take the tree over a bound of the collection file.
     QModelIndex addCollection(const QString& path, const HxMidiDataList_t& presets, bool announce,
                               int position = -1);
+    /// Adds \a presets as the newest "Auto Save" collection, numbered after
+    /// every other, then removes the oldest Auto Save collections of the same
+    /// pedal beyond \a keepPerPedal, so years of them stay far within the
+    /// bounds; the names removed go to \a removed. Invalid, nothing removed,
+    /// when the collection does not fit.
+    QModelIndex addAutoSave(const HxMidiDataList_t& presets, int keepPerPedal,
+                            QStringList* removed = nullptr);
+    /// What the tree takes of the collection file's bounds, at most.
+    HxCollectionFile::Usage usage() const;
     QModelIndex indexOfItem(const HxProjTreeItem* node) const;
     /// The index's node; the root for an invalid index.
     HxProjTreeItem* nodeAt(const QModelIndex& index) const;
@@ -86,13 +113,18 @@ public:
     /// The tree as one message holding the whole file image.
     HxMidiDataList_t projectData() const;
     /// Replaces the tree with the file's collections. False, with the tree
-    /// as it was and the reason in lastError, for any damage or a collection
-    /// of an unknown pedal.
+    /// as it was and the reason in lastError, for any damage. A collection of
+    /// a pedal this program does not know is not shown but kept, as it was,
+    /// for the next save; loadWarnings names it.
     bool loadProject(const QString& path);
     /// loadProject() on a file image in memory.
     bool loadProjectData(const QByteArray& image);
     static void removeFactoryOpcodes(HxPresetFilesMap_t& map);
     QString lastError() const { return m_lastError; }
+    /// What the last load left out, one text per collection.
+    QStringList loadWarnings() const { return m_loadWarnings; }
+    /// The collections of the last load that are kept unshown, by key.
+    const HxPresetFilesMap_t& keptCollections() const { return m_keptCollections; }
     /// Changed since the last load or save.
     bool isModified() const { return m_modified; }
 
@@ -126,6 +158,15 @@ public:
 signals:
     /// The receiver owns the command and runs it by pushing it on its stack.
     void newCommand(QUndoCommand* cmd);
+    /// The tree changed since it was loaded or saved; not sent by a load.
+    void changed();
+    /// Rows changed outside an undo command (a load, a new collection, an
+    /// Auto Save): the commands on the stack no longer fit the rows.
+    void historyInvalidated();
+    /// An edit was refused because it would take the tree over a bound.
+    void editRefused(const QString& why);
+    /// What the files or downloads of a drop held that did not go in.
+    void dropNotice(const QStringList& notes);
 
 public slots:
     /// A drag came into or left the view: its files are read anew.
@@ -148,10 +189,16 @@ private:
     QList<HxPresetEntry> fileEntries(const QList<QUrl>& urls, const HxPresetEntry& model) const;
     QList<HxPresetEntry> linkEntries(const QMimeData* data, const HxPresetEntry& model) const;
     QString uniquePath(const QString& path, const HxProjTreeItem* except) const;
+    bool pathTaken(const QString& path, const HxProjTreeItem* except) const;
+    void countPath(const HxProjTreeItem* node, int delta);
+    /// The reason, sent with editRefused, when the tree with these added
+    /// would be over a bound; empty when it fits.
+    QString roomFor(qint64 collections, qint64 presets, qint64 bytes);
+    void rowsChangedOutsideCommand();
     std::unique_ptr<HxProjTreeItem> makeRoot() const;
     /// Replaces the tree with the image's collections; the reason, or empty.
     QString applyProjectData(const QByteArray& image);
-    void setModified(bool modified) { m_modified = modified; }
+    void setModified(bool modified);
 
     QPersistentModelIndex m_pressIndex;
     std::unique_ptr<HxProjTreeItem> m_rootItem;
@@ -163,9 +210,24 @@ private:
     QString m_lastError;
     QString m_failedLoadPath;
     bool m_modified = false;
+    bool m_loading = false;
+    int m_commandDepth = 0;
+    QStringList m_loadWarnings;
+    HxPresetFilesMap_t m_keptCollections;
+    // Collections per path (the tree's and the kept ones), and the next number
+    // to try for a repeated path, so naming n copies takes n steps.
+    QHash<QString, int> m_pathUse;
+    mutable QHash<QString, int> m_nextNumber;
     HxLinkImport m_linkImport;
     // The preset nodes of the last drag out of the tree, for a swap in it.
     mutable QList<QPersistentModelIndex> m_dragNodes;
+    struct DroppedFile
+    {
+        HxMidiDataList_t presets;
+        QStringList problems;
+    };
     // The presets of the dropped files of the drag over the tree, by path.
-    mutable QHash<QString, HxMidiDataList_t> m_droppedFiles;
+    mutable QHash<QString, DroppedFile> m_droppedFiles;
+    // What the readers of the current drop's files or downloads passed over.
+    mutable QStringList m_dropNotes;
 };

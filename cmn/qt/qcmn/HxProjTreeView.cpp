@@ -33,12 +33,14 @@ HxProjTreeView::~HxProjTreeView() = default;
 void HxProjTreeView::setModel(QAbstractItemModel* model)
 {
     if (m_model) {
-        disconnect(m_model, &HxProjTreeModel::newCommand, this, &HxProjTreeView::takeCommand);
+        disconnect(m_model, nullptr, this, nullptr);
     }
     HxTreeView::setModel(model);
     m_model = qobject_cast<HxProjTreeModel*>(model);
     if (m_model) {
         connect(m_model, &HxProjTreeModel::newCommand, this, &HxProjTreeView::takeCommand);
+        // Its commands keep rows; once rows change behind them they must go.
+        connect(m_model, &HxProjTreeModel::historyInvalidated, m_undoStack, &QUndoStack::clear);
         // Links dropped on the tree are followed under a progress dialog.
         m_model->setLinkImport(&importLinksWithDialog);
     }

@@ -12,11 +12,13 @@ InsertCollectionPresetsCommand::InsertCollectionPresetsCommand(HxProjTreeModel* 
 
 void InsertCollectionPresetsCommand::redo()
 {
+    const HxProjTreeModel::CommandScope scope(m_model);
     m_inserted = m_model->insertPresetsAt(m_collectionRow, m_position, m_presets, &m_position);
 }
 
 void InsertCollectionPresetsCommand::undo()
 {
+    const HxProjTreeModel::CommandScope scope(m_model);
     if (m_inserted > 0) {
         m_model->takeRows(m_collectionRow, m_position, m_inserted);
     }

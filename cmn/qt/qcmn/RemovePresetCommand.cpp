@@ -10,11 +10,13 @@ RemovePresetCommand::RemovePresetCommand(HxProjTreeModel* model, int row, int co
 
 void RemovePresetCommand::redo()
 {
+    const HxProjTreeModel::CommandScope scope(m_model);
     m_removed = m_model->takeRows(m_collectionRow, m_row, m_count);
 }
 
 void RemovePresetCommand::undo()
 {
+    const HxProjTreeModel::CommandScope scope(m_model);
     m_model->putRows(m_collectionRow, m_row, std::move(m_removed));
     m_removed.clear();
 }

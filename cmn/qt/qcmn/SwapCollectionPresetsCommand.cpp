@@ -10,6 +10,7 @@ SwapCollectionPresetsCommand::SwapCollectionPresetsCommand(HxProjTreeModel* mode
 
 void SwapCollectionPresetsCommand::redo()
 {
+    const HxProjTreeModel::CommandScope scope(m_model);
     for (const auto& pair : qAsConst(m_pairs)) {
         m_model->swapPresets(pair.first, pair.second);
     }
@@ -17,6 +18,7 @@ void SwapCollectionPresetsCommand::redo()
 
 void SwapCollectionPresetsCommand::undo()
 {
+    const HxProjTreeModel::CommandScope scope(m_model);
     for (int i = m_pairs.size() - 1; i >= 0; --i) {
         m_model->swapPresets(m_pairs.at(i).first, m_pairs.at(i).second);
     }

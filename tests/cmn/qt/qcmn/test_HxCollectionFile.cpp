@@ -9,8 +9,11 @@
 #include <QDataStream>
 #include <QFile>
 #include <QResource>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtEndian>
+
+#include <functional>
 
 namespace {
 
@@ -184,11 +187,6 @@ TEST(HxCollectionFile, DamagedFilesAreRefusedAndNeverSavedOver)
     QByteArray oddText = image;
     // The version text's length, made odd.
     qToBigEndian<quint32>(7, oddText.data() + 8);
-    const HxMidiData foreign = descriptionOf(1).withChecksum([] {
-        HxMidiData md = makePreset(descriptionOf(1), 0);
-        md[5] = 0x21;
-        return md;
-    }());
     QByteArray oversized = header() + count(1) + text(QStringLiteral("./x")) + count(1) +
                            count(651) + QByteArray(651, '\x01');
 
@@ -203,15 +201,13 @@ TEST(HxCollectionFile, DamagedFilesAreRefusedAndNeverSavedOver)
         {"empty file", QByteArray(), "BAD_FILE_FORMAT"},
         {"odd text length", oddText, "version text has an odd byte length"},
         {"huge collection count", header() + count(0xFFFFFFF0u), "collection count 4294967280"},
-        {"301 presets", header() + count(1) + text(QStringLiteral("./x")) + count(301),
-         "preset count 301 is more than 300"},
+        {"10001 presets", header() + count(1) + text(QStringLiteral("./x")) + count(10001),
+         "preset count 10001 is more than 10000"},
         {"651-byte preset", oversized, "preset of 651 bytes is longer than 650"},
         {"huge text", header().left(8) + count(0x7FFFFFF0u), "version text of"},
         {"header value not a text",
          header().left(header().size() - 5 - 26) + QByteArray::fromHex("0000000800"),
          "header value of type 8"},
-        {"foreign pedal", header() + count(1) + collection(QStringLiteral("./f"), {foreign}),
-         "holds presets of an unknown pedal (family 18, product 33)"},
     };
     // Cut at every byte: no prefix of a good file loads, nor changes the tree.
     {
@@ -300,4 +296,176 @@ TEST(HxCollectionFile, RepeatedKeysFromAnotherWriterAreKept)
     HxPresetFilesMap_t map;
     ASSERT_TRUE(HxCollectionFile::read(image, map));
     EXPECT_EQ(map.keys(), QStringList({QStringLiteral("./same"), QStringLiteral("./same (2)")}));
+}
+
+namespace {
+
+// A file of n collections under distinct keys, each with the given presets.
+QByteArray manyCollections(int n, const HxMidiDataList_t& presets)
+{
+    QByteArray image = header() + count(quint32(n));
+    for (int i = 0; i < n; ++i) {
+        image += collection(QStringLiteral("./c%1").arg(i, 5, 10, QLatin1Char('0')), presets);
+    }
+    return image;
+}
+
+} // namespace
+
+TEST(HxCollectionFile, WhatTheTreeHoldsLoadsAgainAndAnEditPastABoundIsRefused)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("c.vlmcol"));
+    // A whole bank dropped onto a collection of the same pedal.
+    {
+        TreeWithStack t;
+        t.model.addCollection(QStringLiteral("./Drevon Factory Presets"),
+                              namedPresets(1, "FACTORY", 200), true);
+        int at = -1;
+        EXPECT_EQ(t.model.insertPresetsAt(0, -1, namedPresets(1, "BANK", 200), &at), 200);
+        ASSERT_TRUE(t.model.saveProject(path)) << t.model.lastError().toStdString();
+        HxProjTreeModel again(treeHeaders(), QString());
+        ASSERT_TRUE(again.loadProject(path)) << again.lastError().toStdString();
+        EXPECT_EQ(again.rowCount(again.index(0, 0)), 400);
+    }
+
+    const HxMidiDataList_t one = namedPresets(2, "ONE", 1);
+    struct Case
+    {
+        const char* what;
+        QByteArray atTheBound;
+        std::function<bool(HxProjTreeModel&)> oneMore;
+        const char* refusal;
+    } cases[] = {
+        {"collections", manyCollections(int(HxCollectionFile::maxCollections), one),
+         [&one](HxProjTreeModel& m) {
+             return m.addCollection(QStringLiteral("./more"), one, true).isValid();
+         },
+         "more than 10000 collections"},
+        {"presets of a collection",
+         manyCollections(1, namedPresets(2, "FULL", int(HxCollectionFile::maxPresetsPerCollection))),
+         [&one](HxProjTreeModel& m) { return m.insertPresetsAt(0, -1, one, nullptr) > 0; },
+         "more than the 10000 a collection holds"},
+        {"rows of a collection",
+         manyCollections(1, namedPresets(2, "FULL", int(HxCollectionFile::maxPresetsPerCollection))),
+         [](HxProjTreeModel& m) { return m.insertRows(0, 1, m.index(0, 0)); },
+         "at most 10000 rows"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        LogCapture log;
+        TreeWithStack t;
+        ASSERT_TRUE(t.model.loadProjectData(c.atTheBound)) << t.model.lastError().toStdString();
+        QSignalSpy refused(&t.model, &HxProjTreeModel::editRefused);
+        const QByteArray before = t.image();
+        EXPECT_FALSE(c.oneMore(t.model));
+        EXPECT_EQ(t.image(), before);
+        ASSERT_EQ(refused.count(), 1);
+        EXPECT_TRUE(refused.first().first().toString().contains(QString::fromLatin1(c.refusal)))
+            << refused.first().first().toString().toStdString();
+        // At the bound it is written, and read again.
+        ASSERT_TRUE(t.model.saveProject(path)) << t.model.lastError().toStdString();
+        HxProjTreeModel again(treeHeaders(), QString());
+        EXPECT_TRUE(again.loadProject(path)) << again.lastError().toStdString();
+    }
+}
+
+TEST(HxCollectionFile, ACollectionOfAnUnknownPedalIsKeptUnshownAndSavedAgain)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("c.vlmcol"));
+    const HxMidiData foreign = descriptionOf(1).withChecksum([] {
+        HxMidiData md = makePreset(descriptionOf(1), 0);
+        md[5] = 0x21;
+        return md;
+    }());
+    const HxMidiDataList_t foreignList = {foreign, foreign};
+    const HxMidiDataList_t mine = namedPresets(3, "MINE", 2);
+    writeAll(path, header() + count(2) + collection(QStringLiteral("./Mine"), mine) +
+                       collection(QStringLiteral("./Future Pedal"), foreignList));
+
+    LogCapture log;
+    TreeWithStack t;
+    ASSERT_TRUE(t.model.loadProject(path)) << t.model.lastError().toStdString();
+    EXPECT_EQ(t.names(), QStringList{QStringLiteral("Mine")});
+    EXPECT_EQ(t.presetsOf(0), mine);
+    ASSERT_EQ(t.model.loadWarnings().size(), 1);
+    EXPECT_TRUE(t.model.loadWarnings().first().contains(QStringLiteral("\"Future Pedal\"")));
+    EXPECT_TRUE(t.model.loadWarnings().first().contains(QStringLiteral("product 33")));
+    EXPECT_TRUE(log.has(QStringLiteral("Future Pedal")));
+
+    // A new collection of that name gets one of its own; the kept one goes back as it came.
+    t.model.addCollection(QStringLiteral("./Future Pedal"), namedPresets(1, "NEW", 1), true);
+    ASSERT_TRUE(t.model.saveProject(path));
+    HxPresetFilesMap_t written;
+    ASSERT_TRUE(HxCollectionFile::read(readAll(path), written));
+    EXPECT_EQ(written.value(QStringLiteral("./Future Pedal")), foreignList);
+    EXPECT_EQ(written.value(QStringLiteral("./Future Pedal (2)")).size(), 1);
+    EXPECT_EQ(written.value(QStringLiteral("./Mine")), mine);
+
+    // Loading another file lets it go with that file.
+    TreeWithStack other;
+    other.model.addCollection(QStringLiteral("./Other"), mine, true);
+    ASSERT_TRUE(t.model.loadProjectData(other.image()));
+    EXPECT_TRUE(t.model.keptCollections().isEmpty());
+    EXPECT_TRUE(t.model.loadWarnings().isEmpty());
+}
+
+TEST(HxCollectionFile, RepeatedKeysAreNamedApartWithoutTakingAnotherKey)
+{
+    const HxMidiDataList_t p = namedPresets(1, "P", 1);
+    // A key of the file that a copy's name already took is named apart too.
+    const QByteArray image = header() + count(5) + collection(QStringLiteral("./same"), p) +
+                             collection(QStringLiteral("./same"), p) +
+                             collection(QStringLiteral("./same (2)"), p) +
+                             collection(QStringLiteral("./same"), p) +
+                             collection(QStringLiteral("./same"), p);
+    HxPresetFilesMap_t map;
+    ASSERT_TRUE(HxCollectionFile::read(image, map));
+    EXPECT_EQ(map.keys(),
+              QStringList({QStringLiteral("./same"), QStringLiteral("./same (2)"),
+                           QStringLiteral("./same (2) (2)"), QStringLiteral("./same (3)"),
+                           QStringLiteral("./same (4)")}));
+
+    // And the tree's own names for repeated paths: a number freed by a
+    // removal is not taken again, and no two collections share a path.
+    TreeWithStack t;
+    for (int i = 0; i < 4; ++i) {
+        t.model.addCollection(QStringLiteral("Live.syx"), p, true);
+    }
+    EXPECT_EQ(t.names(), QStringList({QStringLiteral("Live"), QStringLiteral("Live (2)"),
+                                      QStringLiteral("Live (3)"), QStringLiteral("Live (4)")}));
+    t.model.takeRows(-1, 2, 1);
+    t.model.addCollection(QStringLiteral("Live.syx"), p, true);
+    EXPECT_EQ(t.names(), QStringList({QStringLiteral("Live"), QStringLiteral("Live (2)"),
+                                      QStringLiteral("Live (4)"), QStringLiteral("Live (5)")}));
+}
+
+TEST(HxCollectionFile, TheReaderBuildsNoMoreThanTheBoundsAllow)
+{
+    // Entries too short for a preset are counted and passed over.
+    const QByteArray empties = header() + count(1) + text(QStringLiteral("./e")) + count(3) +
+                               count(0) + count(0) + count(0);
+    HxPresetFilesMap_t map;
+    int shortEntries = 0;
+    ASSERT_TRUE(HxCollectionFile::read(empties, map, nullptr, &shortEntries));
+    EXPECT_EQ(shortEntries, 3);
+    EXPECT_TRUE(map.value(QStringLiteral("./e")).isEmpty());
+
+    // Presets of all collections together are bounded, whatever each count says.
+    const int perCollection = int(HxCollectionFile::maxPresetsPerCollection);
+    const int collections = int(HxCollectionFile::maxPresets) / perCollection + 1;
+    QByteArray tiny = header() + count(quint32(collections));
+    const QByteArray six = count(6) + QByteArray(6, '\x01');
+    for (int c = 0; c < collections; ++c) {
+        tiny += text(QStringLiteral("./%1").arg(c)) + count(quint32(perCollection));
+        for (int p = 0; p < perCollection; ++p) {
+            tiny += six;
+        }
+    }
+    QString error;
+    EXPECT_FALSE(HxCollectionFile::read(tiny, map, &error));
+    EXPECT_TRUE(error.contains(QStringLiteral("more than %1 presets in all collections")
+                                   .arg(HxCollectionFile::maxPresets)))
+        << error.toStdString();
 }
