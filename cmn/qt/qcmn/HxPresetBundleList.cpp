@@ -63,13 +63,15 @@ bool readHeaderValues(QDataStream& in, QVector<QVariant>& values)
     return true;
 }
 
-bool readPresets(QDataStream& in, HxMidiDataList_t& presets)
+// \a budget is how many presets the rest of the file may still make.
+bool readPresets(QDataStream& in, HxMidiDataList_t& presets, qint64& budget)
 {
     quint32 count = 0;
     in >> count;
-    if (!ok(in) || count > HxPresetBundleList::maxPresetsPerBundle) {
+    if (!ok(in) || count > HxPresetBundleList::maxPresetsPerBundle || count > budget) {
         return false;
     }
+    budget -= count;
     for (quint32 i = 0; i < count; ++i) {
         QByteArray bytes;
         in >> bytes;
@@ -88,11 +90,14 @@ bool readBundles(QDataStream& in, HxPresetBundlesMap_t& bundles)
     if (!ok(in) || count > HxPresetBundleList::maxBundles) {
         return false;
     }
+    // Checked before they are made: presets of all bundles together are
+    // bounded by the file's size, so memory stays a small multiple of it.
+    qint64 budget = HxPresetBundleList::maxPresets(in.device()->size());
     for (quint32 i = 0; i < count; ++i) {
         QString name;
         in >> name;
         HxMidiDataList_t presets;
-        if (!ok(in) || !readPresets(in, presets)) {
+        if (!ok(in) || !readPresets(in, presets, budget)) {
             return false;
         }
         bundles.insert(name, presets);

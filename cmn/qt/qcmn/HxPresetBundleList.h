@@ -31,6 +31,9 @@ public:
     static constexpr quint32 maxBundles = 10000;
     static constexpr quint32 maxPresetsPerBundle = 10000;
     static constexpr int maxPresetBytes = 4096;
+    /// Presets of all bundles in a file of \a bytes: a few, plus one per 64
+    /// bytes; a preset is 650.
+    static qint64 maxPresets(qint64 bytes) { return 256 + bytes / 64; }
 
     explicit HxPresetBundleList(QObject* parent = nullptr);
     ~HxPresetBundleList() override;

@@ -188,7 +188,34 @@ HxMidiDataList_t HxPresetFiles::sysexMessages(const QByteArray& data, const QStr
     QList<int> repairedAt;
     int repairs = 0;
 
+    // Counted before any is made: a file of nothing but F0 bytes would
+    // otherwise make a message of each.
+    qint64 count = 0;
+    bool inside = false;
+    for (const char b : data) {
+        if (b == kSysexStart) {
+            count += inside ? 1 : 0;
+            inside = true;
+        } else if (b == kSysexEnd && inside) {
+            ++count;
+            inside = false;
+        }
+    }
+    if (count > maxSysexMessages(data.size())) {
+        const QString refused =
+            QStringLiteral("%1 holds %2 system-exclusive messages, more than the %3 a file of "
+                           "its size may hold: nothing was read")
+                .arg(origin)
+                .arg(count)
+                .arg(maxSysexMessages(data.size()));
+        qCWarning(hxlib_errors).noquote() << refused;
+        if (error)
+            *error = refused;
+        return {};
+    }
+
     HxMidiDataList_t messages;
+    messages.reserve(int(count));
     int start = -1; // position of the open message's F0, -1 outside a message
     for (int i = 0; i < data.size(); ++i) {
         const char b = data.at(i);

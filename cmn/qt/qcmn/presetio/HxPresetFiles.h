@@ -21,6 +21,10 @@ public:
     /// Far above any real preset file (300 presets are under 200 kB) or
     /// firmware image; larger files are refused unread.
     static constexpr qint64 maxFileSize = 4 * 1024 * 1024;
+    /// The most messages readSysexFile() makes of \a bytes: a few, plus one
+    /// per 64 bytes, so the messages never take more than a small multiple of
+    /// the file's size; a preset is 650 bytes.
+    static qint64 maxSysexMessages(qint64 bytes) { return 256 + bytes / 64; }
 
     explicit HxPresetFiles(const HxPresetDescription& desc, QObject* parent = nullptr);
 
@@ -48,8 +52,10 @@ public:
     /// Every system-exclusive message of an arbitrary file, in file order,
     /// whatever its size or kind. A message cut short by the next F0 is closed
     /// with F7 and kept; an unfinished one at the end is dropped; both are
-    /// logged once for the file. \a error, when given, is set when the file
-    /// cannot be read or holds no message, and is empty otherwise.
+    /// logged once for the file. A file of more messages than
+    /// maxSysexMessages() is refused before any is made. \a error, when
+    /// given, is set when the file cannot be read, is refused or holds no
+    /// message, and is empty otherwise.
     static HxMidiDataList_t readSysexFile(const QString& path, QString* error = nullptr,
                                           const HxMidiDataList_t* exclude = nullptr);
     /// readSysexFile() on bytes already in memory; \a origin names them in the texts.

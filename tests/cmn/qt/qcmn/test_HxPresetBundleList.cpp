@@ -178,6 +178,13 @@ TEST_F(HxPresetBundleListTest, DamagedFilesAreRefusedWithNothingLost)
         {"preset length past the end", fileWith([](QDataStream& o) {
              o << quint32(0) << quint32(1) << QStringLiteral("x") << quint32(1) << quint32(650);
          })},
+        // A preset and thousands of empty entries: more than a file of its size may make.
+        {"more presets than its size allows", fileWith([&](QDataStream& o) {
+             o << quint32(0) << quint32(1) << QStringLiteral("x") << quint32(2001) << onePreset;
+             for (int i = 0; i < 2000; ++i) {
+                 o << QByteArray("");
+             }
+         })},
         {"presets of no known pedal", fileWith([&](QDataStream& o) {
              QByteArray foreign = onePreset;
              foreign[5] = char(0x7E);

@@ -361,22 +361,45 @@ TEST_F(PresetFilesTest, SplitsSysexFilesIntoTheirMessages)
 }
 
 // A file of nothing but F0 bytes holds a cut-short message at every byte:
-// one log line for the whole file, with the count and the first places.
-TEST_F(PresetFilesTest, CutShortMessagesAreLoggedOncePerFile)
+// one log line for the whole file, with the count and the first places. Past
+// the bound for its size it is refused before a message is made.
+TEST_F(PresetFilesTest, CutShortMessagesAreLoggedOncePerFileAndTooManyAreRefused)
 {
-    const int count = 100000;
-    const QString path = write("starts.syx", QByteArray(count, char(0xF0)));
-    LogCapture log;
-    QString error = "stale";
-    const HxMidiDataList_t messages = HxPresetFiles::readSysexFile(path, &error);
-    EXPECT_EQ(messages.size(), count - 1);
-    EXPECT_TRUE(error.isEmpty()) << error.toStdString();
-    EXPECT_EQ(log.count(), 2) << "the repairs and the unfinished last message";
-    EXPECT_TRUE(log.has(QString("%1 message(s) of %2 were cut short by the next F0 and closed "
-                                "with F7, at bytes 0, 1, 2, 3, 4, ...")
-                            .arg(count - 1)
-                            .arg(path)))
-        << log.text().substr(0, 2000);
+    {
+        const int count = 200;
+        const QString path = write("starts.syx", QByteArray(count, char(0xF0)));
+        LogCapture log;
+        QString error = "stale";
+        const HxMidiDataList_t messages = HxPresetFiles::readSysexFile(path, &error);
+        EXPECT_EQ(messages.size(), count - 1);
+        EXPECT_TRUE(error.isEmpty()) << error.toStdString();
+        EXPECT_EQ(log.count(), 2) << "the repairs and the unfinished last message";
+        EXPECT_TRUE(log.has(QString("%1 message(s) of %2 were cut short by the next F0 and "
+                                    "closed with F7, at bytes 0, 1, 2, 3, 4, ...")
+                                .arg(count - 1)
+                                .arg(path)))
+            << log.text().substr(0, 2000);
+    }
+    // 4 MB of F0 bytes, or of empty messages: millions of messages, none made.
+    const QByteArray starts(int(HxPresetFiles::maxFileSize), char(0xF0));
+    QByteArray empties;
+    for (int i = 0; i < 100000; ++i)
+        empties += "\xF0\xF7";
+    for (const QByteArray& bytes : {starts, empties}) {
+        const QString path = write("many.syx", bytes);
+        LogCapture log;
+        QString error;
+        EXPECT_TRUE(HxPresetFiles::readSysexFile(path, &error).isEmpty());
+        EXPECT_TRUE(error.contains(QString("more than the %1 a file of its size may hold")
+                                       .arg(HxPresetFiles::maxSysexMessages(bytes.size()))))
+            << error.toStdString();
+        EXPECT_EQ(log.count(), 1) << log.text().substr(0, 2000);
+    }
+    // A bank of whole presets is far within the bound.
+    QByteArray bank;
+    for (int n = 0; n < 300; ++n)
+        bank += makePreset(3, n);
+    EXPECT_EQ(HxPresetFiles::readSysexFile(write("bank.syx", bank)).size(), 300);
 }
 
 TEST_F(PresetFilesTest, SysexExclusionListDropsMessagesByContentOrByEquality)
