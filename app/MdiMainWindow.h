@@ -52,6 +52,7 @@ class QGraphicsItem;
 class QGraphicsScene;
 class QKeySequence;
 class QMenu;
+class QTimer;
 class QUndoGroup;
 
 /// Kavri's one main window: the front-panel scene in its central view, the
@@ -148,6 +149,13 @@ public:
 
     /// Adds a collection at the end of the tree; its index's row, or -1.
     int addCollection(const QString& name, const HxMidiDataList_t& presets);
+    /// Auto Save collections kept of each pedal; older ones make way.
+    static constexpr int autoSavesKeptPerPedal = 10;
+    /// The share of a collection file's bound at which the user is warned.
+    static constexpr double collectionWarningShare = 0.5;
+    /// How long after a change of the tree the collection file is saved; an
+    /// Auto Save is saved at once.
+    void setCollectionSaveDelay(int ms) { m_collectionSaveDelayMs = ms; }
     /// The stored collection name counter, which is stored plus one.
     static int nextCounterValue();
     /// A copy of \a preset named \a name, checksum included.
@@ -292,6 +300,17 @@ private:
     void createPresetCollectionsDock();
     /// The collection file; made from the default collection when missing.
     void loadCollectionFile();
+    /// What the last load of the tree left out, and how near it is to a bound.
+    void reportCollectionLoad();
+    void scheduleCollectionSave();
+    void warnIfCollectionsNearABound();
+    /// A passing word on the tree: status bar and overlay.
+    void collectionMessage(const QString& text);
+    /// A word on the tree the user must not miss: a box that waits for its OK
+    /// without stopping the program.
+    void showCollectionNotice(const QString& text);
+    /// The presets of an Auto Save the tree had no room for, as a .syx file.
+    void keepAutoSaveOutsideTree(const HxMidiDataList_t& presets);
     void newCollectionOfProduct(int product);
     /// Before the tree is replaced or the program ends: false when the user
     /// keeps the window, so nothing is replaced or lost.
@@ -378,6 +397,9 @@ private:
     HxSzWidget* m_collectionsContents = nullptr;
     HxProjTreeView* m_treeView = nullptr;
     HxProjTreeModel* m_treeModel = nullptr;
+    QTimer* m_collectionSaveTimer = nullptr;
+    int m_collectionSaveDelayMs = 1000;
+    bool m_collectionBoundWarned = false;
     QPointer<QWidget> m_activeEditorWidget;
     HxMdiEditorBase* m_activeEditor = nullptr;
     HxMdiEditorBase* m_currentEditor = nullptr;

@@ -388,7 +388,7 @@ void MdiMainWindow::updateMenus()
     const bool treeFocus = treeHasFocus();
     if (treeFocus) {
         m_currentEditor = nullptr;
-        m_undoGroup->setActiveStack(nullptr);
+        m_undoGroup->setActiveStack(m_treeView->undoStack());
     }
     const QMimeData* clipboard = QApplication::clipboard()->mimeData();
     const QMimeData* pasteData =

@@ -2,12 +2,12 @@
 // project files, new collections, and the Edit actions on the focused container.
 #include "app/MdiMainWindow.h"
 
-#include "app/HxMdiEditor.h"
-
+#include "app/HUD.h"
 #include "app/HxDataFolders.h"
 #include "app/HxDockWidget.h"
 #include "app/HxLastPathSetting.h"
 #include "app/HxMdiEditor.h"
+#include "cmn/qt/qcmn/HxCollectionFile.h"
 #include "cmn/qt/qcmn/HxMdiEditorBase.h"
 #include "cmn/qt/qcmn/HxProjTreeModel.h"
 #include "cmn/qt/qcmn/HxProjTreeView.h"
@@ -17,6 +17,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDateTime>
 #include <QFile>
 #include <QFileDialog>
 #include <QGraphicsScene>
@@ -24,8 +25,12 @@
 #include <QInputDialog>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QSaveFile>
 #include <QSettings>
+#include <QStatusBar>
 #include <QTimer>
+#include <QUndoGroup>
+#include <QUndoStack>
 #include <QVBoxLayout>
 
 namespace {
@@ -100,6 +105,21 @@ void MdiMainWindow::createPresetCollectionsDock()
             &HxProjTreeModel::viewportEntered);
     connect(m_treeView, &HxTreeView::focusIn, this, &MdiMainWindow::updateMenus);
     connect(m_treeView, &HxTreeView::focusOut, this, &MdiMainWindow::updateMenus);
+    // Edit > Undo reaches the tree's own steps while it has the focus.
+    m_undoGroup->addStack(m_treeView->undoStack());
+
+    // Every change is on disk soon after, so a crash costs at most that delay.
+    m_collectionSaveTimer = new QTimer(this);
+    m_collectionSaveTimer->setSingleShot(true);
+    connect(m_collectionSaveTimer, &QTimer::timeout, this, &MdiMainWindow::savePresetCollection);
+    connect(m_treeModel, &HxProjTreeModel::changed, this, &MdiMainWindow::scheduleCollectionSave);
+    connect(m_treeModel, &HxProjTreeModel::editRefused, this, &MdiMainWindow::collectionMessage);
+    connect(m_treeModel, &HxProjTreeModel::dropNotice, this, [this](const QStringList& notes) {
+        collectionMessage(
+            notes.size() == 1
+                ? notes.first()
+                : tr("%1 (and %2 more, see the log)").arg(notes.first()).arg(notes.size() - 1));
+    });
 
     loadCollectionFile();
 
@@ -117,17 +137,95 @@ void MdiMainWindow::loadCollectionFile()
 {
     const QString path = HxLastPathSetting(collectionsItem, collectionExtension).value();
     if (!QFile::exists(path)) {
+        // Whole or not at all: a copy cut short would be refused at every start.
         QFile resource(defaultCollection);
-        if (resource.open(QIODevice::ReadOnly)) {
-            QFile target(path);
-            if (target.open(QIODevice::WriteOnly)) {
-                target.write(resource.readAll());
+        QSaveFile target(path);
+        if (resource.open(QIODevice::ReadOnly) && target.open(QIODevice::WriteOnly)) {
+            const QByteArray bytes = resource.readAll();
+            if (target.write(bytes) != bytes.size() || !target.commit()) {
+                qCWarning(hxlib_errors).noquote()
+                    << "Default collection not copied to" << path << target.errorString();
             }
         }
     }
     if (!m_treeModel->loadProject(path)) {
         qCWarning(hxlib_errors).noquote()
             << "Preset collections not loaded:" << path << m_treeModel->lastError();
+        return;
+    }
+    reportCollectionLoad();
+}
+
+void MdiMainWindow::reportCollectionLoad()
+{
+    const QStringList warnings = m_treeModel->loadWarnings();
+    if (!warnings.isEmpty()) {
+        showCollectionNotice(warnings.join(QStringLiteral("\n\n")));
+    }
+    warnIfCollectionsNearABound();
+}
+
+void MdiMainWindow::scheduleCollectionSave()
+{
+    // Not restarted by later changes: a run of them is saved one delay after the first.
+    if (m_collectionSaveTimer && !m_collectionSaveTimer->isActive()) {
+        m_collectionSaveTimer->start(m_collectionSaveDelayMs);
+    }
+}
+
+void MdiMainWindow::warnIfCollectionsNearABound()
+{
+    const double share = HxCollectionFile::boundShare(m_treeModel->usage());
+    if (m_collectionBoundWarned || share < collectionWarningShare) {
+        return;
+    }
+    m_collectionBoundWarned = true;
+    showCollectionNotice(
+        tr("The preset collections take %1% of what a collection file may hold. Remove the "
+           "collections you no longer need, old Auto Save collections first: once it is full, "
+           "new collections and presets are refused.")
+            .arg(int(share * 100)));
+}
+
+void MdiMainWindow::collectionMessage(const QString& text)
+{
+    statusBar()->showMessage(text, 10000);
+    if (m_hud) {
+        m_hud->showMessage(text, 4000, 400);
+    }
+}
+
+void MdiMainWindow::showCollectionNotice(const QString& text)
+{
+    qCWarning(hxlib_errors).noquote() << text;
+    auto* box = new QMessageBox(QMessageBox::Warning, QStringLiteral("Preset Collections"), text,
+                                QMessageBox::Ok, this);
+    box->setObjectName(QStringLiteral("collectionNotice"));
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setWindowModality(Qt::NonModal);
+    // From the event loop: at start-up the window is not shown yet.
+    QTimer::singleShot(0, box, &QWidget::show);
+}
+
+void MdiMainWindow::keepAutoSaveOutsideTree(const HxMidiDataList_t& presets)
+{
+    const QString path =
+        HxDataFolders::current().userData + QLatin1Char('/') +
+        QStringLiteral("Auto Save %1.syx")
+            .arg(QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh.mm.ss")));
+    QSaveFile file(path);
+    QByteArray bytes;
+    for (const HxMidiData& preset : presets) {
+        bytes += preset.bytes();
+    }
+    if (file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit()) {
+        showCollectionNotice(tr("The preset collections are full, so this Auto Save was written "
+                                "to %1 instead.")
+                                 .arg(QDir::toNativeSeparators(path)));
+    } else {
+        showCollectionNotice(tr("The preset collections are full, and this Auto Save could not "
+                                "be written to %1 either: %2")
+                                 .arg(QDir::toNativeSeparators(path), file.errorString()));
     }
 }
 
@@ -174,12 +272,17 @@ void MdiMainWindow::savePresetCollection()
     if (!m_treeModel) {
         return;
     }
+    if (m_collectionSaveTimer) {
+        m_collectionSaveTimer->stop();
+    }
     const QString path =
         HxLastPathSetting(collectionsItem, collectionExtension).value(QStringLiteral("."));
     if (!m_treeModel->saveProject(path)) {
         qCWarning(hxlib_errors).noquote()
             << "Preset collections not saved:" << path << m_treeModel->lastError();
+        return;
     }
+    warnIfCollectionsNearABound();
 }
 
 void MdiMainWindow::openPresetCollection()
@@ -206,6 +309,7 @@ void MdiMainWindow::openCollectionFile(const QString& chosen)
     if (m_treeModel->loadProject(path)) {
         item.setValue(path);
         m_treeView->collapseAll();
+        reportCollectionLoad();
     } else {
         QMessageBox::warning(this, tr("Open Preset Collection"),
                              tr("%1 could not be opened:\n%2")
@@ -445,9 +549,24 @@ void MdiMainWindow::execEditorAction(HxMdiEditorBase* editor, HxMdiEditorAction 
             exportPresets(device, locations);
         }
         break;
-    case HxMdiEditorAction::SaveChangedPresets:
-        m_treeModel->addCollection(tr("Auto Save"), locations.presets, true);
+    case HxMdiEditorAction::SaveChangedPresets: {
+        QStringList removed;
+        const QModelIndex added =
+            m_treeModel->addAutoSave(locations.presets, autoSavesKeptPerPedal, &removed);
+        if (!added.isValid()) {
+            keepAutoSaveOutsideTree(locations.presets);
+            break;
+        }
+        if (!removed.isEmpty()) {
+            collectionMessage(tr("Removed %1: the newest %2 Auto Save collections of each pedal "
+                                 "are kept")
+                                  .arg(removed.join(QStringLiteral(", ")))
+                                  .arg(autoSavesKeptPerPedal));
+        }
+        // At once: the editor's changes are nowhere else.
+        savePresetCollection();
         break;
+    }
     default:
         break;
     }

@@ -112,9 +112,9 @@ int main(int argc, char** argv)
          [](const QString& path) {
              HxProjTreeModel model({QStringLiteral("Preset Collection"), QStringLiteral("Details")},
                                    QString());
-             return model.loadProject(path) ? QStringLiteral("loaded, %1 collections")
-                                                  .arg(model.rowCount())
-                                            : QStringLiteral("refused: ") + model.lastError();
+             return model.loadProject(path)
+                        ? QStringLiteral("loaded, %1 collections").arg(model.rowCount())
+                        : QStringLiteral("refused: ") + model.lastError();
          }},
         {".syx file of F0 bytes", "f0.syx", startBytes,
          [](const QString& path) {

@@ -437,7 +437,7 @@ TEST_F(Commands, TheEditActionsFollowTheFocusedContainer)
     tree->setFocus();
     ASSERT_TRUE(processEventsUntil([&] { return tree->hasFocus(); }));
     window.updateMenus();
-    EXPECT_EQ(window.undoGroup()->activeStack(), nullptr);
+    EXPECT_EQ(window.undoGroup()->activeStack(), tree->undoStack());
     EXPECT_FALSE(selectAll->isEnabled());
     EXPECT_FALSE(copy->isEnabled());
     tree->setCurrentIndex(window.collectionModel()->index(0, 0));

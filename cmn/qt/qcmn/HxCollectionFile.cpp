@@ -198,9 +198,9 @@ QString HxCollectionFile::overBound(const Usage& usage)
 
 double HxCollectionFile::boundShare(const Usage& usage)
 {
-    return qMax(qMax(double(usage.collections) / maxCollections,
-                     double(usage.presets) / maxPresets),
-                double(usage.bytes) / double(maxFileBytes));
+    return qMax(
+        qMax(double(usage.collections) / maxCollections, double(usage.presets) / maxPresets),
+        double(usage.bytes) / double(maxFileBytes));
 }
 
 bool HxCollectionFile::read(const QByteArray& data, HxPresetFilesMap_t& collections, QString* error,

@@ -321,7 +321,8 @@ bool HxProjTreeModel::insertRows(int position, int rows, const QModelIndex& pare
         return false;
     }
     const bool inCollection = node != m_rootItem.get();
-    if (inCollection && node->childCount() + qint64(rows) > HxCollectionFile::maxPresetsPerCollection) {
+    if (inCollection &&
+        node->childCount() + qint64(rows) > HxCollectionFile::maxPresetsPerCollection) {
         m_lastError = QStringLiteral("A collection holds at most %1 rows")
                           .arg(HxCollectionFile::maxPresetsPerCollection);
         emit editRefused(m_lastError);
@@ -400,8 +401,8 @@ Qt::ItemFlags HxProjTreeModel::flags(const QModelIndex& index) const
 bool HxProjTreeModel::pathTaken(const QString& path, const HxProjTreeItem* except) const
 {
     const int use = m_pathUse.value(path);
-    const bool ownPath = except && except->nodeType() == HxProjTreeItem::PresetFile &&
-                         except->filePath() == path;
+    const bool ownPath =
+        except && except->nodeType() == HxProjTreeItem::PresetFile && except->filePath() == path;
     return use - (ownPath ? 1 : 0) > 0;
 }
 
@@ -448,8 +449,9 @@ HxCollectionFile::Usage HxProjTreeModel::usage() const
         const HxProjTreeItem* node = m_rootItem->child(i);
         u.collections += 1;
         u.presets += node->childCount();
-        u.bytes += HxCollectionFile::entryBytes(node->filePath()) +
-                   node->childCount() * HxCollectionFile::presetBytes(HxCollectionFile::maxPresetSize);
+        u.bytes +=
+            HxCollectionFile::entryBytes(node->filePath()) +
+            node->childCount() * HxCollectionFile::presetBytes(HxCollectionFile::maxPresetSize);
     }
     for (auto it = m_keptCollections.constBegin(); it != m_keptCollections.constEnd(); ++it) {
         u.collections += 1;
@@ -593,8 +595,7 @@ QModelIndex HxProjTreeModel::indexOfItem(const HxProjTreeItem* node) const
         return QModelIndex();
     }
     const int row = node->childNumber();
-    return row < 0 ? QModelIndex()
-                   : createIndex(row, 0, const_cast<HxProjTreeItem*>(node));
+    return row < 0 ? QModelIndex() : createIndex(row, 0, const_cast<HxProjTreeItem*>(node));
 }
 
 HxMidiDataList_t HxProjTreeModel::collectionPresets(const HxProjTreeItem* node) const
@@ -676,8 +677,8 @@ HxMidiDataList_t HxProjTreeModel::projectData() const
     for (auto it = m_keptCollections.constBegin(); it != m_keptCollections.constEnd(); ++it) {
         map.insert(it.key(), it.value());
     }
-    return {HxMidiData(
-        HxCollectionFile::write(labels, map, QCoreApplication::applicationVersion()))};
+    return {
+        HxMidiData(HxCollectionFile::write(labels, map, QCoreApplication::applicationVersion()))};
 }
 
 bool HxProjTreeModel::loadProject(const QString& path)
@@ -916,8 +917,7 @@ int HxProjTreeModel::insertPresetsAt(int collectionRow, int position,
         emit editRefused(m_lastError);
         return 0;
     }
-    if (!roomFor(0, valid,
-                 valid * HxCollectionFile::presetBytes(HxCollectionFile::maxPresetSize))
+    if (!roomFor(0, valid, valid * HxCollectionFile::presetBytes(HxCollectionFile::maxPresetSize))
              .isEmpty()) {
         return 0;
     }

@@ -41,7 +41,10 @@ public:
     class CommandScope
     {
     public:
-        explicit CommandScope(HxProjTreeModel* model) : m_model(model) { ++m_model->m_commandDepth; }
+        explicit CommandScope(HxProjTreeModel* model) : m_model(model)
+        {
+            ++m_model->m_commandDepth;
+        }
         ~CommandScope() { --m_model->m_commandDepth; }
         CommandScope(const CommandScope&) = delete;
         CommandScope& operator=(const CommandScope&) = delete;

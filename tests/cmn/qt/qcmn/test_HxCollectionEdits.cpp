@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QMimeData>
 #include <QSettings>
+#include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QUrl>
@@ -250,4 +251,57 @@ TEST(CollectionEdits, WithoutAReceiverTheModelRunsItsCommands)
     EXPECT_EQ(model.rowCount(model.index(0, 0)), 2);
     model.postRemoveCommand(0, 1, QModelIndex());
     EXPECT_EQ(model.rowCount(), 0);
+}
+
+TEST(CollectionEdits, ARecordCutShortIsNamedInTheDropsOutcome)
+{
+    QTemporaryDir dir;
+    const HxMidiDataList_t whole = namedPresets(3, "WHOLE", 2);
+    const QByteArray cut = namedPresets(3, "CUT", 1).first().bytes().left(100);
+    QByteArray bytes;
+    for (const HxMidiData& md : whole) {
+        bytes += md.bytes();
+    }
+    bytes += cut;
+    const QString path = dir.filePath(QStringLiteral("cut.syx"));
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+    }
+    struct Case
+    {
+        const char* what;
+        std::unique_ptr<QMimeData> mime;
+        QString named;
+    } cases[] = {
+        {"a file", urlMime({QUrl::fromLocalFile(path)}), path},
+        {"a link", urlMime({QUrl(QStringLiteral("https://presets.example/cut.syx"))}),
+         QStringLiteral("presets")},
+    };
+    for (Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        StartingTree t;
+        t.model.setLinkImport([&bytes](const QMimeData*, const QString&) {
+            return HxMidiDataList_t{HxMidiData(bytes)};
+        });
+        QSignalSpy notices(&t.model, &HxProjTreeModel::dropNotice);
+        LogCapture log;
+        // The drag's own reads of the file make no outcome; the drop does, once.
+        EXPECT_TRUE(t.model.canDropMimeData(c.mime.get(), Qt::CopyAction, -1, -1, QModelIndex()));
+        ASSERT_TRUE(t.model.dropMimeData(c.mime.get(), Qt::CopyAction, -1, -1, QModelIndex()));
+        EXPECT_EQ(t.presetsOf(2), whole);
+        ASSERT_EQ(notices.count(), 1);
+        const QStringList notes = notices.first().first().toStringList();
+        ASSERT_EQ(notes.size(), 1) << notes.join('\n').toStdString();
+        EXPECT_EQ(
+            notes.first(),
+            QStringLiteral("Ignored the last 100 bytes of %1: too few for a preset").arg(c.named));
+    }
+    // A whole file makes no outcome.
+    StartingTree t;
+    QSignalSpy notices(&t.model, &HxProjTreeModel::dropNotice);
+    const auto mime = urlMime({writeFile(dir, QStringLiteral("whole.syx"), whole)});
+    ASSERT_TRUE(t.model.dropMimeData(mime.get(), Qt::CopyAction, -1, -1, QModelIndex()));
+    EXPECT_EQ(notices.count(), 0);
 }

@@ -343,11 +343,13 @@ TEST(HxCollectionFile, WhatTheTreeHoldsLoadsAgainAndAnEditPastABoundIsRefused)
          },
          "more than 10000 collections"},
         {"presets of a collection",
-         manyCollections(1, namedPresets(2, "FULL", int(HxCollectionFile::maxPresetsPerCollection))),
+         manyCollections(1,
+                         namedPresets(2, "FULL", int(HxCollectionFile::maxPresetsPerCollection))),
          [&one](HxProjTreeModel& m) { return m.insertPresetsAt(0, -1, one, nullptr) > 0; },
          "more than the 10000 a collection holds"},
         {"rows of a collection",
-         manyCollections(1, namedPresets(2, "FULL", int(HxCollectionFile::maxPresetsPerCollection))),
+         manyCollections(1,
+                         namedPresets(2, "FULL", int(HxCollectionFile::maxPresetsPerCollection))),
          [](HxProjTreeModel& m) { return m.insertRows(0, 1, m.index(0, 0)); },
          "at most 10000 rows"},
     };
@@ -415,11 +417,10 @@ TEST(HxCollectionFile, RepeatedKeysAreNamedApartWithoutTakingAnotherKey)
 {
     const HxMidiDataList_t p = namedPresets(1, "P", 1);
     // A key of the file that a copy's name already took is named apart too.
-    const QByteArray image = header() + count(5) + collection(QStringLiteral("./same"), p) +
-                             collection(QStringLiteral("./same"), p) +
-                             collection(QStringLiteral("./same (2)"), p) +
-                             collection(QStringLiteral("./same"), p) +
-                             collection(QStringLiteral("./same"), p);
+    const QByteArray image =
+        header() + count(5) + collection(QStringLiteral("./same"), p) +
+        collection(QStringLiteral("./same"), p) + collection(QStringLiteral("./same (2)"), p) +
+        collection(QStringLiteral("./same"), p) + collection(QStringLiteral("./same"), p);
     HxPresetFilesMap_t map;
     ASSERT_TRUE(HxCollectionFile::read(image, map));
     EXPECT_EQ(map.keys(),
