@@ -85,6 +85,7 @@ HxMultiDev::HxMultiDev(const HxDevGUIInfo& descriptor, HxDevItem* window, HxEffe
         window_->setData(4, descriptor_.fidPid);
         window_->setData(2, descriptor_.deviceName);
         window_->titleBar()->setTitle(descriptor_.deviceName);
+        connect(window_, &QObject::destroyed, this, &HxMultiDev::forgetItems);
     }
     focusBlockTimer_.setSingleShot(true);
     focusBlockTimer_.setInterval(250);
@@ -104,6 +105,38 @@ HxMultiDev::~HxMultiDev()
     }
     panels_.reset();
     delete window_.data();
+}
+
+void HxMultiDev::forgetItems()
+{
+    knobs_.fill(nullptr);
+    lamps_.fill(nullptr);
+    panelStrips_.fill(nullptr);
+    assignButtons_.fill(nullptr);
+    display_ = nullptr;
+    encoder_ = nullptr;
+    valueButton_ = nullptr;
+    tapButton_ = nullptr;
+    tabs_ = nullptr;
+    overlay_ = nullptr;
+    heelButton_ = nullptr;
+    toeButton_ = nullptr;
+    handlers_.clear();
+    for (PanelTable& table : tables_) {
+        table = PanelTable();
+    }
+    controlMap_.clear();
+    displayMap_.clear();
+    markers_.fill(nullptr);
+    shade_ = nullptr;
+    // The deep-edit panels list items of the window too.
+    if (panels_) {
+        for (auto& panel : *panels_) {
+            if (panel.second) {
+                panel.second->setItemList({});
+            }
+        }
+    }
 }
 
 int HxMultiDev::remapSlot(int, int slot) const

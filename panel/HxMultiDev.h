@@ -197,6 +197,9 @@ private:
     const PanelTable* panelTable(int type) const;
     void knobHandler(int index, quint32 value);
     void lampHandler(int index, quint32 value);
+    // Every item bound here lives under the window: once the window is
+    // gone, closed or taken with its scene, none of them is reached again.
+    void forgetItems();
 
     HxDevGUIInfo descriptor_;
     QPointer<HxDevItem> window_;

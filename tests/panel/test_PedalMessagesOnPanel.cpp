@@ -7,9 +7,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QGraphicsScene>
 #include <QSet>
 
 #include <map>
+#include <memory>
 
 // What the pedal sends, through its device model, onto the real front panel:
 // the frames, lamps and display text a user would see.
@@ -256,6 +258,37 @@ TEST(PedalMessagesOnPanel, ProgramChangeNamesThePresetAndLeavesThePanel)
 // The pedal's value v of a parameter with m + 1 values lands on frame
 // trunc((N - 1) v / m) of its N-frame control: on a stepped control
 // (N = m + 1) exactly frame v. Every value of every parameter of every type.
+// As when the program ends with pedals open: the scene, with every item of
+// the panel, goes first, and the pedal's messages still reach the model.
+TEST(PedalMessagesOnPanel, AfterTheSceneIsGoneTheyReachNothingOfThePanel)
+{
+    for (int product : {1, 2, 3}) {
+        SCOPED_TRACE(product);
+        auto scene = std::make_unique<QGraphicsScene>();
+        PanelRig rig(product, scene.get());
+        ASSERT_NE(rig.gui->knob(2), nullptr);
+        scene.reset();
+        EXPECT_EQ(rig.gui->window(), nullptr);
+        EXPECT_EQ(rig.gui->knob(2), nullptr);
+        EXPECT_EQ(rig.gui->lamp(1), nullptr);
+        EXPECT_EQ(rig.gui->display(), nullptr);
+        EXPECT_EQ(rig.gui->encoder(), nullptr);
+        EXPECT_EQ(rig.gui->deepEditControl({0, 0}), nullptr);
+        // Knobs, the effect type, a parameter, lamps, the display and a
+        // whole preset: each would write through an item of the panel.
+        for (const QByteArray& m :
+             {cc("B0 09 40"), cc("B0 10 7F"), cc("B0 13 03"), cc("B0 15 03"),
+              notice(product, "61 01"), notice(product, "61 00"), timeReport(product, 40),
+              notice(product, "7C 02"), notice(product, "7C 01")}) {
+            rig.model->midiIn(HxMidiData(m));
+        }
+        EXPECT_TRUE(rig.model->loadPreset(rig.model->presetDescription().defaultPreset()));
+        rig.gui->setDisp("FIND");
+        rig.gui->toggelExpandedGUI();
+        EXPECT_TRUE(rig.values.isEmpty());
+    }
+}
+
 TEST(PedalMessagesOnPanel, EveryParameterValueLandsOnItsFrame)
 {
     for (int product : {1, 2, 3}) {
