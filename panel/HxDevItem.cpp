@@ -455,7 +455,17 @@ void HxDevItem::readDroppedUrls(const QMimeData& mime)
         qCDebug(hxlib_dbg) << "Empty URLs " << mime.formats().join(QLatin1Char(','));
         return;
     }
-    const HxMidiDataList_t list = dropReader_(mime);
+    // The reading waits for downloads in event loops of its own, and the
+    // window may close meanwhile: the reader is called through a copy, and
+    // nothing of the window is touched once it is gone.
+    const QPointer<HxDevItem> self(this);
+    const DropReader reader = dropReader_;
+    const HxMidiDataList_t list = reader(mime);
+    if (!self) {
+        qCWarning(hxlib_errors).noquote()
+            << "Dropped files not handed on: the pedal's window closed while they were read";
+        return;
+    }
     if (list.isEmpty()) {
         return;
     }
@@ -467,7 +477,13 @@ void HxDevItem::readDroppedUrls(const QMimeData& mime)
 
 void HxDevItem::dropEvent(QGraphicsSceneDragDropEvent* event)
 {
+    const QPointer<HxDevItem> self(this);
     flash(opacity(), 0.8, 100);
+    // The flash lets events run, and the window may have closed in them.
+    if (!self) {
+        qCWarning(hxlib_errors).noquote() << "Drop not taken: the pedal's window closed";
+        return;
+    }
     const QMimeData* mime = event->mimeData();
     if (mime->hasUrls()) {
         auto copy = std::make_shared<QMimeData>();
@@ -477,8 +493,9 @@ void HxDevItem::dropEvent(QGraphicsSceneDragDropEvent* event)
         auto* later = new QTimer(this);
         later->setSingleShot(true);
         connect(later, &QTimer::timeout, this, [this, copy, later] {
-            readDroppedUrls(*copy);
+            // Before the reading, which may end the window and the timer with it.
             later->deleteLater();
+            readDroppedUrls(*copy);
         });
         later->start(0);
         return;

@@ -1,6 +1,8 @@
 #include "panel/HxDevItem.h"
 #include "panel/HxFrontPanelBuilder.h"
 #include "panel/HxPanelDescriptors.h"
+#include "tests/support/LogCapture.h"
+#include "tests/support/TestHttpServer.h"
 
 #include <gtest/gtest.h>
 
@@ -14,6 +16,7 @@
 #include <QGraphicsView>
 #include <QMimeData>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QUrl>
 
 namespace {
@@ -186,6 +189,53 @@ TEST(HxDevItem, ADroppedPresetFileIsReadByThePresetLibrary)
     }
     ASSERT_EQ(f.drops.size(), 1u);
     EXPECT_EQ(f.drops[0].first().bytes(), preset.bytes());
+}
+
+// The window closes while the drop is still being handled: in the flash
+// that starts the drop, or while the dropped URL's download waits for a slow
+// server. Nothing is handed on, and nothing of the window is touched.
+TEST(HxDevItem, AWindowClosedWhileItsDropIsHandledGetsNothingAndIsNotTouched)
+{
+    const HxPresetDescription description(2, 0x12);
+    TestHttpServer server;
+    ASSERT_TRUE(server.start());
+    TestHttpServer::Route slow;
+    slow.body = description.withChecksum(description.defaultPreset()).bytes();
+    slow.delayMs = 400;
+    server.serve(QStringLiteral("/slow.syx"), slow);
+
+    const struct
+    {
+        const char* when;
+        int closeAfterMs; // -1: in the events the drop's flash lets run
+        const char* logged;
+    } cases[] = {{"in the flash", -1, "Drop not taken: the pedal's window closed"},
+                 {"while the download waits", 150,
+                  "Dropped files not handed on: the pedal's window closed while they were read"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.when);
+        LogCapture log;
+        WindowFixture f;
+        QObject context;
+        auto close = [&f] {
+            delete f.window;
+            f.window = nullptr;
+        };
+        if (c.closeAfterMs < 0) {
+            QMetaObject::invokeMethod(&context, close, Qt::QueuedConnection);
+        } else {
+            QTimer::singleShot(c.closeAfterMs, &context, close);
+        }
+        QMimeData files;
+        files.setUrls({server.qurl(QStringLiteral("/slow.syx"))});
+        f.drop(&files);
+        for (int i = 0; i < 100 && !log.has(QLatin1String(c.logged)); ++i) {
+            f.pump(20);
+        }
+        EXPECT_EQ(f.window, nullptr);
+        EXPECT_TRUE(f.drops.empty());
+        EXPECT_TRUE(log.has(QLatin1String(c.logged)));
+    }
 }
 
 TEST(HxDevItem, ReleasingOnTheCloseButtonClosesDraggingOffDoesNot)
