@@ -608,8 +608,15 @@ void HxMdiEditor::ShowContextMenu(const QPoint& pos)
     names->addAction(tr("Suffix Names"));
     names->addAction(tr("Sequence Names"));
 
+    // The menu runs its own event loop, in which the editor may close.
+    const QPointer<HxMdiEditor> self(this);
     const QAction* chosen = menu.exec(m_tableView->viewport()->mapToGlobal(pos));
     if (!chosen) {
+        return;
+    }
+    if (!self || m_closing) {
+        qCWarning(hxlib_errors).noquote()
+            << "Context menu choice" << chosen->text() << "dropped: the editor closed meanwhile";
         return;
     }
     HxPresetDataLocations locations;

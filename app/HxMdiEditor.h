@@ -76,6 +76,9 @@ public:
     bool isOffline() const { return m_connection.outPortIndex() == -1; }
     /// A read or write runs; until it ends the table takes no edit.
     bool isBusy() const { return m_transfer != Transfer::None; }
+    /// Set once the editor is closed: its changes are handed on, it is off
+    /// the device manager and deleted at the next event pass.
+    bool isClosing() const { return m_closing; }
 
     /// The front panel's window in the scene; null without a front panel.
     HxDevItem* deviceItem() const;

@@ -224,7 +224,14 @@ void HxMdiEditor::handleBatchResponce_appendPreset(const HxMidiDataList_t& rest)
     if (m_model->allPresets().size() == 2) {
         const bool gate = m_programChangeGate;
         m_programChangeGate = false;
+        const QPointer<HxMdiEditor> self(this);
         QCoreApplication::processEvents();
+        // The pedal may have gone, and its editor with it, while events ran.
+        if (!self || m_closing) {
+            qCWarning(hxlib_errors).noquote()
+                << "Preset read stopped: the editor closed while it ran";
+            return;
+        }
         selectPresetTableItem(m_model->index(0, 1));
         m_programChangeGate = gate;
     }
@@ -576,6 +583,8 @@ void HxMdiEditor::idPanelAndHardware(int)
         return;
     }
     m_gui->saveDisplay();
+    // Events run between the frames, and the editor or its panel may close in them.
+    const QPointer<HxMdiEditor> self(this);
     const char* frames[] = {"*    *", " *  * ", "  **  ", " *  * ", "*    *"};
     for (const char* frame : frames) {
         m_gui->setDisp(frame);
@@ -583,8 +592,9 @@ void HxMdiEditor::idPanelAndHardware(int)
             pedalSysex(m_description.productId, QByteArray(1, 0x24) + QByteArray(frame)));
         QCoreApplication::processEvents();
         QThread::msleep(100);
-        // The panel may have closed while events ran.
-        if (!m_gui) {
+        if (!self || m_closing || !m_gui) {
+            qCWarning(hxlib_errors).noquote()
+                << "Find the pedal stopped: its editor or front panel closed";
             return;
         }
     }

@@ -376,6 +376,10 @@ private:
     void onDeviceUnavailable(quint32 id);
     /// What every way of closing does to one editor; the caller removes its entry.
     void closeEditor(HxMdiEditor* editor);
+    /// After a dialog, a menu or an event pass: true when the editor (null
+    /// once deleted) closed meanwhile, and the overlay and the log then say
+    /// that the operation stopped. deviceName is taken before the loop.
+    bool closedMeanwhile(QWidget* editor, const QString& operation, const QString& deviceName);
     /// After an entry left: the hardware-not-found panel, or another editor in the dock.
     void refillDeviceDetails();
     QString uniqueEditorKey(const QString& key) const;

@@ -62,6 +62,8 @@ void MdiMainWindow::deviceRestoreAction_triggered()
     if (!editor) {
         return;
     }
+    // The list is a dialog of its own, in which the editor may close.
+    const QPointer<HxMdiEditor> guarded(editor);
     const QString product = editor->deviceName();
     const QStringList files = HxBackupRestore::backupFiles(backupFolderOf(editor), product);
     if (files.isEmpty()) {
@@ -79,9 +81,12 @@ void MdiMainWindow::deviceRestoreAction_triggered()
     if (dialog.exec() != QDialog::Accepted || dialog.textValue().isEmpty()) {
         return;
     }
+    if (closedMeanwhile(guarded, tr("Restore"), product)) {
+        return;
+    }
     const QString wanted = HxBackupRestore::fileName(dialog.textValue(), product);
     if (files.contains(wanted, Qt::CaseSensitive)) {
-        restoreBackup(editor, wanted);
+        restoreBackup(guarded, wanted);
     }
 }
 
@@ -110,15 +115,19 @@ bool MdiMainWindow::restoreBackup(HxMdiEditor* editor, const QString& fileName)
 
 void MdiMainWindow::exportPresets(HxMdiEditor* editor, const HxPresetDataLocations& locations)
 {
-    if (locations.presets.isEmpty()) {
+    if (!editor || locations.presets.isEmpty()) {
         return;
     }
+    // Events run between the presets, and the pedal's editor and panel may
+    // close in them.
+    const QPointer<HxMdiEditor> guarded(editor);
+    const QString deviceName = editor->deviceName();
     const HxPresetDescription desc = editor->presetDescription();
     const QString folder = HxPresetExport::folderFor(
         HxDataFolders::current().userData, desc.productName, QDateTime::currentDateTime());
     QDir().mkpath(folder);
     // The editor's own panel, which shows each preset as it is selected.
-    QGraphicsItem* panelItem = editor->deviceItem();
+    const QPointer<HxDevItem> panelItem(editor->deviceItem());
 
     // Deleted later, once the events it leaves behind have run.
     auto* progress = new IoProgressDialog(this);
@@ -131,13 +140,14 @@ void MdiMainWindow::exportPresets(HxMdiEditor* editor, const HxPresetDataLocatio
     HxPresetExport exported;
     bool cancelled = false;
     for (int i = 0; i < locations.presets.size(); ++i) {
-        if (progress->cancled()) {
+        // A closed editor stops the export as a cancel does: nothing is written.
+        if (progress->cancled() || closedMeanwhile(guarded, tr("Export"), deviceName)) {
             exported.clear();
             cancelled = true;
             break;
         }
         const HxMidiData& preset = locations.presets.at(i);
-        editor->selectPresetRow(locations.indexes.value(i));
+        guarded->selectPresetRow(locations.indexes.value(i));
         const QImage picture = panelItem ? grabItemImage(panelItem) : QImage();
         if (!picture.isNull()) {
             exported.add(picture, preset, desc.presetName(preset));

@@ -576,13 +576,16 @@ void MdiMainWindow::renameSelectedPresets(HxMdiEditorBase* editor, HxMdiEditorAc
                                           const HxPresetDataLocations& locations)
 {
     const bool suffix = action == HxMdiEditorAction::SuffixNames;
+    // The name is asked in a dialog of its own, in which the editor may close.
+    const QPointer<QWidget> owner(editor->owner());
+    const QString deviceName = editor->presetDescription().productName;
     bool accepted = false;
     const QString text =
         suffix ? QInputDialog::getText(this, tr("Suffix Names of Selected Presets"), tr("Suffix:"),
                                        QLineEdit::Normal, QStringLiteral("A"), &accepted)
                : QInputDialog::getText(this, tr("Sequence Naming"), tr("Base Name:"),
                                        QLineEdit::Normal, QStringLiteral("RETRO_GIG"), &accepted);
-    if (!accepted) {
+    if (!accepted || closedMeanwhile(owner, tr("Rename"), deviceName)) {
         return;
     }
     const HxPresetDescription desc = editor->presetDescription();

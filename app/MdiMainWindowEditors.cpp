@@ -248,7 +248,8 @@ HxMdiEditor* MdiMainWindow::createDeviceEditor(const HxDeviceConnection& connect
         QCoreApplication::processEvents();
     }
     updateMenus();
-    return editor;
+    // Null when the events just run closed it already.
+    return guarded && !guarded->isClosing() ? guarded.data() : nullptr;
 }
 
 void MdiMainWindow::connectEditor(HxMdiEditor* editor, HxDeviceMgr* mgr, bool offline)
@@ -264,9 +265,21 @@ void MdiMainWindow::connectEditor(HxMdiEditor* editor, HxDeviceMgr* mgr, bool of
         connect(editor, &HxMdiEditor::invokeBatch, mgr, &HxDeviceMgr::queueBatchCmds);
         connect(editor, &HxMdiEditor::activeDataIn, this,
                 [this, editor](const HxMidiData& md) { onEditorActivity(editor, md); });
-        connect(editor, &HxMdiEditor::firmwareDrop, this, [this, editor](const HxMidiData& fw) {
-            installDroppedFirmware(fw, editor->connection());
-        });
+        // Installed from the event loop: the drop that found the image is
+        // still on the stack, and the install's dialogs and its closing of
+        // every editor must not run inside it.
+        const QPointer<HxMdiEditor> guarded(editor);
+        connect(
+            editor, &HxMdiEditor::firmwareDrop, this,
+            [this, guarded](const HxMidiData& fw) {
+                if (!guarded || guarded->isClosing()) {
+                    qCWarning(hxlib_errors)
+                        << "Dropped firmware not installed: its editor closed before the install";
+                    return;
+                }
+                installDroppedFirmware(fw, guarded->connection());
+            },
+            Qt::QueuedConnection);
         connect(editor, &HxMdiEditor::devStatusChanged, this, &MdiMainWindow::updateMenus);
         mgr->addDataReciver(editor->connection().id(), editor);
     }
@@ -328,6 +341,25 @@ void MdiMainWindow::closeEditor(HxMdiEditor* editor)
     }
     // Sets its closing mark, so late batch replies are ignored, and deletes it later.
     editor->close();
+}
+
+bool MdiMainWindow::closedMeanwhile(QWidget* editor, const QString& operation,
+                                    const QString& deviceName)
+{
+    // A device editor that is closing has handed its changes on already:
+    // what the operation would still do to it would be lost.
+    const auto* device = qobject_cast<const HxMdiEditor*>(editor);
+    if (editor && !(device && device->isClosing())) {
+        return false;
+    }
+    qCWarning(hxlib_errors).noquote()
+        << operation +
+               QStringLiteral(" stopped: the %1 editor closed while it ran").arg(deviceName);
+    if (m_hud) {
+        m_hud->showMessage(
+            tr("%1 STOPPED\nThe %2 editor closed").arg(operation.toUpper(), deviceName), 4000, 400);
+    }
+    return true;
 }
 
 void MdiMainWindow::closeDeviceByEsn(const HxDeviceConnection& connection)

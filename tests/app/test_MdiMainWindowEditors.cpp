@@ -15,8 +15,13 @@
 #include "resources/KavriResources.h"
 #include "tests/app/MainWindowOnPorts.h"
 
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
 #include <QGraphicsScene>
+#include <QInputDialog>
 #include <QLabel>
+#include <QTimer>
 #include <QUndoGroup>
 #include <QUndoView>
 
@@ -170,6 +175,54 @@ TEST_F(MainWindowEditors, ASilentPedalIsClosedWithItsEditsKeptAndOpenedAgainWhen
     ASSERT_TRUE(pumpUntil([&] { return isReadDone(editorOf(drevon), drevon); }, readTimeoutMs()));
     EXPECT_EQ(editorOf(drevon)->presetModel()->allPresets(), drevon->presets());
     EXPECT_EQ(window->editors().size(), 2);
+}
+
+// The watchdog's own path: the pedal falls silent while the restore list is
+// up, and its editor is gone by the time a backup is chosen.
+TEST_F(MainWindowEditors, APedalFallingSilentWhileTheRestoreListIsUpStopsTheRestore)
+{
+    const auto drevon = addPedal(1);
+    ASSERT_TRUE(drevon);
+    drevon->generatePresets();
+    ASSERT_TRUE(startAndScan());
+    ASSERT_TRUE(pumpUntil([&] { return isReadDone(editorOf(drevon), drevon); }, readTimeoutMs()));
+    QPointer<HxMdiEditor> editor = editorOf(drevon);
+    // The read wrote the backup the list offers.
+    ASSERT_FALSE(QDir(editor->backupFolder()).entryList(QDir::Files).isEmpty());
+    window->setActiveEditor(editor);
+
+    bool silenced = false;
+    bool chosenAfterTheClose = false;
+    QElapsedTimer waited;
+    QTimer look;
+    look.setInterval(10);
+    QObject::connect(&look, &QTimer::timeout, [&] {
+        auto* dialog = qobject_cast<QInputDialog*>(QApplication::activeModalWidget());
+        if (!dialog) {
+            return;
+        }
+        if (!silenced) {
+            silenced = true;
+            waited.start();
+            HxPedalSimFaults silent;
+            silent.silentAfter = 1;
+            drevon->setFaults(silent);
+            return;
+        }
+        if (editor && waited.elapsed() < readTimeoutMs()) {
+            return;
+        }
+        look.stop();
+        chosenAfterTheClose = editor.isNull();
+        dialog->setTextValue(dialog->comboBoxItems().value(0));
+        dialog->accept();
+    });
+    look.start();
+    window->deviceRestoreAction_triggered();
+
+    EXPECT_TRUE(chosenAfterTheClose);
+    EXPECT_EQ(window->hud()->message(),
+              QStringLiteral("RESTORE STOPPED\nThe Drevon editor closed"));
 }
 
 TEST_F(MainWindowEditors, ARescanClosesEveryEditorFirst)

@@ -484,7 +484,9 @@ TEST_F(FirmwareFromEditor, AnImageDroppedOnTheEditorIsInstalledOnceAgreedThenRes
     script.box(QStringLiteral("Yes"));
     script.box(QStringLiteral("OK"));
     emit editor->firmwareDrop(HxMidiData(image.bytes()));
-    EXPECT_TRUE(script.done());
+    // Installed from the event loop, once the drop has returned.
+    EXPECT_TRUE(script.titles.isEmpty());
+    EXPECT_TRUE(pumpUntil([this] { return script.done(); }, scanWaitMs));
     ASSERT_EQ(script.titles, QStringList({"Install Firmware?", "Firmware Update Success"}));
     EXPECT_TRUE(script.texts[0].contains(QStringLiteral("Kelvane")));
     EXPECT_EQ(kelvane->bootCode().acceptedPackets(), image.sentForm());
