@@ -9,6 +9,7 @@
 
 #include <functional>
 
+class QIODevice;
 class QNetworkReply;
 
 /// What one download may take. Pages and files come from anywhere, so every
@@ -18,12 +19,18 @@ struct HxDownloadLimits
 {
     /// Longest wait for the next bytes, from the request on (ms).
     int idleTimeoutMs = 30000;
+    /// Longest the whole download may take (ms), however steadily bytes come.
+    int totalTimeoutMs = 300000;
     /// Larger bodies are refused; a few MB hold any page or preset file.
     qint64 maxBytes = 4 * 1024 * 1024;
     /// Redirects followed before the download fails; HTTPS never leads to HTTP.
     int maxRedirects = 5;
     /// Polled while the download runs; true stops it at once with an error.
     std::function<bool()> cancelRequested;
+
+    /// The defaults with the total deadline of the setting
+    /// "Downloads/deadlineSeconds" (300 s when unset).
+    static HxDownloadLimits fromSettings();
 };
 
 /// Fetches one URL with one GET and keeps the body in memory. The constructor
@@ -37,10 +44,16 @@ class HxFileDownloader : public QObject
 public:
     explicit HxFileDownloader(const QUrl& url, QObject* parent = nullptr);
     HxFileDownloader(const QUrl& url, const HxDownloadLimits& limits, QObject* parent = nullptr);
+    /// Writes the body to sink as it arrives instead of keeping it; after an
+    /// error the sink may hold part of it.
+    HxFileDownloader(const QUrl& url, const HxDownloadLimits& limits, QIODevice* sink,
+                     QObject* parent = nullptr);
 
     bool hasError() const { return !m_errorText.isEmpty(); }
     QString errorString() const { return m_errorText; }
     QByteArray downloadedData() const { return m_data; }
+    /// The body's length, also when it went to a sink.
+    qint64 receivedBytes() const { return m_received; }
     /// The URL the body came from, after any redirects.
     QUrl finalUrl() const { return m_finalUrl; }
     /// The requested URL's last path segment, fully decoded.
@@ -61,6 +74,10 @@ private:
     void run();
     void watch(QNetworkReply* reply);
     void fail(QNetworkReply* reply, const QString& text);
+    void failTooLarge(QNetworkReply* reply);
+    // Moves what has arrived into the data or the sink.
+    void take(QNetworkReply* reply);
+    static bool isRedirect(QNetworkReply* reply);
     // Why a finished body is refused; empty when it is taken.
     QString checkWhole() const;
 
@@ -69,6 +86,8 @@ private:
     QUrl m_url;
     QUrl m_finalUrl;
     QByteArray m_data;
+    qint64 m_received = 0;
+    QIODevice* m_sink = nullptr;
     QString m_fileName;
     HxDownloadLimits m_limits;
     // Set when the download was ended here (time-out, size, cancel), so the

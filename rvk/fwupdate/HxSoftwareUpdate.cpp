@@ -52,6 +52,7 @@ HxSoftwareUpdate::HxSoftwareUpdate() : m_error(&m_errorText)
     stagingIndexPath = settings.value(QStringLiteral("Updates/stagingIndex")).toString();
     digestKey = settings.value(QStringLiteral("Updates/redirectDigestKey"), QByteArray("kvr"))
                     .toByteArray();
+    downloadLimits = HxDownloadLimits::fromSettings();
     downloadLimits.maxBytes = maxUpdateFileBytes;
 }
 

@@ -134,7 +134,7 @@ bool HxUpdateDialogMgr::download(const QString& url, IoProgressDialog* progress,
                                  HxFirmwareImage& image)
 {
     // Until the image has been checked the pedal is untouched, so Cancel may end the download.
-    HxDownloadLimits limits;
+    HxDownloadLimits limits = HxDownloadLimits::fromSettings();
     limits.idleTimeoutMs = m_downloadTimeoutMs;
     limits.maxBytes = HxFirmwareImage::maxFileSize;
     limits.cancelRequested = [progress] { return progress->cancled(); };
@@ -192,6 +192,7 @@ int HxUpdateDialogMgr::checkAndInstall()
     HxSoftwareUpdate update;
     update.downloadLimits.idleTimeoutMs = m_downloadTimeoutMs;
     IoProgressDialog progress(m_parent);
+    update.downloadLimits.cancelRequested = [&progress] { return progress.cancled(); };
     const ProgressInUse inUse(m_progress, &progress);
     progress.setFormat(QStringLiteral("%p%"));
     progress.reset();
@@ -202,6 +203,9 @@ int HxUpdateDialogMgr::checkAndInstall()
 
     if (!update.loadIndex(m_storePath, m_redirectPath)) {
         progress.hide();
+        if (progress.cancled()) {
+            return checkCancelled();
+        }
         m_errorText = QStringLiteral("<h2>Error Obtaining Update Information</h2>") +
                       reasonParagraph(update.errorText());
         qCDebug(hxlib_dbg).noquote() << update.errorText();
@@ -219,6 +223,9 @@ int HxUpdateDialogMgr::checkAndInstall()
     m_updateInfo = HxDeviceUpdateInfo();
     if (!update.fetchDeviceUpdate(m_details.identity, m_updateInfo)) {
         progress.hide();
+        if (progress.cancled()) {
+            return checkCancelled();
+        }
         // Always say what failed: the box would otherwise show an empty or stale text.
         m_errorText = QStringLiteral("<h2>Error Obtaining Update Information</h2>") +
                       reasonParagraph(update.errorText());
@@ -261,6 +268,13 @@ int HxUpdateDialogMgr::checkAndInstall()
     progress.hide();
     m_errorText = QStringLiteral("<h2>Update Failed</h2>") + reasonParagraph(m_errorText);
     return result;
+}
+
+int HxUpdateDialogMgr::checkCancelled()
+{
+    m_errorText = QStringLiteral("Firmware update was cancled");
+    qCDebug(hxlib_dbg).noquote() << m_errorText;
+    return 2;
 }
 
 bool HxUpdateDialogMgr::install(bool reinit)

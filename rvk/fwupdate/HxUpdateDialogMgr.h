@@ -51,8 +51,9 @@ public:
     /// Asks the update server for a newer package for the pedal, shows what
     /// it offers and, when the user agrees, installs it: 0 installed, 1 no
     /// newer package or the user went back, 3 the check or the installation
-    /// failed, 5 the firmware went in but the preset programming was
-    /// cancelled, 6 the firmware went in but a preset file could not be read.
+    /// failed, 2 the user cancelled the check or the firmware writing, 5 the
+    /// firmware went in but the preset programming was cancelled, 6 the
+    /// firmware went in but a preset file could not be read.
     /// The reason is in errorText().
     int checkAndInstall();
     /// Installs the firmware of updateInfo() and, with reinit, sends its
@@ -63,6 +64,7 @@ public:
 
 private:
     bool programPresets(IoProgressDialog* progress);
+    int checkCancelled();
     bool readAndInstall(const QString& pathOrUrl, IoProgressDialog* progress);
     bool download(const QString& url, IoProgressDialog* progress, HxFirmwareImage& image);
     bool install(const HxFirmwareImage& image, IoProgressDialog* progress);

@@ -10,6 +10,8 @@
 namespace {
 const QByteArray headerEnd("\r\n\r\n");
 constexpr int endlessChunk = 64 * 1024;
+// Bytes kept queued on a socket while a body is poured.
+constexpr int pourWindow = 1024 * 1024;
 
 QByteArray reasonOf(int status)
 {
@@ -147,6 +149,16 @@ void TestHttpServer::answer(QTcpSocket* socket, const Route& route)
         pour(socket);
         return;
     }
+    if (route.mode == Route::Poured || route.mode == Route::Trickle) {
+        socket->write(head + "Content-Length: " + QByteArray::number(route.pouredLength) +
+                      "\r\n\r\n");
+        if (route.mode == Route::Poured) {
+            pourCounted(socket, route.pouredLength);
+        } else {
+            trickle(socket, route.pouredLength, route.trickleMs);
+        }
+        return;
+    }
     const int length = route.declaredLength >= 0 ? route.declaredLength : route.body.size();
     head += "Content-Length: " + QByteArray::number(length) + "\r\n\r\n";
     socket->write(head + route.body);
@@ -156,7 +168,7 @@ void TestHttpServer::answer(QTcpSocket* socket, const Route& route)
 void TestHttpServer::pour(QTcpSocket* socket)
 {
     QPointer<QTcpSocket> guarded(socket);
-    if (socket->bytesToWrite() < endlessChunk) {
+    while (socket->bytesToWrite() < pourWindow) {
         socket->write(QByteArray(endlessChunk, 'x'));
     }
     QTimer::singleShot(1, this, [this, guarded]() {
@@ -164,6 +176,67 @@ void TestHttpServer::pour(QTcpSocket* socket)
             pour(guarded);
         }
     });
+}
+
+void TestHttpServer::pourCounted(QTcpSocket* socket, qint64 left)
+{
+    QPointer<QTcpSocket> guarded(socket);
+    while (left > 0 && socket->bytesToWrite() < pourWindow) {
+        const qint64 n = qMin<qint64>(left, endlessChunk);
+        socket->write(QByteArray(int(n), 'x'));
+        left -= n;
+    }
+    if (left == 0) {
+        socket->disconnectFromHost();
+        return;
+    }
+    QTimer::singleShot(1, this, [this, guarded, left]() {
+        if (guarded && guarded->state() == QAbstractSocket::ConnectedState) {
+            pourCounted(guarded, left);
+        }
+    });
+}
+
+void TestHttpServer::trickle(QTcpSocket* socket, qint64 left, int intervalMs)
+{
+    if (left == 0) {
+        socket->disconnectFromHost();
+        return;
+    }
+    socket->write("x");
+    QPointer<QTcpSocket> guarded(socket);
+    QTimer::singleShot(intervalMs, this, [this, guarded, left, intervalMs]() {
+        if (guarded && guarded->state() == QAbstractSocket::ConnectedState) {
+            trickle(guarded, left - 1, intervalMs);
+        }
+    });
+}
+
+TestHttpServerThread::TestHttpServerThread() : m_server(new TestHttpServer) {}
+
+TestHttpServerThread::~TestHttpServerThread()
+{
+    if (m_thread.isRunning()) {
+        TestHttpServer* server = m_server;
+        QMetaObject::invokeMethod(
+            server, [server] { delete server; }, Qt::BlockingQueuedConnection);
+        m_thread.quit();
+        m_thread.wait();
+    } else {
+        delete m_server;
+    }
+}
+
+bool TestHttpServerThread::start()
+{
+    m_thread.start();
+    m_server->moveToThread(&m_thread);
+    bool listening = false;
+    TestHttpServer* server = m_server;
+    QMetaObject::invokeMethod(
+        server, [server, &listening] { listening = server->start(); },
+        Qt::BlockingQueuedConnection);
+    return listening;
 }
 
 QPair<QSslCertificate, QSslKey> makeSelfSignedCertificate(const QString& folder)

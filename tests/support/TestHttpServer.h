@@ -9,6 +9,7 @@
 #include <QString>
 #include <QStringList>
 #include <QTcpServer>
+#include <QThread>
 #include <QUrl>
 
 /// A small HTTP/1.1 server on 127.0.0.1 for tests, on a free port, plain or
@@ -27,6 +28,8 @@ public:
             Answer,  // status line, headers, body, close
             Silent,  // accept the request and never answer
             Endless, // headers, then body bytes for ever
+            Poured,  // Content-Length of pouredLength, then that many bytes poured as they drain
+            Trickle, // Content-Length of pouredLength, then one byte every trickleMs
         };
         int status = 200;
         QByteArray body;
@@ -35,6 +38,10 @@ public:
         Mode mode = Answer;
         /// The Content-Length sent, when not the body's own (a body cut short).
         int declaredLength = -1;
+        /// The body's length in Poured and Trickle mode, made up as it goes out,
+        /// so a large body costs the server no memory.
+        qint64 pouredLength = 0;
+        int trickleMs = 1000;
     };
 
     explicit TestHttpServer(QObject* parent = nullptr);
@@ -63,12 +70,33 @@ private:
     void readRequest(QTcpSocket* socket);
     void answer(QTcpSocket* socket, const Route& route);
     void pour(QTcpSocket* socket);
+    void pourCounted(QTcpSocket* socket, qint64 left);
+    void trickle(QTcpSocket* socket, qint64 left, int intervalMs);
 
     bool m_tls = false;
     QSslCertificate m_certificate;
     QSslKey m_key;
     QHash<QString, Route> m_routes;
     QStringList m_requests;
+};
+
+/// A TestHttpServer on a thread of its own, so that it pours a body as fast
+/// as the client's network layer takes it, whatever the client's thread does.
+/// Routes are set before start().
+class TestHttpServerThread
+{
+public:
+    TestHttpServerThread();
+    ~TestHttpServerThread();
+    TestHttpServerThread(const TestHttpServerThread&) = delete;
+    TestHttpServerThread& operator=(const TestHttpServerThread&) = delete;
+
+    TestHttpServer& server() { return *m_server; }
+    bool start();
+
+private:
+    QThread m_thread;
+    TestHttpServer* m_server;
 };
 
 /// A self-signed certificate for 127.0.0.1 and its key, made with openssl in

@@ -1,4 +1,5 @@
 #include "rvk/fwupdate/HxFileDownloader.h"
+#include "tests/support/ResidentPeak.h"
 #include "tests/support/TestHttpServer.h"
 
 #include <gtest/gtest.h>
@@ -90,13 +91,79 @@ TEST_F(HxFileDownloaderTest, SilentServerEndsWithTheTimeOut)
     clock.start();
     HxFileDownloader stuck(server.qurl(QStringLiteral("/silent")), limits);
     EXPECT_TRUE(stuck.hasError());
-    EXPECT_TRUE(stuck.errorString().startsWith(QStringLiteral("No answer from 127.0.0.1")))
+    EXPECT_TRUE(stuck.errorString().startsWith(QStringLiteral("No answer from ") +
+                                               server.url(QStringLiteral("/silent"))))
         << stuck.errorString().toStdString();
     EXPECT_LT(clock.elapsed(), 10000);
 
     HxFileDownloader slowButThere(server.qurl(QStringLiteral("/slow")), limits);
     EXPECT_FALSE(slowButThere.hasError()) << slowButThere.errorString().toStdString();
     EXPECT_EQ(slowButThere.downloadedData(), QByteArray("late but whole"));
+}
+
+// Every byte restarts the wait for the next, so only the total deadline ends a trickle.
+TEST_F(HxFileDownloaderTest, ATricklingBodyEndsAtTheTotalDeadlineNamingTheUrl)
+{
+    TestHttpServer::Route trickle;
+    trickle.mode = TestHttpServer::Route::Trickle;
+    trickle.pouredLength = 1000;
+    trickle.trickleMs = 100;
+    server.serve(QStringLiteral("/trickle"), trickle);
+    HxDownloadLimits limits = testLimits();
+    limits.idleTimeoutMs = 1000;
+    limits.totalTimeoutMs = 1500;
+    QElapsedTimer clock;
+    clock.start();
+    HxFileDownloader downloader(server.qurl(QStringLiteral("/trickle")), limits);
+    EXPECT_LT(clock.elapsed(), 10000);
+    EXPECT_TRUE(downloader.hasError());
+    EXPECT_EQ(downloader.errorString(),
+              QStringLiteral("The download of %1 did not end within 1.5 s")
+                  .arg(server.url(QStringLiteral("/trickle"))));
+    EXPECT_TRUE(downloader.downloadedData().isEmpty());
+}
+
+// A body over the cap is refused on its Content-Length, before it is read;
+// one without a length is read through a bounded buffer and stopped at the cap.
+TEST_F(HxFileDownloaderTest, ALargeBodyIsRefusedWithoutHoldingMuchMoreThanTheCap)
+{
+    constexpr qint64 cap = 16 * 1024 * 1024;
+    constexpr qint64 MB = 1024 * 1024;
+    TestHttpServerThread fast;
+    TestHttpServer::Route declared;
+    declared.mode = TestHttpServer::Route::Poured;
+    declared.pouredLength = 200 * MB;
+    fast.server().serve(QStringLiteral("/declared"), declared);
+    TestHttpServer::Route endless;
+    endless.mode = TestHttpServer::Route::Endless;
+    fast.server().serve(QStringLiteral("/endless"), endless);
+    ASSERT_TRUE(fast.start());
+
+    struct Case
+    {
+        const char* path;
+        qint64 mostGrowth;
+    };
+    const Case cases[] = {
+        {"/declared", 4 * MB},
+        {"/endless", cap + 24 * MB},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        HxDownloadLimits limits = testLimits();
+        limits.maxBytes = cap;
+        ResidentPeak peak;
+        QElapsedTimer clock;
+        clock.start();
+        HxFileDownloader downloader(fast.server().qurl(QString::fromLatin1(c.path)), limits);
+        const qint64 growth = peak.growth();
+        EXPECT_EQ(downloader.errorString(),
+                  QStringLiteral("The download is larger than the limit of %1 bytes").arg(cap));
+        EXPECT_TRUE(downloader.downloadedData().isEmpty());
+        EXPECT_LT(clock.elapsed(), 10000);
+        EXPECT_LT(growth, c.mostGrowth) << "grew by " << growth / MB << " MB";
+        std::printf("%s: resident memory grew by %lld MB\n", c.path, growth / MB);
+    }
 }
 
 TEST_F(HxFileDownloaderTest, BodiesPastTheLimitFail)

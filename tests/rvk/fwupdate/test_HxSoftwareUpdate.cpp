@@ -8,6 +8,7 @@
 #include <QDataStream>
 #include <QDir>
 #include <QDirIterator>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QMap>
 #include <QSettings>
@@ -247,6 +248,30 @@ TEST_F(HxSoftwareUpdateTest, AnIncompleteOrUnsafePackageIsNeverStored)
         EXPECT_EQ(snapshot(store), before);
     }
     EXPECT_FALSE(QFileInfo::exists(dir.path() + QStringLiteral("/evil_fw.syx")));
+}
+
+// The total deadline is a setting; a check that hits it names the address.
+TEST_F(HxSoftwareUpdateTest, ATricklingIndexEndsAtTheSettingsDeadline)
+{
+    QSettings().setValue(QStringLiteral("Downloads/deadlineSeconds"), 2);
+    auto update = client();
+    QSettings().remove(QStringLiteral("Downloads"));
+    EXPECT_EQ(update->downloadLimits.totalTimeoutMs, 2000);
+    EXPECT_EQ(HxSoftwareUpdate().downloadLimits.totalTimeoutMs, 300000) << "the default";
+
+    TestHttpServer::Route trickle;
+    trickle.mode = TestHttpServer::Route::Trickle;
+    trickle.pouredLength = 300;
+    trickle.trickleMs = 100;
+    server.serve(QStringLiteral("/idx/packages.ini"), trickle);
+    QElapsedTimer clock;
+    clock.start();
+    EXPECT_FALSE(update->loadIndex(store, redirectCopy));
+    EXPECT_LT(clock.elapsed(), 10000);
+    EXPECT_TRUE(
+        update->errorText().contains(QStringLiteral("The download of %1 did not end within 2 s")
+                                         .arg(server.url(QStringLiteral("/idx/packages.ini")))))
+        << update->errorText().toStdString();
 }
 
 TEST_F(HxSoftwareUpdateTest, HttpsServerNeverFallsBackToPlainHttp)

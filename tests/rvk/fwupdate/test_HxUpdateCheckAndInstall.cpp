@@ -1,3 +1,4 @@
+#include "cmn/qt/qcmn/IoProgressDialog.h"
 #include "rvk/fwupdate/HxSoftwareUpdate.h"
 #include "rvk/fwupdate/HxUpdateAvailableDialog.h"
 #include "rvk/fwupdate/HxUpdateDialogMgr.h"
@@ -9,6 +10,7 @@
 #include <QCheckBox>
 #include <QDataStream>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QPushButton>
 #include <QSettings>
@@ -193,6 +195,39 @@ TEST_F(CheckAndInstall, EveryFailureSaysWhatFailedAndInstallsNothing)
         QStringLiteral("<h2>Error Obtaining Update Information</h2><p>Unable to contact server")))
         << qPrintable(manager->errorText());
     EXPECT_EQ(answer.shown, 0);
+}
+
+// A server that keeps sending a byte now and then never lets the idle limit
+// end a download; the progress dialog's Cancel ends the check at once.
+TEST_F(CheckAndInstall, CancelEndsACheckWhoseServerTrickles)
+{
+    startAll(1, "0999", {"fw.syx"});
+    TestHttpServer::Route trickle;
+    trickle.mode = TestHttpServer::Route::Trickle;
+    trickle.pouredLength = 300;
+    trickle.trickleMs = 100;
+    for (const char* path : {"/packages.ini", "/p/fw.syx"}) {
+        SCOPED_TRACE(path);
+        server.http.serve(QLatin1String(path), trickle);
+        QTimer cancel;
+        QObject::connect(&cancel, &QTimer::timeout, [this] {
+            for (IoProgressDialog* dialog : window.findChildren<IoProgressDialog*>()) {
+                if (dialog->isVisible()) {
+                    dialog->reject();
+                }
+            }
+        });
+        cancel.start(500);
+        DialogAnswer answer("installButton");
+        QElapsedTimer clock;
+        clock.start();
+        EXPECT_EQ(manager->checkAndInstall(), 2) << qPrintable(manager->errorText());
+        EXPECT_LT(clock.elapsed(), 10000);
+        EXPECT_EQ(manager->errorText(), "Firmware update was cancled");
+        EXPECT_EQ(answer.shown, 0);
+    }
+    settle();
+    EXPECT_TRUE(received.isEmpty()) << qPrintable(received.value(0).toHexString(' '));
 }
 
 TEST_F(CheckAndInstall, AnUnreadablePresetFileIsPassedOverAndReported)

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QFile>
+#include <QObject>
+#include <QTimer>
+
+#include <unistd.h>
+
+/// Samples the process's resident memory every few milliseconds while the
+/// event loop runs (a blocking download runs one), keeping the highest
+/// figure above the one at construction.
+class ResidentPeak
+{
+public:
+    ResidentPeak() : m_base(resident())
+    {
+        m_timer.setInterval(2);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] { sample(); });
+        m_timer.start();
+    }
+
+    /// The largest growth seen so far, in bytes.
+    qint64 growth()
+    {
+        sample();
+        return m_peak - m_base;
+    }
+
+    static qint64 resident()
+    {
+        QFile statm(QStringLiteral("/proc/self/statm"));
+        if (!statm.open(QIODevice::ReadOnly)) {
+            return 0;
+        }
+        const QList<QByteArray> fields = statm.readAll().split(' ');
+        return fields.size() > 1 ? fields.at(1).toLongLong() * sysconf(_SC_PAGESIZE) : 0;
+    }
+
+private:
+    void sample() { m_peak = qMax(m_peak, resident()); }
+
+    QTimer m_timer;
+    qint64 m_base;
+    qint64 m_peak = m_base;
+};
