@@ -18,6 +18,9 @@
 #include <QStandardPaths>
 #include <QTemporaryFile>
 
+#include <memory>
+#include <vector>
+
 namespace {
 const QString redirectFileName = QStringLiteral("/upd_rvk.bin");
 const QString progressName = QStringLiteral("_update_progress.ini");
@@ -109,6 +112,28 @@ bool HxSoftwareUpdate::fetch(const QUrl& url, QByteArray& bytes, QString* why)
         return false;
     }
     bytes = downloader.downloadedData();
+    return true;
+}
+
+bool HxSoftwareUpdate::fetchTo(const QUrl& url, QIODevice* sink, qint64 maxBytes, qint64* size,
+                               QString* why)
+{
+    if (!isAllowedUrl(url)) {
+        *why = QStringLiteral("Refused ") + url.toDisplayString() +
+               QStringLiteral(": updates come over HTTPS only");
+        qCWarning(hxlib_errors).noquote() << *why;
+        return false;
+    }
+    HxDownloadLimits limits = downloadLimits;
+    limits.maxBytes = maxBytes;
+    HxFileDownloader downloader(url, limits, sink);
+    if (downloader.hasError()) {
+        *why = QStringLiteral("Failed downloading ") + url.toDisplayString() +
+               QStringLiteral(" Error: ") + downloader.errorString();
+        qCWarning(hxlib_errors).noquote() << *why;
+        return false;
+    }
+    *size = downloader.receivedBytes();
     return true;
 }
 
@@ -369,33 +394,72 @@ bool HxSoftwareUpdate::downloadPackage(const HxUpdateVersion& version)
         m_error.flush();
         return false;
     }
-    const QString base = m_index.baseUrl(version);
-    // All files arrive whole before any is written: a package is never half there.
-    QList<QByteArray> bodies;
+    if (names.size() > maxPackageFiles) {
+        m_error << "The package " << version.id << " lists " << names.size()
+                << " files, more than the " << maxPackageFiles << " an update may have";
+        m_error.flush();
+        return false;
+    }
     for (const QString& name : names) {
         if (!isSafeName(name)) {
             m_error << "The package " << version.id << " names an unusable file: " << name;
             m_error.flush();
             return false;
         }
-        QByteArray body;
+    }
+    const QString base = m_index.baseUrl(version);
+    // Each file goes to a temporary file in the store as it arrives; only when
+    // all arrived whole do they become the package, so it is never half there.
+    std::vector<std::unique_ptr<QTemporaryFile>> parts;
+    qint64 total = 0;
+    for (const QString& name : names) {
+        auto part = std::make_unique<QTemporaryFile>(
+            QDir(m_storePath).filePath(QStringLiteral("kavri_download_XXXXXX.part")));
+        if (!part->open()) {
+            m_error << "Cannot write a temporary file in " << m_storePath << ": "
+                    << part->errorString();
+            m_error.flush();
+            return false;
+        }
+        const qint64 left = maxPackageBytes - total;
+        const qint64 cap = qMin(downloadLimits.maxBytes, left);
+        qint64 size = 0;
         QString why;
-        if (!fetch(QUrl(base + name), body, &why)) {
+        if (!fetchTo(QUrl(base + name), part.get(), cap, &size, &why)) {
+            if (cap < downloadLimits.maxBytes && why.contains(QLatin1String("larger than"))) {
+                why =
+                    QStringLiteral("The package %1 is larger than the %2 bytes an update may have")
+                        .arg(version.id)
+                        .arg(maxPackageBytes);
+            }
             m_error << why;
             m_error.flush();
             return false;
         }
-        bodies << body;
+        if (!part->flush()) {
+            m_error << "Cannot write " << part->fileName() << ": " << part->errorString();
+            m_error.flush();
+            return false;
+        }
+        total += size;
+        parts.push_back(std::move(part));
     }
     if (!makePackageDir(version)) {
         m_error << "Cannot make the package folder " << packageDir(version);
         m_error.flush();
         return false;
     }
-    for (int i = 0; i < names.size(); ++i) {
-        if (!writeFile(packageFilePath(version, names.at(i)), bodies.at(i))) {
+    for (size_t i = 0; i < parts.size(); ++i) {
+        const QString path = packageFilePath(version, names.at(int(i)));
+        if (QFileInfo::exists(path)) {
+            QFile::remove(path);
+        }
+        if (!parts[i]->rename(path)) {
+            m_error << "Cannot write " << path << ": " << parts[i]->errorString();
+            m_error.flush();
             return false;
         }
+        parts[i]->setAutoRemove(false);
     }
     return true;
 }

@@ -11,6 +11,7 @@
 #include <QUrl>
 
 class HxMidiIdentity;
+class QIODevice;
 
 /// The client of the maker's update server: finds the package index through
 /// the redirect file, and downloads a newer package for a pedal into the
@@ -36,6 +37,10 @@ public:
     /// The three bytes mixed into the redirect digest: "Updates/redirectDigestKey".
     QByteArray digestKey;
     HxDownloadLimits downloadLimits;
+    /// A package may list at most this many files, of at most this many bytes
+    /// together; each file also keeps to downloadLimits.maxBytes.
+    int maxPackageFiles = 32;
+    qint64 maxPackageBytes = 64 * 1024 * 1024;
 
     bool loadIndex(const QString& storePath, const QString& localRedirectPath);
     bool fetchDeviceUpdate(const HxMidiIdentity& identity, HxDeviceUpdateInfo& info);
@@ -65,6 +70,7 @@ public:
 private:
     bool isAllowedUrl(const QUrl& url) const;
     bool fetch(const QUrl& url, QByteArray& bytes, QString* why);
+    bool fetchTo(const QUrl& url, QIODevice* sink, qint64 maxBytes, qint64* size, QString* why);
     bool fetchRedirectFile(const QString& localRedirectPath);
     bool fetchIndex();
     bool fetchStagingIndex();

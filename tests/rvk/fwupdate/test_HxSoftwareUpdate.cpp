@@ -1,5 +1,6 @@
 #include "midilib/HxMidiIdentity.h"
 #include "rvk/fwupdate/HxSoftwareUpdate.h"
+#include "tests/support/ResidentPeak.h"
 #include "tests/support/TestHttpServer.h"
 
 #include <gtest/gtest.h>
@@ -228,16 +229,35 @@ TEST_F(HxSoftwareUpdateTest, AnIncompleteOrUnsafePackageIsNeverStored)
         const char* name;
         QList<QByteArray> files;
         const char* errorPart;
+        int maxFiles;
+        qint64 maxBytes;
     } cases[] = {
-        {"one file missing", {"fw.syx", "gone_up.syx"}, "Failed downloading "},
-        {"parent folder", {"fw.syx", "../../evil_fw.syx"}, "names an unusable file: ../../evil_fw"},
-        {"backslash", {"..\\evil_fw.syx"}, "names an unusable file"},
-        {"absolute", {"/tmp/evil_fw.syx"}, "names an unusable file"},
+        {"one file missing", {"fw.syx", "gone_up.syx"}, "Failed downloading ", 32, 1 << 20},
+        {"parent folder",
+         {"fw.syx", "../../evil_fw.syx"},
+         "names an unusable file: ../../evil_fw",
+         32,
+         1 << 20},
+        {"backslash", {"..\\evil_fw.syx"}, "names an unusable file", 32, 1 << 20},
+        {"absolute", {"/tmp/evil_fw.syx"}, "names an unusable file", 32, 1 << 20},
+        // Each file below is 18 to 22 bytes.
+        {"more files than an update may have",
+         {"fw.syx", "fw1.syx", "abc_up.syx"},
+         "lists 3 files, more than the 2 an update may have",
+         2,
+         1 << 20},
+        {"larger than an update may have",
+         {"fw.syx", "fw1.syx", "abc_up.syx"},
+         "is larger than the 50 bytes an update may have",
+         32,
+         50},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         serveIndex("0185", c.files);
         auto update = client();
+        update->maxPackageFiles = c.maxFiles;
+        update->maxPackageBytes = c.maxBytes;
         ASSERT_TRUE(update->loadIndex(store, redirectCopy));
         const QMap<QString, QByteArray> before = snapshot(store);
         HxDeviceUpdateInfo info;
@@ -245,9 +265,39 @@ TEST_F(HxSoftwareUpdateTest, AnIncompleteOrUnsafePackageIsNeverStored)
         EXPECT_TRUE(update->errorText().contains(QLatin1String(c.errorPart)))
             << update->errorText().toStdString();
         EXPECT_TRUE(info.firmwarePath.isEmpty());
-        EXPECT_EQ(snapshot(store), before);
+        EXPECT_EQ(snapshot(store), before) << "nothing stored, no temporary file left";
     }
     EXPECT_FALSE(QFileInfo::exists(dir.path() + QStringLiteral("/evil_fw.syx")));
+}
+
+// Package files go to the store as they arrive, so a package of large files
+// costs little memory: holding these four would take 60 MB.
+TEST_F(HxSoftwareUpdateTest, LargePackageFilesAreStoredWithoutBeingHeldInMemory)
+{
+    constexpr qint64 MB = 1024 * 1024;
+    const QList<QByteArray> names = {"fw.syx", "a_up.syx", "b_up.syx", "c.syx"};
+    serveIndex("0185", names);
+    TestHttpServer::Route large;
+    large.mode = TestHttpServer::Route::Poured;
+    large.pouredLength = 15 * MB;
+    for (const QByteArray& name : names) {
+        server.serve(QStringLiteral("/pkg/") + QLatin1String(name), large);
+    }
+    auto update = client();
+    ASSERT_TRUE(update->loadIndex(store, redirectCopy));
+    HxDeviceUpdateInfo info;
+    ResidentPeak peak;
+    ASSERT_TRUE(update->fetchDeviceUpdate(drevonWith("0184"), info))
+        << update->errorText().toStdString();
+    const qint64 growth = peak.growth();
+    std::printf("a package of 4 x 15 MB: resident memory grew by %lld MB\n", growth / MB);
+    EXPECT_LT(growth, 30 * MB) << "grew by " << growth / MB << " MB";
+    for (const QByteArray& name : names) {
+        EXPECT_EQ(QFileInfo(store + "1201/0185/" + name).size(), 15 * MB) << name.constData();
+    }
+    QStringList left =
+        QDir(store).entryList({QStringLiteral("*.part")}, QDir::Files | QDir::Hidden);
+    EXPECT_TRUE(left.isEmpty()) << left.join(' ').toStdString();
 }
 
 // The total deadline is a setting; a check that hits it names the address.
