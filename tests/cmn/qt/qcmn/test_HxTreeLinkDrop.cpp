@@ -126,7 +126,7 @@ TEST_F(TreeLinkDrop, BadLinksAddNothingAndSayWhy)
         const char* reason;
     } cases[] = {
         {"/missing.syx", "Failed downloading "},
-        {"/stuck.syx", "Error: No answer from 127.0.0.1"},
+        {"/stuck.syx", "Error: No answer from http://127.0.0.1:"},
         {"/text.syx", "is neither a preset file nor a web page"},
     };
     for (const auto& c : cases) {
