@@ -276,7 +276,13 @@ void HxConsoleForm::cmd_depth(HxConArgs args)
         print(m_view->document()->lineCount());
         print("\n");
     } else if (args.size() == 2) {
-        m_depth = args.arg(1).toInt();
+        bool ok = false;
+        const qint64 asked = args.arg(1).toLongLong(&ok);
+        // The view is refilled with depth lines, so a huge depth would take the memory.
+        m_depth = ok ? int(qBound<qint64>(0, asked, maxDepth)) : 0;
+        if (ok && m_depth != asked) {
+            print(QStringLiteral("depth is limited to 0 to %1 lines\n").arg(maxDepth));
+        }
         clearOutput();
         print("depth=");
         print(m_depth);

@@ -30,6 +30,11 @@ public:
     /// other would otherwise be replaced without end.
     static constexpr int maxSubstitutionPasses = 32;
     static constexpr int maxArguments = 1000;
+    /// A statement grown by parameters or symbols to more characters than
+    /// this is refused, as is one of more than maxArguments arguments.
+    static constexpr int maxExpansionLength = 65536;
+    /// The most output lines depth keeps; the view is refilled with that many.
+    static constexpr int maxDepth = 10000;
 
     explicit HxConsoleForm(QWidget* parent = nullptr);
     ~HxConsoleForm() override;
@@ -113,6 +118,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void printExpansionTooLarge(const QString& word);
     void buildForm();
     void addBuiltInCommands();
     QString definitionsPath(const HxConArgs& args);

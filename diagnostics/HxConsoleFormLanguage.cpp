@@ -20,10 +20,23 @@ bool HxConsoleForm::execute(const QString& statement, bool direct)
             }
             QString body = symbol->body;
             for (int i = 0; i < symbol->parameters.size(); ++i) {
-                body.replace(symbol->parameters.at(i), args.arg(i + 1));
+                const QString& parameter = symbol->parameters.at(i);
+                const QString value = args.arg(i + 1);
+                // Judged before replacing: each parameter can multiply the text.
+                const qint64 grown = qint64(body.size()) + qint64(body.count(parameter)) *
+                                                               (value.size() - parameter.size());
+                if (grown > maxExpansionLength) {
+                    printExpansionTooLarge(word);
+                    return false;
+                }
+                body.replace(parameter, value);
             }
             args.setArguments({});
             args.parse(body);
+            if (args.size() > maxArguments) {
+                printExpansionTooLarge(word);
+                return false;
+            }
         }
         QMap<QString, QString> bodies;
         for (const HxConSymbol& s : qAsConst(m_userSymbols)) {
@@ -67,8 +80,16 @@ bool HxConsoleForm::substituteSymbols(HxConArgs& args, const QMap<QString, QStri
             return true;
         }
         args.setArguments(arguments);
+        const QString joined = args.join();
+        if (joined.size() > maxExpansionLength) {
+            if (unresolved) {
+                replaced.removeDuplicates();
+                *unresolved = replaced;
+            }
+            return false;
+        }
         HxConArgs fresh;
-        fresh.parse(args.join());
+        fresh.parse(joined);
         fresh.setName(args.name());
         args = fresh;
         if (pass + 1 >= maxSubstitutionPasses || args.size() > maxArguments) {
@@ -79,6 +100,14 @@ bool HxConsoleForm::substituteSymbols(HxConArgs& args, const QMap<QString, QStri
             return false;
         }
     }
+}
+
+void HxConsoleForm::printExpansionTooLarge(const QString& word)
+{
+    print(word);
+    print(QStringLiteral(" - error, expands to more than %1 arguments or %2 characters\n")
+              .arg(maxArguments)
+              .arg(maxExpansionLength));
 }
 
 bool HxConsoleForm::dispatch(HxConArgs& args, bool direct)

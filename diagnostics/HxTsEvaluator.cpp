@@ -119,7 +119,14 @@ QString HxTsEvaluator::tsEvalFrame()
             return m_result;
         }
     } else if (name == QLatin1String("def")) {
-        m_variables.insert(acc, rest.join(QLatin1Char(' ')));
+        const QString value = rest.join(QLatin1Char(' '));
+        if (value.size() > maxVariableLength) {
+            fail(QStringLiteral("error, variable %1 would hold more than %2 characters")
+                     .arg(acc)
+                     .arg(maxVariableLength));
+            return m_result;
+        }
+        m_variables.insert(acc, value);
         acc = nul();
     } else {
         acc = tsGetVar(name);

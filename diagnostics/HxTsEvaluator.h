@@ -17,6 +17,8 @@ public:
     static constexpr int maxFrames = 100;
     /// range makes at most this many numbers.
     static constexpr int maxRange = 100000;
+    /// def refuses a value longer than this, so a variable cannot double without end.
+    static constexpr int maxVariableLength = 1 << 20;
 
     /// Runs \a latin1 and gives what the run prints: an error line, or the
     /// prt text and, after a line end, the outermost frame's value.

@@ -103,6 +103,40 @@ TEST_F(HxConsoleLanguage, CycleOfUserSymbolsIsReportedAndNothingRuns)
     EXPECT_EQ(out.count(QLatin1Char('\n')), 1);
 }
 
+// Each parameter can multiply the text: five parameters of ten words each
+// would make a short call 100,000 arguments long.
+TEST_F(HxConsoleLanguage, ParameterExpansionIsCappedWithAnError)
+{
+    run(QStringLiteral("def g [ a b d f k ] echo a a a a a a a a a a"));
+    run(QStringLiteral("def h [ n ] echo n"));
+    QString many;
+    for (int i = 0; i < 1500; ++i) {
+        many += QStringLiteral("w ");
+    }
+    const struct
+    {
+        const char* what;
+        QString statement;
+        const char* word;
+    } cases[] = {
+        {"multiplying parameters",
+         QStringLiteral("g \"b b b b b b b b b b\" \"d d d d d d d d d d\" "
+                        "\"f f f f f f f f f f\" \"k k k k k k k k k k\" x"),
+         "g"},
+        {"too many arguments", QStringLiteral("h \"") + many + QStringLiteral("\""), "h"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(run(c.statement),
+                  QLatin1String(c.word) +
+                      QStringLiteral(
+                          " - error, expands to more than 1000 arguments or 65536 characters\n"));
+    }
+    EXPECT_EQ(run(QStringLiteral("g 1 2 3 4 5")),
+              QStringLiteral("echo 1 1 1 1 1 1 1 1 1 1\n").mid(5))
+        << "small calls still run";
+}
+
 TEST_F(HxConsoleLanguage, SymbolsExpandInStatements)
 {
     run(QStringLiteral("def x 1"));

@@ -110,6 +110,31 @@ TEST_F(HxConsoleOutput, KeepsDepthEntriesOrTheRowsTheViewShows)
     EXPECT_TRUE(run(QStringLiteral("depth")).startsWith(QStringLiteral("depth is 3 lines\n")));
 }
 
+// The view is refilled with depth lines, so depth is clamped, and says so.
+TEST_F(HxConsoleOutput, DepthIsClampedWithAnError)
+{
+    const struct
+    {
+        const char* statement;
+        int depth;
+        const char* printed;
+    } cases[] = {
+        {"depth 30000000", HxConsoleForm::maxDepth,
+         "depth is limited to 0 to 10000 lines\ndepth=10000 lines\n"},
+        {"depth 99999999999999", HxConsoleForm::maxDepth,
+         "depth is limited to 0 to 10000 lines\ndepth=10000 lines\n"},
+        {"depth -5", 0, "depth is limited to 0 to 10000 lines\ndepth=0 lines\n"},
+        {"depth 10000", 10000, "depth=10000 lines\n"},
+        {"depth lots", 0, "depth=0 lines\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.statement);
+        EXPECT_EQ(run(QLatin1String(c.statement)), QLatin1String(c.printed));
+        EXPECT_EQ(console.depth(), c.depth);
+        EXPECT_LE(console.outputLines().size(), HxConsoleForm::maxDepth + 100);
+    }
+}
+
 TEST_F(HxConsoleOutput, HiddenConsoleShowsItsEntriesWhenShown)
 {
     console.print("while hidden\n");

@@ -78,3 +78,23 @@ TEST(HxTsEvaluator, RangeIsBounded)
     EXPECT_EQ(ts.evaluate("(range 2000000000)"), QStringLiteral("error, range above 100000"));
     EXPECT_EQ(ts.openFrames(), 0);
 }
+
+namespace {
+
+// A variable defined as itself twice over doubles with every run.
+TEST(HxTsEvaluator, AVariableCannotGrowPastItsCap)
+{
+    HxTsEvaluator ts;
+    ts.evaluate("(def x 1)");
+    QString last;
+    for (int i = 0; i < 24; ++i) {
+        last = ts.evaluate("(def x (x) (x))");
+    }
+    EXPECT_EQ(last, QStringLiteral("error, variable x would hold more than 1048576 characters"));
+    EXPECT_LE(ts.variable(QStringLiteral("x")).size(), HxTsEvaluator::maxVariableLength);
+    EXPECT_GT(ts.variable(QStringLiteral("x")).size(), HxTsEvaluator::maxVariableLength / 4)
+        << "the last value that fitted is kept";
+    EXPECT_EQ(ts.openFrames(), 0);
+}
+
+} // namespace
