@@ -6,12 +6,27 @@
 
 #include <unistd.h>
 
+#if defined(__SANITIZE_ADDRESS__)
+#define KAVRI_RESIDENT_PEAK_RELIABLE 0
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define KAVRI_RESIDENT_PEAK_RELIABLE 0
+#endif
+#endif
+#ifndef KAVRI_RESIDENT_PEAK_RELIABLE
+#define KAVRI_RESIDENT_PEAK_RELIABLE 1
+#endif
+
 /// Samples the process's resident memory every few milliseconds while the
 /// event loop runs (a blocking download runs one), keeping the highest
 /// figure above the one at construction.
 class ResidentPeak
 {
 public:
+    /// False under AddressSanitizer, whose quarantine keeps freed memory
+    /// resident: the figures then follow the allocations, not what is held.
+    static constexpr bool reliable = KAVRI_RESIDENT_PEAK_RELIABLE;
+
     ResidentPeak() : m_base(resident())
     {
         m_timer.setInterval(2);

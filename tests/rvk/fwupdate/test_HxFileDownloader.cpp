@@ -161,7 +161,9 @@ TEST_F(HxFileDownloaderTest, ALargeBodyIsRefusedWithoutHoldingMuchMoreThanTheCap
                   QStringLiteral("The download is larger than the limit of %1 bytes").arg(cap));
         EXPECT_TRUE(downloader.downloadedData().isEmpty());
         EXPECT_LT(clock.elapsed(), 10000);
-        EXPECT_LT(growth, c.mostGrowth) << "grew by " << growth / MB << " MB";
+        if (ResidentPeak::reliable) {
+            EXPECT_LT(growth, c.mostGrowth) << "grew by " << growth / MB << " MB";
+        }
         std::printf("%s: resident memory grew by %lld MB\n", c.path, growth / MB);
     }
 }

@@ -291,7 +291,9 @@ TEST_F(HxSoftwareUpdateTest, LargePackageFilesAreStoredWithoutBeingHeldInMemory)
         << update->errorText().toStdString();
     const qint64 growth = peak.growth();
     std::printf("a package of 4 x 15 MB: resident memory grew by %lld MB\n", growth / MB);
-    EXPECT_LT(growth, 30 * MB) << "grew by " << growth / MB << " MB";
+    if (ResidentPeak::reliable) {
+        EXPECT_LT(growth, 30 * MB) << "grew by " << growth / MB << " MB";
+    }
     for (const QByteArray& name : names) {
         EXPECT_EQ(QFileInfo(store + "1201/0185/" + name).size(), 15 * MB) << name.constData();
     }
