@@ -80,6 +80,12 @@ MdiMainWindow::MdiMainWindow(QWidget* parent) : QMainWindow(parent)
     setUnifiedTitleAndToolBarOnMac(true);
     setMinimumHeight(700);
     setMinimumWidth(1200);
+    const QString testMark = QStringLiteral(" -test-");
+    if (qApp->property("testmode").toBool() &&
+        !QGuiApplication::applicationDisplayName().endsWith(testMark)) {
+        QGuiApplication::setApplicationDisplayName(QGuiApplication::applicationDisplayName() +
+                                                   testMark);
+    }
 }
 
 MdiMainWindow::~MdiMainWindow()

@@ -3,6 +3,7 @@
 #include "app/HxMdiEditorAction.h"
 #include "app/HxOfflineDevice.h"
 #include "cmn/qt/qcmn/HxPresetDataLocations.h"
+#include "connection/HxConCheck.h"
 #include "connection/HxMidiPortScanner.h"
 #include "connection/HxWorkerTiming.h"
 #include "devices/HxDeviceConnection.h"
@@ -101,6 +102,9 @@ public:
     /// Shows the log viewer when it was open at the last close.
     void restoreLogDialog();
     HxLogDialog* logDialog() const { return m_logDialog.get(); }
+
+    /// The notice window it keeps; nothing shows it.
+    const HxConCheck& connectionCheck() const { return m_conCheck; }
 
     /// Shows \a text on the splash; false when the splash is not visible, so
     /// the caller uses the overlay instead.
@@ -491,4 +495,5 @@ private:
     QMutex m_startupMutex;
     bool m_midiMonitor = true;
     HxOfflineDevice m_offlineDevices;
+    HxConCheck m_conCheck{this};
 };

@@ -12,6 +12,7 @@
 #include "cmn/qt/qcmn/HxMdiEditorBase.h"
 #include "cmn/qt/qcmn/HxPresetStream.h"
 #include "cmn/qt/qcmn/HxProjTreeView.h"
+#include "midilib/HxLogCategories.h"
 #include "panel/HxMultiDevCtrl.h"
 #include "panel/HxPixmapLoader.h"
 
@@ -80,7 +81,20 @@ QAction* MdiMainWindow::addTestAction(const QString& text, const QString& shortc
 {
     auto* action = new QAction(text, this);
     if (!shortcut.isEmpty()) {
-        action->setShortcut(QKeySequence(shortcut));
+        // Two actions on one key make it fire neither: the user's command keeps it.
+        const QKeySequence key(shortcut);
+        QAction* holder = nullptr;
+        for (QAction* other : findChildren<QAction*>()) {
+            if (other != action && other->shortcuts().contains(key)) {
+                holder = other;
+            }
+        }
+        if (holder) {
+            qCWarning(hxlib_errors).noquote()
+                << text << "left without" << key.toString() << "which" << holder->text() << "holds";
+        } else {
+            action->setShortcut(key);
+        }
     }
     m_testActions.append(action);
     return action;
@@ -124,7 +138,7 @@ void MdiMainWindow::createActions()
     connect(m_pasteInsertAct, &QAction::triggered, this, &MdiMainWindow::pasteSpecial);
     m_selectAllAct = addAction(tr("Select All"), keys(QKeySequence::SelectAll), tr("Select All"));
     connect(m_selectAllAct, &QAction::triggered, this, &MdiMainWindow::selectAllAction_triggered);
-    new QAction(this); // the plain separator after "Select All", in no menu
+    (new QAction(this))->setSeparator(true); // after "Select All", in no menu
     for (QAction* action : {m_cutAct, m_copyAct, m_pasteAct, m_pasteInsertAct, m_selectAllAct}) {
         action->setEnabled(false);
     }
@@ -359,6 +373,12 @@ void MdiMainWindow::createMenus()
     m_helpMenu = menuBar()->addMenu(tr("&Help"));
     m_helpMenu->addAction(m_aboutAct);
     addGroupActions(m_helpMenu);
+
+    // In no menu, but their shortcuts answer anywhere in the window.
+    QWidget::addActions({m_newDrevonAct, m_newKelvaneAct, m_newOstrelAct, m_openAct, m_saveAct,
+                         m_saveAsAct, m_insertRowAct, m_removeRowAct, m_clearUndoAct});
+    QWidget::addActions(m_restoreSnapshotActs);
+    QWidget::addActions(m_saveSnapshotActs);
 }
 
 void MdiMainWindow::updateWindowMenu()

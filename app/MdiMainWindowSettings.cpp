@@ -8,6 +8,7 @@
 #include "diagnostics/HxLogDialog.h"
 #include "panel/HxGraphicsViewZoom.h"
 
+#include <QAction>
 #include <QIcon>
 
 #include <QSettings>
@@ -54,6 +55,9 @@ void MdiMainWindow::showLogDialog(bool show)
         }
         m_logDialog = std::make_unique<HxLogDialog>(nullptr, m_log.get());
         m_logDialog->setWindowIcon(QIcon(QStringLiteral(":/images/res/hxpm_256x256x32.png")));
+        // Closed by its own button or Escape: the Diagnostics check follows.
+        connect(m_logDialog.get(), &QDialog::finished, m_showLogAct,
+                [this] { m_showLogAct->setChecked(false); });
         QSettings settings;
         settings.beginGroup(QStringLiteral("logdialog"));
         m_logDialog->restoreGeometry(settings.value(QStringLiteral("geometry")).toByteArray());
@@ -72,7 +76,9 @@ void MdiMainWindow::restoreLogDialog()
 {
     QSettings settings;
     settings.beginGroup(QStringLiteral("logdialog"));
-    showLogDialog(settings.value(QStringLiteral("visible"), false).toBool());
+    const bool visible = settings.value(QStringLiteral("visible"), false).toBool();
+    showLogDialog(visible);
+    m_showLogAct->setChecked(visible);
 }
 
 void MdiMainWindow::saveLogDialogState()

@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QFileInfo>
 #include <QGraphicsScene>
 #include <QGuiApplication>
@@ -232,6 +233,11 @@ TEST_F(MainWindow, FirstShowBringsOverlayAndSplashOnce)
     window.show();
     EXPECT_EQ(window.hud(), hud);
     EXPECT_EQ(window.deviceMgr(), mgr);
+
+    // The connection check window it keeps stays out of sight.
+    QCoreApplication::processEvents();
+    EXPECT_EQ(window.connectionCheck().owner(), &window);
+    EXPECT_FALSE(window.connectionCheck().view().isVisible());
 }
 
 TEST_F(MainWindow, APressOnTheWindowFadesTheSplash)
@@ -329,6 +335,35 @@ TEST_F(MainWindow, TheLogViewerComesBackAsTheLastCloseLeftIt)
         window.close();
     }
     EXPECT_FALSE(QSettings().value(QStringLiteral("logdialog/visible")).toBool());
+}
+
+TEST_F(MainWindow, TheDiagnosticsCheckFollowsTheLogViewer)
+{
+    QSettings().setValue(QStringLiteral("logdialog/visible"), true);
+    MdiMainWindow window;
+    QAction* diagnostics = nullptr;
+    for (QAction* action : window.findChildren<QAction*>()) {
+        if (action->text() == QStringLiteral("Diagnostics")) {
+            diagnostics = action;
+        }
+    }
+    ASSERT_NE(diagnostics, nullptr);
+    window.show();
+    ASSERT_NE(window.logDialog(), nullptr);
+    ASSERT_TRUE(window.logDialog()->isVisible());
+    EXPECT_TRUE(diagnostics->isChecked()) << "shown at start, so checked";
+    // One use each way.
+    diagnostics->trigger();
+    EXPECT_FALSE(window.logDialog()->isVisible());
+    diagnostics->trigger();
+    EXPECT_TRUE(window.logDialog()->isVisible());
+    // Closed by its own button: unchecked, and one use shows it again.
+    window.logDialog()->reject();
+    EXPECT_FALSE(window.logDialog()->isVisible());
+    EXPECT_FALSE(diagnostics->isChecked());
+    diagnostics->trigger();
+    EXPECT_TRUE(window.logDialog()->isVisible());
+    window.close();
 }
 
 TEST_F(MainWindow, ZoomAndPanFollowTheStoredChoice)

@@ -6,11 +6,13 @@
 #include "app/HxLastPathSetting.h"
 #include "app/HxMenuRules.h"
 #include "app/HxPreferenceDialog.h"
+#include "app/HxSplashScreen.h"
 #include "app/MdiMainWindow.h"
 #include "cmn/qt/qcmn/HxMdiEditorBase.h"
 #include "cmn/qt/qcmn/HxPresetStream.h"
 #include "cmn/qt/qcmn/HxProjTreeModel.h"
 #include "cmn/qt/qcmn/HxProjTreeView.h"
+#include "diagnostics/HxLogDialog.h"
 #include "devices/HxPresetDescription.h"
 #include "resources/KavriResources.h"
 
@@ -40,11 +42,13 @@
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPointer>
+#include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTimer>
 #include <QUndoGroup>
 #include <QUndoStack>
 #include <QUrl>
+#include <QtTest/QTest>
 
 #include <functional>
 #include <memory>
@@ -271,6 +275,86 @@ TEST_F(Commands, TheMenuBarAsTheUserSeesIt)
     emit windowMenu->aboutToShow();
     EXPECT_EQ(windowMenu->actions().size(), 8);
     EXPECT_EQ(qApp->property("testmode").toBool(), false);
+
+    // An action without a text is one of the separators, never an empty entry.
+    for (const QAction* action : window.findChildren<QAction*>()) {
+        EXPECT_TRUE(!action->text().isEmpty() || action->isSeparator());
+    }
+}
+
+namespace {
+
+// The window shown and active, as after the splash has gone: keys reach its shortcuts.
+bool showActive(MdiMainWindow& window)
+{
+    window.show();
+    if (window.splash()) {
+        window.splash()->close();
+    }
+    window.activateWindow();
+    QApplication::setActiveWindow(&window);
+    return processEventsUntil([&] { return QApplication::activeWindow() == &window; });
+}
+
+} // namespace
+
+TEST_F(Commands, TheShortcutsOfTheActionsInNoMenuFireFromTheWindow)
+{
+    MdiMainWindow window;
+    ASSERT_TRUE(showActive(window));
+    // Open and Save As ask for a file: turned away.
+    ModalAnswerer answerer([](QWidget* modal) {
+        if (auto* dialog = qobject_cast<QDialog*>(modal)) {
+            dialog->reject();
+        }
+    });
+    HxProjTreeModel* model = window.collectionModel();
+    const int rowsBefore = model->rowCount();
+    const struct
+    {
+        const char* action;
+        QKeySequence key;
+    } cases[] = {
+        {"Drevon Collection", QKeySequence(QStringLiteral("Ctrl+N, D"))},
+        {"Kelvane Collection", QKeySequence(QStringLiteral("Ctrl+N, K"))},
+        {"Ostrel Collection", QKeySequence(QStringLiteral("Ctrl+N, R"))},
+        {"Open Project...", QKeySequence(QKeySequence::Open)},
+        {"Save Project", QKeySequence(QKeySequence::Save)},
+        {"Save Project As...", QKeySequence(QKeySequence::SaveAs)},
+        {"Save 1", QKeySequence(QStringLiteral("F5"))},
+        {"Save 2", QKeySequence(QStringLiteral("F6"))},
+        {"Save 3", QKeySequence(QStringLiteral("F7"))},
+        {"Save 4", QKeySequence(QStringLiteral("F8"))},
+        {"Restore 1", QKeySequence(QStringLiteral("Ctrl+Shift+1"))},
+        {"Restore 2", QKeySequence(QStringLiteral("Ctrl+Shift+2"))},
+        {"Restore 3", QKeySequence(QStringLiteral("Ctrl+Shift+3"))},
+        {"Restore 4", QKeySequence(QStringLiteral("Ctrl+Shift+4"))},
+    };
+    for (const auto& c : cases) {
+        QAction* action = actionNamed(window, QString::fromLatin1(c.action));
+        ASSERT_NE(action, nullptr) << c.action;
+        EXPECT_EQ(action->shortcut(), c.key) << c.action;
+        if (c.key.isEmpty()) {
+            continue; // a standard key this platform gives no sequence
+        }
+        // A file dialog that came and went leaves no window active.
+        ASSERT_TRUE(showActive(window));
+        QSignalSpy fired(action, &QAction::triggered);
+        QTest::keySequence(&window, c.key);
+        EXPECT_EQ(fired.count(), 1) << c.action;
+    }
+    // The three chords made their collections, and Ctrl+S saved them.
+    EXPECT_EQ(model->rowCount(), rowsBefore + 3);
+    HxProjTreeModel saved({QStringLiteral("a"), QStringLiteral("b")}, QString());
+    ASSERT_TRUE(saved.loadProject(collectionPath()));
+    EXPECT_EQ(saved.rowCount(), rowsBefore + 3);
+    EXPECT_FALSE(model->isModified());
+    // Those without a shortcut are the window's too, for a shortcut given later.
+    for (const char* text : {"Insert Row", "Remove Row", "Clear Undo"}) {
+        EXPECT_TRUE(window.actions().contains(actionNamed(window, QString::fromLatin1(text))))
+            << text;
+    }
+    window.close();
 }
 
 TEST_F(Commands, TestModeAddsTheTestingMenu)
@@ -278,6 +362,7 @@ TEST_F(Commands, TestModeAddsTheTestingMenu)
     const QString desktop = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
     const QString marker = desktop + QStringLiteral("/Velmari_Testing");
     const bool made = !QDir(marker).exists() && QDir().mkpath(marker);
+    const QString displayName = QGuiApplication::applicationDisplayName();
     {
         MdiMainWindow window;
         EXPECT_TRUE(qApp->property("testmode").toBool());
@@ -289,11 +374,26 @@ TEST_F(Commands, TestModeAddsTheTestingMenu)
                                QStringLiteral("ImageCacheInfo | "),
                                QStringLiteral("Toggle Antialiasing | "),
                                QStringLiteral("Toggle ZoomPan (Shift-Ctrl-<mouse>) | "),
-                               QStringLiteral("New Cycle Alignment | Ctrl+S"),
+                               // Ctrl+S stays Save Project's.
+                               QStringLiteral("New Cycle Alignment | "),
                                QStringLiteral("Resize Preset Tree Columns | "),
                                QStringLiteral("Search Preset Table | ")})
                       .join(QLatin1Char('\n')));
         EXPECT_EQ(entries.at(at + 9), QStringLiteral("# &Help"));
+        EXPECT_TRUE(QGuiApplication::applicationDisplayName().endsWith(QStringLiteral(" -test-")))
+            << QGuiApplication::applicationDisplayName().toStdString();
+
+        // Alt+L shows the log viewer and hides it again, one press each.
+        ASSERT_TRUE(showActive(window));
+        QTest::keyClick(&window, Qt::Key_L, Qt::AltModifier);
+        ASSERT_NE(window.logDialog(), nullptr);
+        EXPECT_TRUE(window.logDialog()->isVisible());
+        ASSERT_TRUE(showActive(window));
+        QTest::keyClick(&window, Qt::Key_L, Qt::AltModifier);
+        EXPECT_FALSE(window.logDialog()->isVisible());
+        QSignalSpy saved(actionNamed(window, QStringLiteral("Save Project")), &QAction::triggered);
+        QTest::keySequence(&window, QKeySequence(QKeySequence::Save));
+        EXPECT_EQ(saved.count(), 1);
 
         // Right after start the cache limit reads 1024MB.
         ModalAnswerer answerer(pressButton(QMessageBox::Close));
@@ -329,6 +429,7 @@ TEST_F(Commands, TestModeAddsTheTestingMenu)
         QDir(marker).removeRecursively();
     }
     qApp->setProperty("testmode", false);
+    QGuiApplication::setApplicationDisplayName(displayName);
 }
 
 TEST(MenuRules, EnabledActionsPerSituation)
