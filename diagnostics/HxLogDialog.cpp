@@ -19,7 +19,9 @@
 #include <QScreen>
 #include <QSettings>
 #include <QSlider>
+#include <QTextBlock>
 #include <QTextBrowser>
+#include <QTextCursor>
 #include <QTimerEvent>
 #include <QVBoxLayout>
 
@@ -243,15 +245,30 @@ void HxLogDialog::showLines(const QString& text)
     for (const QString& line : qAsConst(lines)) {
         const bool isError = line.contains(QLatin1String("ERROR"));
         m_keptLines.append(isError ? QStringLiteral("<br><b>%1</b>").arg(line) : line);
-        // Shown escaped: a log line's own text must not act as markup.
         if (!m_paused) {
-            const QString shown = line.toHtmlEscaped();
-            m_text->append(isError ? QStringLiteral("<br><b>%1</b>").arg(shown) : shown);
+            showLine(line, isError);
         }
         if (m_keptLines.size() > keptLineLimit) {
             m_keptLines.removeFirst();
         }
     }
+}
+
+void HxLogDialog::showLine(const QString& line, bool isError)
+{
+    // Inserted as text, never as markup: a line shows its own characters,
+    // "<", ">", "&" and runs of blanks included.
+    QTextCursor cursor(m_text->document());
+    cursor.movePosition(QTextCursor::End);
+    QTextCharFormat format;
+    if (!m_text->document()->isEmpty()) {
+        cursor.insertBlock(QTextBlockFormat(), format);
+    }
+    if (isError) {
+        cursor.insertText(QString(QChar::LineSeparator), format);
+        format.setFontWeight(QFont::Bold);
+    }
+    cursor.insertText(line, format);
 }
 
 void HxLogDialog::countDownRefreshes()

@@ -72,6 +72,7 @@ private:
     void refresh();
     QString newText(const QString& tail);
     void showLines(const QString& text);
+    void showLine(const QString& line, bool isError);
     void countDownRefreshes();
     void writeUserMark(const QString& note);
     void applyWrap();

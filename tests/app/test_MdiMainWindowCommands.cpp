@@ -12,8 +12,8 @@
 #include "cmn/qt/qcmn/HxPresetStream.h"
 #include "cmn/qt/qcmn/HxProjTreeModel.h"
 #include "cmn/qt/qcmn/HxProjTreeView.h"
-#include "diagnostics/HxLogDialog.h"
 #include "devices/HxPresetDescription.h"
+#include "diagnostics/HxLogDialog.h"
 #include "resources/KavriResources.h"
 
 #include "app/HUD.h"

@@ -154,6 +154,27 @@ TEST_F(HxLogDialogTest, FollowsTheLogAndSetsErrorsInBold)
     EXPECT_EQ(shown().count(QStringLiteral("before")), 1);
 }
 
+TEST_F(HxLogDialogTest, LinesShowTheirOwnCharactersNeverMarkup)
+{
+    open();
+    settle();
+    // Lines with what markup would swallow or turn into entities.
+    const QStringList lines = {
+        QStringLiteral("I (2) F0 00  01 > 55 < 12 & F7"),
+        QStringLiteral("<b>not bold</b> &amp; &lt;"),
+        QStringLiteral("ERROR: <Lead>  &  \"Rhythm\" gone"),
+    };
+    append(lines.join(QLatin1Char('\n')) + QLatin1Char('\n'));
+    ASSERT_TRUE(pumpUntil([&] { return shown().contains(lines.last()); })) << shown().toStdString();
+    for (const QString& line : lines) {
+        EXPECT_TRUE(shown().contains(line)) << line.toStdString();
+    }
+    EXPECT_FALSE(shown().contains(QStringLiteral("&gt;")));
+    const QTextBlock plain = view()->document()->findBlock(shown().indexOf(lines.at(1)));
+    EXPECT_EQ(plain.text(), lines.at(1));
+    EXPECT_EQ(plain.begin().fragment().charFormat().fontWeight(), QFont::Normal);
+}
+
 TEST_F(HxLogDialogTest, ALineEqualToTheLastSeenOneIsNotShownAgain)
 {
     open();
