@@ -82,8 +82,14 @@ bool HxDeviceMgr::getConnection(uint conId, HxDeviceConnection& out)
                                               QStringLiteral(")");
         return false;
     }
-    out = m_worker->connectionById(conId);
-    return true;
+    // The worker's lookup gives an empty record for an unknown id: that is none.
+    for (const HxDeviceConnection& record : m_worker->connectionList()) {
+        if (record.id() == conId) {
+            out = record;
+            return true;
+        }
+    }
+    return false;
 }
 
 void HxDeviceMgr::openPorts()

@@ -38,8 +38,8 @@ public:
                 QObject* parent = nullptr);
     ~HxDeviceMgr() override;
 
-    /// The worker's record for conId, or a default record (ports not valid)
-    /// when it has none; false only when there is no worker.
+    /// Copies the worker's record for conId into out; false, with out left
+    /// alone, when the worker has no such record or there is no worker.
     bool getConnection(uint conId, HxDeviceConnection& out);
 
 signals:

@@ -160,8 +160,9 @@ TEST_F(DeviceMgrEndToEnd, ScansOpensAndRoutesByConnection)
     EXPECT_TRUE(con.isSharedBus());
     ASSERT_TRUE(mgr->getConnection(idDrevon, con));
     EXPECT_FALSE(con.isSharedBus());
-    ASSERT_TRUE(mgr->getConnection(12345u, con));
-    EXPECT_FALSE(con.inPort().valid) << "no record has that id";
+    // No record has that id: none, and the record given is left alone.
+    EXPECT_FALSE(mgr->getConnection(12345u, con));
+    EXPECT_EQ(con.id(), idDrevon);
 
     TestReceiver toDrevon, toKelvane, toOstrel, twice;
     mgr->addDataReciver(idDrevon, &toDrevon);
