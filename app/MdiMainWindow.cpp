@@ -4,6 +4,7 @@
 #include "app/HxDataFolders.h"
 #include "app/HxDockWidget.h"
 #include "app/HxGraphicsView.h"
+#include "app/HxMdiEditor.h"
 #include "app/HxResourceLocation.h"
 #include "app/HxSplashScreen.h"
 #include "cmn/qt/qcmn/HxProjTreeView.h"
@@ -325,6 +326,23 @@ void MdiMainWindow::keyPressEvent(QKeyEvent* event)
     }
     fadeOutVisibleSplash();
     QMainWindow::keyPressEvent(event);
+}
+
+void MdiMainWindow::changeEvent(QEvent* event)
+{
+    QMainWindow::changeEvent(event);
+    if (event->type() != QEvent::ActivationChange || !isActiveWindow()) {
+        return;
+    }
+    // A panel can become active only while the scene is: a pedal opened
+    // before the window was first activated becomes active now, not at a
+    // click on its panel.
+    QTimer::singleShot(0, this, [this] {
+        if (m_deviceCtrl && !m_deviceCtrl->activeDevice() && m_dockEditor &&
+            editors().values().contains(m_dockEditor)) {
+            m_deviceCtrl->focusDevice(m_dockEditor->frontPanel());
+        }
+    });
 }
 
 void MdiMainWindow::mousePressEvent(QMouseEvent* event)

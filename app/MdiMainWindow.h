@@ -289,6 +289,7 @@ protected:
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void changeEvent(QEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void moveEvent(QMoveEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
@@ -325,7 +326,8 @@ private:
     void renameSelectedPresets(HxMdiEditorBase* editor, HxMdiEditorAction action,
                                const HxPresetDataLocations& locations);
 
-    /// The active editor when it is a pedal's.
+    /// The editor the Device commands act on: the active one when it is a
+    /// pedal's, else the one the details dock shows.
     HxMdiEditor* activeDeviceEditor() const;
     /// The pedal's own folder of backups, in the application data folder.
     static QString backupFolderOf(const HxMdiEditor* editor);

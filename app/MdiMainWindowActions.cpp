@@ -401,8 +401,10 @@ void MdiMainWindow::updateMenus()
         return;
     }
     HxMdiEditorBase* editor = activeEditor();
-    if (editor && editor != m_currentEditor) {
+    if (editor) {
         m_currentEditor = editor;
+        // The dock shows the editor the commands act on, also after a new
+        // pedal's editor was put there while another panel stayed active.
         fillDeviceDetails(qobject_cast<HxMdiEditor*>(editor->owner()));
     }
     const bool treeFocus = treeHasFocus();
@@ -437,9 +439,15 @@ void MdiMainWindow::updateMenus()
             }
         }
     }
-    m_firmwareUpdateAct->setEnabled(states.firmwareUpdate);
-    m_backupAct->setEnabled(states.backupPresets);
-    m_restoreAct->setEnabled(states.restorePresets);
+    // The Device commands work on the dock's editor while no panel is active.
+    HxMenuInputs device = inputs;
+    if (HxMdiEditor* deviceEditor = activeDeviceEditor()) {
+        device.focus = editorSituation(deviceEditor);
+    }
+    const HxMenuStates deviceStates = menuStates(device);
+    m_firmwareUpdateAct->setEnabled(deviceStates.firmwareUpdate);
+    m_backupAct->setEnabled(deviceStates.backupPresets);
+    m_restoreAct->setEnabled(deviceStates.restorePresets);
     m_cutAct->setEnabled(states.cut);
     m_copyAct->setEnabled(states.copy);
     m_pasteAct->setEnabled(states.paste);

@@ -6,6 +6,7 @@
 #include "app/HUD.h"
 #include "app/HxBackupRestore.h"
 #include "app/HxDataFolders.h"
+#include "app/HxDockWidget.h"
 #include "app/HxMdiEditor.h"
 #include "app/HxPresetExport.h"
 #include "cmn/qt/qcmn/IoProgressDialog.h"
@@ -30,7 +31,16 @@ QString MdiMainWindow::backupFolderOf(const HxMdiEditor* editor)
 
 HxMdiEditor* MdiMainWindow::activeDeviceEditor() const
 {
-    return dynamic_cast<HxMdiEditor*>(activeEditor());
+    if (auto* editor = dynamic_cast<HxMdiEditor*>(activeEditor())) {
+        return editor;
+    }
+    // No panel active (the scene is not, before the window's first
+    // activation): the pedal the dock shows is the one the user sees.
+    if (m_dockEditor && m_deviceDetailsDock->widget() == m_dockEditor->sidePanel() &&
+        editors().values().contains(m_dockEditor)) {
+        return m_dockEditor;
+    }
+    return nullptr;
 }
 
 void MdiMainWindow::deviceBackupAction_triggered()

@@ -243,6 +243,8 @@ HxMdiEditor* MdiMainWindow::createDeviceEditor(const HxDeviceConnection& connect
     m_deviceCtrl->blockSignals(false);
     if (m_deviceCtrl->devices().size() == 1) {
         m_deviceCtrl->arrange(HxMultiDevCtrl::alignRow);
+        // The first pedal's editor is the one the menus work on.
+        m_deviceCtrl->focusDevice(panel);
     } else {
         m_deviceCtrl->focusLastActive();
         QCoreApplication::processEvents();

@@ -179,7 +179,7 @@ int MdiMainWindow::updateFirmwareFromFile(const QString& path, HxMdiEditor* edit
 {
     const bool skipTestOffer = editor && !path.isEmpty() && QFileInfo::exists(path);
     if (!editor) {
-        editor = getActiveEditor();
+        editor = activeDeviceEditor();
     }
     if (!editor) {
         return HxUpdateOutcome::NotStarted;

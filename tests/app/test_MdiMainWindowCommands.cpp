@@ -1173,6 +1173,91 @@ HxMdiEditor* onlyEditorOf(const MdiMainWindow& window, const QString& product)
 
 } // namespace
 
+namespace {
+
+// The editor whose side panel the details dock shows.
+HxMdiEditor* editorInDock(const MdiMainWindow& window)
+{
+    for (HxMdiEditor* editor : window.editors()) {
+        if (window.deviceDetailsDock()->widget() == editor->sidePanel()) {
+            return editor;
+        }
+    }
+    return nullptr;
+}
+
+int backupsOf(const HxMdiEditor* editor)
+{
+    return QDir(HxDataFolders::current().appData + QLatin1Char('/') + editor->deviceName() +
+                QLatin1Char('/') + editor->esnString())
+        .entryList(QDir::Files)
+        .size();
+}
+
+} // namespace
+
+TEST_F(Commands, TheDeviceCommandsActOnTheEditorTheDockShows)
+{
+    MdiMainWindow window;
+    // As at a real start: the splash has the window's activation, so no
+    // panel of the scene can be active yet.
+    window.show();
+    QAction* backup = actionNamed(window, QStringLiteral("Backup Presets"));
+    QAction* restore = actionNamed(window, QStringLiteral("Restore Presets..."));
+    ASSERT_TRUE(backup && restore);
+
+    actionNamed(window, QStringLiteral("Offline Drevon"))->trigger();
+    ASSERT_EQ(window.editors().size(), 1);
+    HxMdiEditor* drevon = window.editors().first();
+    ASSERT_EQ(editorInDock(window), drevon);
+    EXPECT_TRUE(backup->isEnabled());
+    EXPECT_TRUE(restore->isEnabled());
+    backup->trigger();
+    EXPECT_EQ(backupsOf(drevon), 1);
+
+    // A second pedal: whichever the dock shows is the one backed up.
+    actionNamed(window, QStringLiteral("Offline Kelvane"))->trigger();
+    ASSERT_EQ(window.editors().size(), 2);
+    HxMdiEditor* shown = editorInDock(window);
+    ASSERT_NE(shown, nullptr);
+    // A backup in the same second replaces the first: start from none.
+    QDir(HxDataFolders::current().appData + QStringLiteral("/Drevon")).removeRecursively();
+    backup->trigger();
+    for (HxMdiEditor* editor : window.editors()) {
+        EXPECT_EQ(backupsOf(editor), editor == shown ? 1 : 0) << editor->deviceName().toStdString();
+    }
+
+    // Once the scene is active, the panel made active brings its editor into the dock.
+    activateScene(window);
+    for (HxMdiEditor* editor : window.editors()) {
+        window.deviceCtrl()->focusDevice(editor->frontPanel());
+        EXPECT_EQ(window.getActiveEditor(), editor);
+        EXPECT_EQ(editorInDock(window), editor) << editor->deviceName().toStdString();
+    }
+    window.closeAllDevices();
+}
+
+TEST_F(Commands, TheFirstEditorOpenedBecomesActive)
+{
+    MdiMainWindow window;
+    window.show();
+    // Made while the window is not active (the splash has the activation at
+    // a start), it is active once the window is, without a click on it.
+    QWidget elsewhere;
+    elsewhere.show();
+    QApplication::setActiveWindow(&elsewhere);
+    ASSERT_TRUE(processEventsUntil([&] { return QApplication::activeWindow() == &elsewhere; }));
+    actionNamed(window, QStringLiteral("Offline Ostrel"))->trigger();
+    ASSERT_EQ(window.getActiveEditor(), nullptr);
+    ASSERT_EQ(window.editors().size(), 1);
+    ASSERT_TRUE(showActive(window));
+    ASSERT_TRUE(processEventsUntil([&] { return window.getActiveEditor() != nullptr; }));
+    EXPECT_EQ(window.getActiveEditor(), window.editors().first());
+    EXPECT_EQ(window.activeEditor(), window.editors().first());
+    EXPECT_TRUE(actionNamed(window, QStringLiteral("Select All"))->isEnabled());
+    window.closeAllDevices();
+}
+
 TEST_F(Commands, CloseEndsTheActivePedalsEditorAndKeepsTheOthers)
 {
     MdiMainWindow window;
