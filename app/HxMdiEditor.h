@@ -130,6 +130,8 @@ public:
     bool applyPresetList(const HxMidiDataList_t& presets, const QString& undoText);
     /// The last backup's failure, empty after a success.
     QString backupError() const { return m_backupError; }
+    /// The file the last backup was written to; empty until one was.
+    QString lastBackupPath() const { return m_lastBackupPath; }
 
     /// Byte text of the batch message's payload (Latin-1), def without the header.
     static QString batchText(const HxMidiData& md, const QString& def);
@@ -258,6 +260,7 @@ private:
     Transfer m_transfer = Transfer::None;
     // The transfer's own result is going into the table.
     bool m_takingTransfer = false;
+    QString m_lastBackupPath;
     bool m_readingAll = false;
     bool m_closing = false;
     bool m_programChangeGate = true;

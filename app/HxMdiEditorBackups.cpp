@@ -12,6 +12,7 @@
 #include <QDateTime>
 #include <QDebug>
 #include <QDir>
+#include <QFileInfo>
 #include <QSaveFile>
 
 namespace {
@@ -69,7 +70,9 @@ bool HxMdiEditor::backupPresets(const QString& folder, bool write)
     if (!writeBackupFile(path, list)) {
         return failBackup(QStringLiteral("Failed to save preset binary for backup, path=") + path);
     }
-    m_statPanel.showStatus(tr("Preset Backup Complete"), statusMs);
+    m_lastBackupPath = path;
+    m_statPanel.showStatus(tr("Preset Backup Complete: %1").arg(QFileInfo(path).fileName()),
+                           statusMs);
     return true;
 }
 

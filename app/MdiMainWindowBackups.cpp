@@ -20,6 +20,7 @@
 #include <QDir>
 #include <QInputDialog>
 #include <QMessageBox>
+#include <QStatusBar>
 #include <QUrl>
 
 QString MdiMainWindow::backupFolderOf(const HxMdiEditor* editor)
@@ -59,11 +60,17 @@ void MdiMainWindow::backupDevice(HxMdiEditor* editor)
         if (m_hud) {
             m_hud->showMessage(tr("BACKUP FAILED\n%1").arg(editor->backupError()), 4000, 400);
         }
+        statusBar()->showMessage(
+            tr("%1 %2 not backed up: %3")
+                .arg(editor->deviceName(), editor->esnString(), editor->backupError()));
         return;
     }
     if (m_hud) {
         m_hud->showMessageIfEnabled(tr("BACKUP COMPLETE"), 900, 400);
     }
+    statusBar()->showMessage(tr("%1 %2 backed up to %3")
+                                 .arg(editor->deviceName(), editor->esnString(),
+                                      QDir::toNativeSeparators(editor->lastBackupPath())));
 }
 
 void MdiMainWindow::deviceRestoreAction_triggered()

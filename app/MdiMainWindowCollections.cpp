@@ -557,12 +557,23 @@ void MdiMainWindow::execEditorAction(HxMdiEditorBase* editor, HxMdiEditorAction 
             keepAutoSaveOutsideTree(locations.presets);
             break;
         }
+        // The editor is closing: the user learns where its unwritten edits went.
+        const auto* device = dynamic_cast<HxMdiEditor*>(editor);
+        const QString pedal =
+            device ? tr("%1 %2").arg(device->deviceName(), device->esnString()) : tr("An editor");
+        QString where = tr("%1: unwritten edits kept in the collection \"%2\" (row %3 of Preset "
+                           "Collections)")
+                            .arg(pedal, m_treeModel->data(added).toString())
+                            .arg(added.row() + 1);
         if (!removed.isEmpty()) {
-            collectionMessage(tr("Removed %1: the newest %2 Auto Save collections of each pedal "
-                                 "are kept")
-                                  .arg(removed.join(QStringLiteral(", ")))
-                                  .arg(autoSavesKeptPerPedal));
+            const QString removal =
+                tr("Removed %1: the newest %2 Auto Save collections of each pedal are kept")
+                    .arg(removed.join(QStringLiteral(", ")))
+                    .arg(autoSavesKeptPerPedal);
+            collectionMessage(removal);
+            where += QStringLiteral("; ") + removal;
         }
+        statusBar()->showMessage(where);
         // At once: the editor's changes are nowhere else.
         savePresetCollection();
         break;

@@ -49,7 +49,9 @@ TEST(HxMdiEditorBackups, AWholeTableIsWrittenBackToBack)
     HxMidiDataList_t read;
     ASSERT_TRUE(HxPresetFiles(t.desc()).read(files.first().filePath(), read));
     EXPECT_EQ(read, t.model()->allPresets());
-    EXPECT_EQ(statusText(t), QStringLiteral("Preset Backup Complete"));
+    // The status names the file.
+    EXPECT_EQ(statusText(t), QStringLiteral("Preset Backup Complete: ") + files.first().fileName());
+    EXPECT_EQ(QFileInfo(t.editor->lastBackupPath()), files.first());
 }
 
 TEST(HxMdiEditorBackups, TheFirstFolderStays)

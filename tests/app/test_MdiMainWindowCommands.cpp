@@ -44,6 +44,7 @@
 #include <QPointer>
 #include <QSignalSpy>
 #include <QStandardPaths>
+#include <QStatusBar>
 #include <QTimer>
 #include <QUndoGroup>
 #include <QUndoStack>
@@ -902,10 +903,16 @@ TEST_F(Commands, ABackupIsAnnouncedOnlyWhenItWasWritten)
         EXPECT_EQ(window.hud()->message().startsWith(QStringLiteral("BACKUP FAILED")),
                   c.failureShown)
             << c.name << " " << window.hud()->message().toStdString();
+        // The status bar names the file, or says it was not written.
+        const QString status = window.statusBar()->currentMessage();
         if (c.files == 1) {
             QFile file(QDir(backupFolderOf(c.editor)).filePath(files.first()));
             ASSERT_TRUE(file.open(QIODevice::ReadOnly));
             EXPECT_EQ(file.size(), 200 * 650) << c.name;
+            EXPECT_TRUE(status.contains(QDir::toNativeSeparators(file.fileName())))
+                << status.toStdString();
+        } else {
+            EXPECT_TRUE(status.contains(QStringLiteral("not backed up"))) << status.toStdString();
         }
     }
     window.setActiveEditor(nullptr);
@@ -1287,6 +1294,38 @@ TEST_F(Commands, CloseEndsTheActivePedalsEditorAndKeepsTheOthers)
     close->setEnabled(true);
     close->trigger();
     EXPECT_EQ(window.editors().size(), 1);
+}
+
+TEST_F(Commands, AnEditorClosingWithUnwrittenEditsSaysWhichCollectionKeepsThem)
+{
+    MdiMainWindow window;
+    window.show();
+    actionNamed(window, QStringLiteral("Offline Kelvane"))->trigger();
+    HxMdiEditor* editor = onlyEditorOf(window, QStringLiteral("Kelvane"));
+    ASSERT_NE(editor, nullptr);
+    // Unchanged, it hands nothing over and says nothing of it.
+    window.statusBar()->clearMessage();
+    actionNamed(window, QStringLiteral("Offline Drevon"))->trigger();
+    HxMdiEditor* drevon = onlyEditorOf(window, QStringLiteral("Drevon"));
+    ASSERT_NE(drevon, nullptr);
+    HxPresetDataLocations edit;
+    edit.presets << editor->presetDescription().renamePreset(
+        editor->presetModel()->allPresets().at(0), QStringLiteral("UNWRITTEN"));
+    edit.indexes << editor->presetModel()->index(0, 0);
+    editor->changePresets(edit);
+    ASSERT_TRUE(editor->presetModel()->isDirty());
+
+    const QString serial = editor->esnString();
+    const int rows = window.collectionModel()->rowCount();
+    window.closeAllDevices();
+    ASSERT_EQ(window.collectionModel()->rowCount(), rows + 1) << "only the changed table";
+    const QString name =
+        window.collectionModel()->data(window.collectionModel()->index(rows, 0)).toString();
+    EXPECT_EQ(window.statusBar()->currentMessage(),
+              QStringLiteral("Kelvane %1: unwritten edits kept in the collection \"%2\" (row %3 "
+                             "of Preset Collections)")
+                  .arg(serial, name)
+                  .arg(rows + 1));
 }
 
 TEST_F(Commands, ClosingTheWindowKeepsAnEditorsUnsavedEditsInTheCollectionFile)

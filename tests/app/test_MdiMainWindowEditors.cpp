@@ -283,7 +283,10 @@ TEST_F(MainWindowEditors, TheOfflineActionsOpenOfflineEditorsOfTheirProducts)
                       QStringLiteral(" *offline*    |    0    |    midi ch ..    |    in .....    "
                                      "|    out ......"));
         EXPECT_EQ(editor->presetModel()->allPresets().size(), c.presets);
-        EXPECT_EQ(window->deviceDetailsDock()->widget(), editor->sidePanel());
+        // The dock shows the active pedal's editor (the first one made, or
+        // the new one while none is active): the one the commands act on.
+        HxMdiEditor* active = window->getActiveEditor();
+        EXPECT_EQ(window->deviceDetailsDock()->widget(), (active ? active : editor)->sidePanel());
     }
 
     // A second offline Drevon takes the next number; closing the first keeps it.
