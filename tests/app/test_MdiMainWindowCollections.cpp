@@ -346,3 +346,44 @@ TEST_F(Collections, ADropsOutcomeSaysWhatOfItsFilesWasLeftOut)
     EXPECT_EQ(window.statusBar()->currentMessage(),
               QStringLiteral("Ignored the last 100 bytes of %1: too few for a preset").arg(path));
 }
+
+TEST_F(Collections, AnAutoSaveTheFullTreeHasNoRoomForGoesToAFileOfItsOwn)
+{
+    startOnceWithoutACollectionFile();
+    {
+        HxProjTreeModel full({QStringLiteral("a"), QStringLiteral("b")}, QString());
+        QByteArray image;
+        QDataStream out(&image, QIODevice::WriteOnly);
+        out << quint32(0x67000155) << qint32(2) << QStringLiteral("1")
+            << QStringLiteral("ProjectName") << quint32(0) << HxCollectionFile::maxCollections;
+        const HxMidiDataList_t one = presetsOf(2, 1);
+        for (int i = int(HxCollectionFile::maxCollections) - 1; i >= 0; --i) {
+            writeEntry(out, QStringLiteral("./%1").arg(i, 5, 10, QLatin1Char('0')), one);
+        }
+        ASSERT_TRUE(full.loadProjectData(image));
+        ASSERT_TRUE(full.saveProject(collectionPath()));
+    }
+    MdiMainWindow window;
+    notices(window);
+    for (QMessageBox* box : window.findChildren<QMessageBox*>()) {
+        box->close();
+    }
+    HxPresetDataLocations locations;
+    locations.presets = presetsOf(1, 200);
+    window.execEditorAction(window.collectionTree(), HxMdiEditorAction::SaveChangedPresets,
+                            locations);
+    EXPECT_EQ(window.collectionModel()->rowCount(), int(HxCollectionFile::maxCollections));
+    const QStringList shown = notices(window);
+    ASSERT_EQ(shown.size(), 1);
+    const QString prefix = QStringLiteral("this Auto Save was written to ");
+    ASSERT_TRUE(shown.first().contains(prefix)) << shown.first().toStdString();
+    QString path = shown.first().mid(shown.first().indexOf(prefix) + prefix.size());
+    path.chop(QStringLiteral(" instead.").size());
+    QFile file(QDir::fromNativeSeparators(path));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << path.toStdString();
+    QByteArray expected;
+    for (const HxMidiData& md : locations.presets) {
+        expected += md.bytes();
+    }
+    EXPECT_EQ(file.readAll(), expected);
+}
