@@ -345,6 +345,13 @@ bool HxProjTreeModel::insertColumns(int position, int columns, const QModelIndex
     if (position < 0 || position > columnCount() || columns < 1) {
         return false;
     }
+    // The file keeps a header value per column.
+    if (columnCount() + qint64(columns) > HxCollectionFile::maxHeaderValues) {
+        m_lastError = QStringLiteral("Refused: the tree has at most %1 columns")
+                          .arg(HxCollectionFile::maxHeaderValues);
+        emit editRefused(m_lastError);
+        return false;
+    }
     beginInsertColumns(parent, position, position + columns - 1);
     const bool done = m_rootItem->insertColumns(position, columns);
     endInsertColumns();

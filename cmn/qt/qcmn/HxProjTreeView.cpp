@@ -33,7 +33,8 @@ HxProjTreeView::~HxProjTreeView() = default;
 void HxProjTreeView::setModel(QAbstractItemModel* model)
 {
     if (m_model) {
-        disconnect(m_model, nullptr, this, nullptr);
+        disconnect(m_model, &HxProjTreeModel::newCommand, this, &HxProjTreeView::takeCommand);
+        disconnect(m_model, &HxProjTreeModel::historyInvalidated, m_undoStack, &QUndoStack::clear);
     }
     HxTreeView::setModel(model);
     m_model = qobject_cast<HxProjTreeModel*>(model);

@@ -370,6 +370,15 @@ TEST(HxCollectionFile, WhatTheTreeHoldsLoadsAgainAndAnEditPastABoundIsRefused)
         HxProjTreeModel again(treeHeaders(), QString());
         EXPECT_TRUE(again.loadProject(path)) << again.lastError().toStdString();
     }
+    // A header value per column.
+    TreeWithStack t;
+    const int bound = int(HxCollectionFile::maxHeaderValues);
+    ASSERT_TRUE(t.model.insertColumns(2, bound - 2));
+    EXPECT_FALSE(t.model.insertColumns(0, 1));
+    EXPECT_EQ(t.model.columnCount(), bound);
+    ASSERT_TRUE(t.model.saveProject(path));
+    HxProjTreeModel again(treeHeaders(), QString());
+    EXPECT_TRUE(again.loadProject(path)) << again.lastError().toStdString();
 }
 
 TEST(HxCollectionFile, ACollectionOfAnUnknownPedalIsKeptUnshownAndSavedAgain)
