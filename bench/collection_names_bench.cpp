@@ -77,8 +77,8 @@ int main(int argc, char** argv)
             rounds.push_back(round);
         }
         ms[repeated ? 1 : 0] = median(rounds);
-        std::printf("%d collections, %s keys, %.1f MB: %.1f ms\n", collections,
-                    repeated ? "one repeated" : "distinct", double(file.size()) / 1e6,
+        std::printf("%d collections, %s, %.1f MB: %.1f ms\n", collections,
+                    repeated ? "one key repeated" : "distinct keys", double(file.size()) / 1e6,
                     ms[repeated ? 1 : 0]);
     }
     std::printf("repeated keys: %.2fx distinct keys\n", ms[1] / ms[0]);
