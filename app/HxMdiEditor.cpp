@@ -144,7 +144,11 @@ HxMdiEditor::HxMdiEditor(HxMultiDev* gui, const HxDeviceConnection& connection, 
 
 HxMdiEditor::~HxMdiEditor()
 {
-    // The stack's commands and its clean signal reach the model, which goes first otherwise.
+    // The side panel, and the actions on it, may be gone already with the
+    // dock that showed it: nothing of the editor reacts to its own teardown.
+    disconnect(m_undoStack, nullptr, this, nullptr);
+    disconnect(m_model.get(), nullptr, this, nullptr);
+    // The stack's commands reach the model, which goes first otherwise.
     delete m_undoStack;
 }
 

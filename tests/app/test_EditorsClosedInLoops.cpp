@@ -1,8 +1,10 @@
 // A pedal's editor closed, as the removal of a silent pedal closes it, while
 // one of its operations waits in a dialog, a menu or an event pass: the
-// operation stops and says why, and nothing touches the deleted editor.
+// operation stops and says why, and nothing touches the deleted editor. And
+// an editor deleted with the window after what it shows is gone.
 #include "app/HUD.h"
 #include "app/HxDataFolders.h"
+#include "app/HxDockWidget.h"
 #include "app/HxMdiEditor.h"
 #include "app/MdiMainWindow.h"
 #include "cmn/qt/qcmn/HxPresetDataModel.h"
@@ -29,8 +31,10 @@
 #include <QMenu>
 #include <QPointer>
 #include <QTimer>
+#include <QUndoStack>
 
 #include <functional>
+#include <memory>
 
 namespace {
 
@@ -276,4 +280,28 @@ TEST_F(EditorClosedInLoop, AnEditorClosedByTheEventsOfItsOwnCreationIsNotHandedB
     EXPECT_TRUE(removal.posted);
     EXPECT_EQ(window.editors().size(), 1);
     EXPECT_FALSE(editor.isNull());
+}
+
+// As when the window goes without closing first: the details dock, made
+// before any editor, is deleted with the side panel it shows before the
+// editor, whose undo stack then reports its edits as dropped.
+TEST(EditorDeletedWithTheWindow, AnEditedEditorWhoseSidePanelIsDockedGoesQuietly)
+{
+    AppTestFolders folders;
+    WorkingFolder working{true};
+    initPresetBankResources();
+    auto window = std::make_unique<MdiMainWindow>();
+    window->createOfflineDevice(1, 0, 0x12, "0999");
+    ASSERT_EQ(window->editors().size(), 1);
+    QPointer<HxMdiEditor> editor = window->editors().first();
+    ASSERT_EQ(window->deviceDetailsDock()->widget(), editor->sidePanel());
+    HxPresetDataLocations edit;
+    edit.presets << editor->presetDescription().renamePreset(
+        editor->presetModel()->allPresets().at(5), QStringLiteral("UNSAVED"));
+    edit.indexes << editor->presetModel()->index(2, 1);
+    editor->changePresets(edit);
+    ASSERT_FALSE(editor->undoStack()->isClean());
+
+    window.reset();
+    EXPECT_TRUE(editor.isNull());
 }
