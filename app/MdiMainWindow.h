@@ -130,7 +130,8 @@ public:
                                    HxSoftwareUpdate& softwareUpdate);
     /// The firmware chooser of the running scan result; null outside it.
     HxDeviceUpdaterMgr* firmwareChooser() const { return m_updater; }
-    /// What the chooser's "Quit Kavri" does; tests keep their process.
+    /// What the chooser's "Quit Kavri" does once the window has closed; tests
+    /// keep their process.
     void setQuitHandler(std::function<void()> quit) { m_quit = std::move(quit); }
     /// text is "title,message".
     bool askYesNo(const QString& text);

@@ -100,7 +100,13 @@ bool MdiMainWindow::firmwareChooserTakesScan(const HxDeviceConnectionList_t& con
     chooser->deleteLater();
 
     if (result == HxDeviceUpdaterMgr::Quit) {
-        m_quit();
+        // Out through the window's own close: the collections (with what the
+        // editors closed for this scan handed them), the settings, the ports.
+        QTimer::singleShot(0, this, [this] {
+            if (close()) {
+                m_quit();
+            }
+        });
         return true;
     }
     if (result == HxDeviceUpdaterMgr::Refresh || updated) {

@@ -1,4 +1,7 @@
+#include "app/HxLastPathSetting.h"
 #include "app/HxMdiEditor.h"
+#include "cmn/qt/qcmn/HxPresetDataModel.h"
+#include "cmn/qt/qcmn/HxProjTreeModel.h"
 #include "app/MdiMainWindow.h"
 #include "connection/HxDeviceMgr.h"
 #include "midilib/HxMidiOut.h"
@@ -270,17 +273,22 @@ TEST_F(FirmwareGate, RefreshRescansQuitQuitsAndClosingQuitsUnlessAKeyWasHeld)
         if (c.shiftHeld) {
             QTest::keyPress(window.get(), Qt::Key_Shift, Qt::ShiftModifier);
         }
-        // The first scan is the start-up's.
-        if (window->isVisible()) {
+        // The first scan is the start-up's; a quit before closed the window.
+        const bool started = window->hud() != nullptr;
+        window->show();
+        if (started) {
             window->detectDevices();
-        } else {
-            window->show();
         }
         ASSERT_TRUE(waitFor([&] { return choosers.size() == c.choosersShown && script.done(); },
                             scanWaitMs * c.choosersShown));
         QTest::keyRelease(window.get(), Qt::Key_Shift);
         EXPECT_EQ(choosers.size(), c.choosersShown);
+        // A quit closes the window first, once the scan's handling has returned.
+        if (c.quits > 0) {
+            waitFor([&] { return quits == c.quits; }, jackTestTimeoutMs());
+        }
         EXPECT_EQ(quits, c.quits);
+        EXPECT_EQ(window->isVisible(), c.quits == 0);
         ASSERT_EQ(scans.size(), c.choosersShown);
         for (const ChooserView& view : choosers) {
             EXPECT_EQ(view.names, QStringList({"Drevon", "Kelvane"}));
@@ -321,7 +329,7 @@ TEST_F(FirmwareGate, APedalBesideAnOldOneIsListedOnASharedBus)
     EXPECT_EQ(choosers[0].statuses,
               QStringList({" Current v183 (Kavri requires v184+)", " Valid Firmware (v150)",
                            " Valid Firmware (v140), but on shared bus"}));
-    EXPECT_EQ(quits, 1);
+    EXPECT_TRUE(waitFor([this] { return quits == 1; }, jackTestTimeoutMs()));
 }
 
 TEST_F(FirmwareGate, ShiftShowsTheChooserForUpToDatePedalsWithoutAnUpdate)
@@ -494,3 +502,52 @@ TEST_F(FirmwareFromEditor, AnImageDroppedOnTheEditorIsInstalledOnceAgreedThenRes
 }
 
 } // namespace
+
+// Detect Devices closes the editors, handing their edits to the collection
+// tree; "Quit Kavri" in the chooser of the scan that follows leaves through the
+// window's close, so the collection file keeps them and the settings are written.
+TEST_F(FirmwareGate, QuitInTheChooserKeepsTheEditorsEditsAndWritesTheSettings)
+{
+    const std::shared_ptr<HxPedalSim> kelvane = addPedal(2, 134);
+    ASSERT_TRUE(kelvane);
+    kelvane->generatePresets();
+    ASSERT_TRUE(startAndScan());
+    ASSERT_TRUE(waitFor(
+        [this] {
+            const QMap<QString, HxMdiEditor*> editors = window->editors();
+            return editors.size() == 1 && editors.first()->readAction()->isEnabled() &&
+                   editors.first()->presetModel()->allPresets().size() == 200;
+        },
+        jackTestTimeoutMs() * 8));
+    HxMdiEditor* editor = window->editors().first();
+    const HxPresetDescription desc = editor->presetDescription();
+    HxPresetDataLocations edit;
+    edit.presets << desc.renamePreset(editor->presetModel()->allPresets().at(7),
+                                      QStringLiteral("KEPT"));
+    edit.indexes << editor->presetModel()->index(3, 1);
+    editor->changePresets(edit);
+    ASSERT_TRUE(editor->presetModel()->isDirty());
+    QSettings().remove(QStringLiteral("geometry"));
+
+    answerChooser(QStringLiteral("Quit Kavri"));
+    QTest::keyPress(window.get(), Qt::Key_Shift, Qt::ShiftModifier);
+    window->detectDevices();
+    ASSERT_TRUE(waitFor([this] { return quits == 1; }, scanWaitMs));
+    QTest::keyRelease(window.get(), Qt::Key_Shift);
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_TRUE(QSettings().contains(QStringLiteral("geometry")));
+
+    HxProjTreeModel saved({QStringLiteral("a"), QStringLiteral("b")}, QString());
+    ASSERT_TRUE(saved.loadProject(
+        HxLastPathSetting(QStringLiteral("collections"), QStringLiteral("vlmcol")).value()));
+    QList<HxMidiDataList_t> autoSaves;
+    for (int row = 0; row < saved.rowCount(); ++row) {
+        const QModelIndex index = saved.index(row, 0);
+        if (saved.data(index).toString().startsWith(QStringLiteral("Auto Save"))) {
+            autoSaves << saved.collectionPresets(saved.nodeAt(index));
+        }
+    }
+    ASSERT_EQ(autoSaves.size(), 1);
+    ASSERT_EQ(autoSaves.first().size(), 200);
+    EXPECT_EQ(desc.presetName(autoSaves.first().at(7)), QStringLiteral("KEPT"));
+}
