@@ -1,5 +1,7 @@
 #include "app/HxQuitOnSignal.h"
 
+#include "app/MdiMainWindow.h"
+
 #include <QApplication>
 #include <QSocketNotifier>
 
@@ -57,7 +59,13 @@ void HxQuitOnSignal::closeAllWindows()
 {
     char byte = 0;
     [[maybe_unused]] const ssize_t got = ::read(signalPipe[1], &byte, 1);
-    // Closing lets the main window save as it does for File > Exit; a window
-    // still open afterwards (a modal box) ends with it.
+    // The main window saves as it does for File > Exit, but asks nothing: no
+    // one may be there to answer. A window still open afterwards (a modal box)
+    // ends with it.
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (auto* window = qobject_cast<MdiMainWindow*>(widget)) {
+            window->closeOnSignal();
+        }
+    }
     QApplication::closeAllWindows();
 }

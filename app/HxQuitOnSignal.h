@@ -5,8 +5,9 @@
 class QSocketNotifier;
 
 /// Turns SIGTERM, SIGINT and SIGHUP into an ordinary close of every window
-/// (as File > Exit does), so a session logout or a terminal's Ctrl+C ends
-/// Kavri with its settings written. One instance, for the life of the event loop.
+/// (as File > Exit does, but without asking anything), so a session logout or
+/// a terminal's Ctrl+C ends Kavri with its settings and collections written.
+/// One instance, for the life of the event loop.
 class HxQuitOnSignal : public QObject
 {
     Q_OBJECT

@@ -283,12 +283,17 @@ void MdiMainWindow::closeEvent(QCloseEvent* event)
         event->ignore();
         return;
     }
+    QList<HxDeviceConnection> closed;
+    for (HxMdiEditor* editor : editors()) {
+        closed << editor->connection();
+    }
     // Each editor first hands its changed presets to the collection tree.
     closeAllDevices();
     writeSettings();
     // The tree holds the only copy of its changes (and of what the editors
     // handed it): a save that fails keeps the window unless they are given up.
     if (!collectionsSavedForClose()) {
+        reopenEditors(closed);
         event->ignore();
         return;
     }
@@ -303,6 +308,13 @@ void MdiMainWindow::closeEvent(QCloseEvent* event)
     }
     saveLogDialogState();
     event->accept();
+}
+
+void MdiMainWindow::closeOnSignal()
+{
+    m_closingOnSignal = true;
+    close();
+    m_closingOnSignal = false;
 }
 
 void MdiMainWindow::showEvent(QShowEvent* event)

@@ -231,6 +231,9 @@ public:
     /// Closes every editor and front panel, each editor first handing its
     /// changed presets to the collection tree.
     void closeAllDevices();
+    /// Closes the window for a quit signal: nothing may wait on the user, so a
+    /// collection file that cannot be written leaves a recovery file instead.
+    void closeOnSignal();
     /// QMessageBox::Discard when closing may go on, Cancel when not.
     int askUnsavedChanges();
     /// Shows the editor's side panel in the details dock.
@@ -324,6 +327,10 @@ private:
     /// Saves the collections as the window closes; when that fails, false
     /// unless the user chooses to lose the changes.
     bool collectionsSavedForClose();
+    /// Writes the tree beside the collection file; its path, empty on failure.
+    QString saveRecoveryFile(const QString& collectionFile);
+    /// Opens again the editors a refused close had closed.
+    void reopenEditors(const QList<HxDeviceConnection>& connections);
     void renameSelectedPresets(HxMdiEditorBase* editor, HxMdiEditorAction action,
                                const HxPresetDataLocations& locations);
 
@@ -476,6 +483,7 @@ private:
     QUndoGroup* m_undoGroup = nullptr;
     HUD* m_hud = nullptr;
     bool m_quitRequested = false;
+    bool m_closingOnSignal = false;
     QPointer<HxGraphicsViewZoom> m_viewZoom;
     QString m_resourceFile;
     // Reads the artwork file: stopped before the file is released.

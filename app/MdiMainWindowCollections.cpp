@@ -18,8 +18,10 @@
 #include <QAction>
 #include <QApplication>
 #include <QDateTime>
+#include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QGraphicsScene>
 #include <QHeaderView>
 #include <QInputDialog>
@@ -267,6 +269,18 @@ bool MdiMainWindow::collectionChangesHandled(const QString& question)
     return false;
 }
 
+QString MdiMainWindow::saveRecoveryFile(const QString& collectionFile)
+{
+    const QFileInfo info(collectionFile);
+    const QString name =
+        QStringLiteral("%1-recovered-%2.%3")
+            .arg(info.completeBaseName(),
+                 QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-hhmmss")),
+                 collectionExtension);
+    const QString recovery = info.absoluteDir().filePath(name);
+    return m_treeModel->saveProject(recovery) ? recovery : QString();
+}
+
 void MdiMainWindow::savePresetCollection()
 {
     if (!m_treeModel) {
@@ -504,6 +518,18 @@ bool MdiMainWindow::collectionsSavedForClose()
     const QString path =
         HxLastPathSetting(collectionsItem, collectionExtension).value(QStringLiteral("."));
     if (m_treeModel->saveProject(path) || !m_treeModel->isModified()) {
+        return true;
+    }
+    if (m_closingOnSignal) {
+        const QString recovery = saveRecoveryFile(path);
+        if (recovery.isEmpty()) {
+            qCCritical(hxlib_errors).noquote()
+                << "Preset collections lost: neither" << path << "nor a recovery file beside it"
+                << "could be written:" << m_treeModel->lastError();
+        } else {
+            qCWarning(hxlib_errors).noquote()
+                << "Preset collections not saved to" << path << "- kept in" << recovery;
+        }
         return true;
     }
     const auto answer = QMessageBox::warning(

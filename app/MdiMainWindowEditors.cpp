@@ -425,6 +425,15 @@ void MdiMainWindow::closeAllDevices()
     showHardwareNotFound(true);
 }
 
+void MdiMainWindow::reopenEditors(const QList<HxDeviceConnection>& connections)
+{
+    // The ports are still open, so the pedals answer as they did; what the
+    // editors held went to the collection tree as they closed.
+    for (const HxDeviceConnection& connection : connections) {
+        createDeviceEditor(connection);
+    }
+}
+
 void MdiMainWindow::refillDeviceDetails()
 {
     if (m_editors.isEmpty()) {

@@ -6,6 +6,7 @@
 #include "app/HxLastPathSetting.h"
 #include "app/HxMenuRules.h"
 #include "app/HxPreferenceDialog.h"
+#include "app/HxQuitOnSignal.h"
 #include "app/HxSplashScreen.h"
 #include "app/MdiMainWindow.h"
 #include "cmn/qt/qcmn/HxMdiEditorBase.h"
@@ -23,6 +24,7 @@
 
 #include "tests/app/AppTestSupport.h"
 #include "tests/app/EditorTestSupport.h"
+#include "tests/support/LogCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -51,6 +53,7 @@
 #include <QUrl>
 #include <QtTest/QTest>
 
+#include <csignal>
 #include <functional>
 #include <memory>
 
@@ -791,6 +794,85 @@ TEST_F(Commands, AFailedSaveAtCloseKeepsTheWindowUnlessTheChangesAreGivenUp)
         EXPECT_TRUE(window.close());
         EXPECT_EQ(answerer.texts.size(), 1);
     }
+}
+
+// The editors a close ended are there again when the close is refused; their
+// edits are in the collection tree meanwhile.
+TEST_F(Commands, AWindowKeptAfterAFailedSaveOpensItsEditorsAgain)
+{
+    MdiMainWindow window;
+    window.show();
+    actionNamed(window, QStringLiteral("Offline Drevon"))->trigger();
+    actionNamed(window, QStringLiteral("Offline Ostrel"))->trigger();
+    ASSERT_EQ(window.editors().size(), 2);
+    HxMdiEditor* drevon = nullptr;
+    for (HxMdiEditor* editor : window.editors()) {
+        drevon = editor->deviceName() == QLatin1String("Drevon") ? editor : drevon;
+    }
+    ASSERT_NE(drevon, nullptr);
+    HxPresetDataLocations edit;
+    edit.presets << drevon->presetDescription().renamePreset(
+        drevon->presetModel()->allPresets().at(5), QStringLiteral("KEPT"));
+    edit.indexes << drevon->presetModel()->index(2, 1);
+    drevon->changePresets(edit);
+    const int rows = window.collectionModel()->rowCount();
+    const QString path = collectionPath();
+    QFile::remove(path);
+    ASSERT_TRUE(QDir().mkpath(path));
+
+    {
+        ModalAnswerer answerer(pressButton(QMessageBox::Cancel));
+        EXPECT_FALSE(window.close());
+        ASSERT_EQ(answerer.texts.size(), 1);
+    }
+    EXPECT_TRUE(window.isVisible());
+    QStringList reopened;
+    for (HxMdiEditor* editor : window.editors()) {
+        reopened << editor->deviceName();
+    }
+    reopened.sort();
+    EXPECT_EQ(reopened, QStringList({QStringLiteral("Drevon"), QStringLiteral("Ostrel")}));
+    EXPECT_EQ(window.deviceCtrl()->devices().size(), 2);
+    // The edit is kept in the tree, not in the editor opened afresh.
+    EXPECT_EQ(window.collectionModel()->rowCount(), rows + 1);
+    {
+        ModalAnswerer answerer(pressButton(QMessageBox::Discard));
+        EXPECT_TRUE(window.close());
+    }
+}
+
+// A quit signal may come with no one to answer a box: the window closes
+// without asking, and what the collection file could not take goes to a
+// recovery file beside it, named in the log.
+TEST_F(Commands, AQuitSignalAsksNothingAndKeepsTheCollectionsInARecoveryFile)
+{
+    HxQuitOnSignal quitOnSignal;
+    MdiMainWindow window;
+    window.show();
+    actionNamed(window, QStringLiteral("Drevon Collection"))->trigger();
+    const QString path = collectionPath();
+    QFile::remove(path);
+    ASSERT_TRUE(QDir().mkpath(path));
+    const QFileInfo file(path);
+
+    const LogCapture log;
+    ModalAnswerer answerer(pressButton(QMessageBox::Discard));
+    ASSERT_EQ(::raise(SIGTERM), 0);
+    ASSERT_TRUE(processEventsUntil([&] { return !window.isVisible(); }));
+    EXPECT_TRUE(answerer.texts.isEmpty()) << answerer.texts.join('|').toStdString();
+
+    const QStringList recovered = file.absoluteDir().entryList(
+        {file.completeBaseName() + QStringLiteral("-recovered-*.vlmcol")}, QDir::Files);
+    ASSERT_EQ(recovered.size(), 1);
+    const QString recovery = file.absoluteDir().filePath(recovered.first());
+    HxProjTreeModel saved({QStringLiteral("a"), QStringLiteral("b")}, QString());
+    ASSERT_TRUE(saved.loadProject(recovery));
+    EXPECT_EQ(saved.rowCount(), 4);
+    bool named = false;
+    for (const QString& line : log.texts()) {
+        named = named || line.contains(recovery);
+    }
+    EXPECT_TRUE(named) << recovery.toStdString();
 }
 
 namespace {
