@@ -63,7 +63,10 @@ void HxQuitOnSignal::closeAllWindows()
     // one may be there to answer. A window still open afterwards (a modal box)
     // ends with it.
     for (QWidget* widget : QApplication::topLevelWidgets()) {
-        if (auto* window = qobject_cast<MdiMainWindow*>(widget)) {
+        // A window not shown yet may still be under construction (its
+        // start-up box waiting): closing all windows ends that box.
+        auto* window = qobject_cast<MdiMainWindow*>(widget);
+        if (window && window->isVisible()) {
             window->closeOnSignal();
         }
     }
