@@ -554,15 +554,44 @@ QString MdiMainWindow::makeNameFilter(const QString& productName)
     return productName + QStringLiteral("*.*");
 }
 
+namespace {
+
+// What of an item is shown: its own bounds and those of its visible
+// descendants.
+QRectF shownSceneBounds(const QGraphicsItem* item)
+{
+    QRectF bounds = item->sceneBoundingRect();
+    for (const QGraphicsItem* child : item->childItems()) {
+        if (child->isVisible()) {
+            bounds |= shownSceneBounds(child);
+        }
+    }
+    return bounds;
+}
+
+} // namespace
+
 QImage MdiMainWindow::grabItemImage(QGraphicsItem* item)
 {
-    const QRect area = m_view->mapFromScene(item->sceneBoundingRect()).boundingRect();
+    // A panel's own bounds are those of what it shows: its group's bounds
+    // also hold the room of its expanded layout, hidden until asked for.
+    QRectF shown;
+    for (const QGraphicsItem* child : item->childItems()) {
+        if (child->isVisible()) {
+            shown |= shownSceneBounds(child);
+        }
+    }
+    if (shown.isEmpty()) {
+        shown = item->sceneBoundingRect();
+    }
+    const QRect area = m_view->mapFromScene(shown).boundingRect();
     QImage image = m_view->grab(area).toImage();
     if (image.isNull()) {
         return image;
     }
+    // No fixed crop: it cut off the panel's title, right edge and footswitch labels.
+    image = image.scaledToWidth(1768, Qt::SmoothTransformation);
     image.setDotsPerMeterX(2835);
     image.setDotsPerMeterY(2835);
-    image = image.scaledToWidth(1768, Qt::SmoothTransformation);
-    return image.copy(image.rect().adjusted(84, 98, -84, -98));
+    return image;
 }

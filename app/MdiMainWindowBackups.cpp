@@ -94,6 +94,9 @@ void MdiMainWindow::deviceRestoreAction_triggered()
     dialog.setOption(QInputDialog::UseListViewForComboBoxItems);
     dialog.setComboBoxItems(shown);
     dialog.setWindowTitle(tr("Restore From File"));
+    // Whose backups these are, in place of Qt's "Enter a value:". The file
+    // names do not tell a backup after a read or write from one on request.
+    dialog.setLabelText(tr("Backups of %1 %2, newest first:").arg(product, editor->esnString()));
     dialog.setTextValue(tr("Backups:"));
     if (dialog.exec() != QDialog::Accepted || dialog.textValue().isEmpty()) {
         return;
@@ -202,6 +205,9 @@ void MdiMainWindow::exportPresets(HxMdiEditor* editor, const HxPresetDataLocatio
                                  .arg(QDir::toNativeSeparators(folder)));
     }
     if (written > 0) {
+        statusBar()->showMessage(tr("Exported %1 presets, a .syx file and a picture each, to %2")
+                                     .arg(written)
+                                     .arg(QDir::toNativeSeparators(folder)));
         QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
     }
 }

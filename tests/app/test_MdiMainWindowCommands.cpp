@@ -1027,9 +1027,11 @@ TEST_F(Commands, RestorePutsAWholeBackupInAsOneStepAndRefusesADamagedOne)
 
     // The list shows both, newest first, as dates; the choice is restored.
     QStringList offered;
+    QString label;
     ModalAnswerer chooser([&](QWidget* modal) {
         if (auto* dialog = qobject_cast<QInputDialog*>(modal)) {
             offered = dialog->comboBoxItems();
+            label = dialog->labelText();
             dialog->setTextValue(QStringLiteral("2017/03/14 09:30:05"));
             dialog->accept();
         }
@@ -1044,6 +1046,9 @@ TEST_F(Commands, RestorePutsAWholeBackupInAsOneStepAndRefusesADamagedOne)
     actionNamed(window, QStringLiteral("Restore Presets..."))->trigger();
     EXPECT_EQ(offered, QStringList({QStringLiteral("2017/03/15 10:10:10"),
                                     QStringLiteral("2017/03/14 09:30:05")}));
+    // Labelled with whose backups they are.
+    EXPECT_EQ(label,
+              QStringLiteral("Backups of Drevon %1, newest first:").arg(e.editor->esnString()));
     EXPECT_EQ(e.model()->allPresets(), renamed);
     QUndoStack* stack = e.editor->undoStack();
     ASSERT_EQ(stack->count(), 1);
@@ -1106,10 +1111,15 @@ TEST_F(Commands, ExportWritesOnePresetAndOnePicturePerPresetUnderSafeNames)
         QImageReader picture(
             folder.filePath(QString::fromLatin1(stems[n]) + QStringLiteral(".jpg")));
         EXPECT_EQ(picture.format(), QByteArray("jpeg")) << stems[n];
-        EXPECT_EQ(picture.size().width(), 1768 - 2 * 84) << stems[n];
+        EXPECT_EQ(picture.size().width(), 1768) << stems[n];
     }
     ASSERT_EQ(catcher.urls.size(), 1);
     EXPECT_EQ(QDir(catcher.urls.first().toLocalFile()), folder);
+    // Where the files went, in so many words.
+    const QString status = window.statusBar()->currentMessage();
+    EXPECT_TRUE(status.contains(QStringLiteral("Exported 3 presets")) &&
+                status.contains(QDir::toNativeSeparators(folder.path())))
+        << status.toStdString();
     window.setActiveEditor(nullptr);
 }
 
@@ -1121,9 +1131,52 @@ TEST_F(Commands, AGrabOfAnItemOutsideTheViewIsEmpty)
     QGraphicsRectItem* outside = window.scene()->addRect(QRectF(0, 0, 100, 100));
     outside->setPos(window.scene()->sceneRect().bottomRight() + QPointF(5000, 5000));
     const QImage shown = window.grabItemImage(inside);
-    EXPECT_EQ(shown.width(), 1768 - 2 * 84);
+    EXPECT_EQ(shown.width(), 1768);
     EXPECT_EQ(shown.dotsPerMeterX(), 2835);
     EXPECT_TRUE(window.grabItemImage(outside).isNull());
+}
+
+TEST_F(Commands, AGrabReachesEveryEdgeOfTheItem)
+{
+    MdiMainWindow window;
+    window.show();
+    // A red frame round a blue face, well inside the view.
+    QCoreApplication::processEvents();
+    const QRectF visible =
+        window.view()->mapToScene(window.view()->viewport()->rect()).boundingRect();
+    const QRectF bounds(visible.center() - QPointF(visible.width() / 4, visible.height() / 4),
+                        visible.size() / 2);
+    QGraphicsRectItem* item =
+        window.scene()->addRect(bounds.adjusted(8, 8, -8, -8), QPen(Qt::red, 16), QBrush(Qt::blue));
+    item->setZValue(100);
+    const QImage shown = window.grabItemImage(item);
+    ASSERT_FALSE(shown.isNull());
+    const auto reddish = [](QRgb c) { return qRed(c) > 150 && qBlue(c) < 100; };
+    const int w = shown.width(), h = shown.height();
+    const struct
+    {
+        const char* edge;
+        QPoint at;
+    } edges[] = {{"left", {20, h / 2}},
+                 {"right", {w - 21, h / 2}},
+                 {"top", {w / 2, 20}},
+                 {"bottom", {w / 2, h - 21}}};
+    for (const auto& e : edges) {
+        EXPECT_TRUE(reddish(shown.pixel(e.at))) << e.edge << " " << std::hex << shown.pixel(e.at);
+    }
+    EXPECT_GT(qBlue(shown.pixel(w / 2, h / 2)), 150) << "the face";
+
+    // A panel's group also spans the room of its hidden expanded layout:
+    // the picture holds what is shown, not that room.
+    auto* group =
+        window.scene()->addRect(bounds.adjusted(0, 0, 0, bounds.height()), QPen(Qt::NoPen));
+    auto* face = new QGraphicsRectItem(bounds, group);
+    face->setBrush(Qt::blue);
+    auto* hidden = new QGraphicsRectItem(bounds.translated(0, bounds.height()), group);
+    hidden->hide();
+    const QImage panel = window.grabItemImage(group);
+    ASSERT_FALSE(panel.isNull());
+    EXPECT_NEAR(double(panel.height()) / panel.width(), bounds.height() / bounds.width(), 0.02);
 }
 
 TEST_F(Commands, AnExportWithoutAPanelToPictureSaysItFailedAndWritesNothing)
