@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and runs every test, $KAVRI_TEST_JOBS at a
-# time (half the processors by default).
+# Installs what is missing, builds everything with $KAVRI_JOBS compilers (all
+# processors by default), and runs every test, $KAVRI_TEST_JOBS at a time
+# (half the processors by default).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${KAVRI_BUILD_DIR:-$root/build}
