@@ -161,7 +161,6 @@ constexpr HxPedalRecord drevon{
      /* fetchHoldoffMs */ 400,
      /* defersEffectType */ true,
      /* fetchesAtOnceAfterType */ true,
-     /* expPreviewKnobReduction */ 0,
      /* tempoTimeMode */ 1},
     drevonTable,
 };

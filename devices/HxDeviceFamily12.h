@@ -168,6 +168,7 @@ private:
     void altParamEvent(int param, int value, bool fromPedal);
     void displayMessageEvent(int kind);
     void refreshParamControl(int type, int param, bool suppress);
+    void showParamControl(int type, int param, bool p1, bool p2);
     void setPanelControl(int index, int value);
     int potOfParam(int param) const;
     bool isEffectTypeValid() const { return m_effectType < HxEffectTypeCount; }

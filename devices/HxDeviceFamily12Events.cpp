@@ -241,15 +241,31 @@ void HxDeviceFamily12::refreshParamControl(int type, int param, bool suppress)
     if (!panel || !m_preset || !m_effects) {
         return;
     }
-    const int v = m_preset->effectParam(param);
-    const ParamDesc* desc = m_effects->paramDesc(m_preset->effectType(), param);
-    const double fraction = desc && desc->max ? static_cast<double>(v) / desc->max : 0.0;
     const bool saved = m_suppressFeedback;
     m_suppressFeedback = suppress;
     sendAltParam(typeIndex(), param, potOfParam(param));
-    panel->setControlValue({type, param}, fraction, m_effects->altParamInfo(0).paramIndex == param,
-                           m_effects->altParamInfo(1).paramIndex == param);
+    showParamControl(type, param, m_effects->altParamInfo(0).paramIndex == param,
+                     m_effects->altParamInfo(1).paramIndex == param);
     m_suppressFeedback = saved;
+}
+
+// The control and its display show the stored value; parameters without a
+// control (the expression pedal's) have nothing to show.
+void HxDeviceFamily12::showParamControl(int type, int param, bool p1, bool p2)
+{
+    HxIFrontPanel* panel = frontPanel();
+    if (!panel || !panel->hasControl({type, param})) {
+        return;
+    }
+    const int v = m_preset->effectParam(param);
+    const ParamDesc* desc = m_effects->paramDesc(m_preset->effectType(), param);
+    const int count = desc ? static_cast<int>(desc->valueCount()) : 0;
+    panel->setControlValue({type, param}, v, count, p1, p2);
+    // A value beyond the parameter's shows as its last, as the control does.
+    const QString text = paramValueText(type, param, count > 0 ? std::min(v, count - 1) : v);
+    if (!text.isNull()) {
+        panel->setPanelDisplay({type, param}, text);
+    }
 }
 
 void HxDeviceFamily12::setPanelControl(int index, int value)

@@ -124,10 +124,11 @@ void HxDeviceFamily12::onGuiControlChanged(HxCtrlValue& change)
     }
     int remembered = noParam;
     if (altParamUpdateIfNeeded(change)) {
-        setDeepEditDisplay(change);
+        // While the model pushes, its controls echo what it has shown already.
         if (m_suppressFeedback) {
             return;
         }
+        setDeepEditDisplay(change);
         // Without a preset there is no type to assign from; the change waits in the ring.
         const int pot =
             isEffectTypeValid() ? sendAltParam(typeIndex(), change.index, change.potIndex) : -1;

@@ -81,10 +81,7 @@ void HxDeviceFamily12::pushParamsToPanel()
         if (panel->isSlotSkipped(type, i)) {
             continue;
         }
-        const ParamDesc* desc = m_effects->paramDesc(m_preset->effectType(), i);
-        const double fraction =
-            desc && desc->max ? static_cast<double>(m_preset->effectParam(i)) / desc->max : 0.0;
-        panel->setControlValue({type, i}, fraction, i == pot0, i == pot1);
+        showParamControl(type, i, i == pot0, i == pot1);
     }
     m_suppressFeedback = false;
     panel->loadExpAssignment(m_preset->presetSysex());
@@ -130,18 +127,21 @@ void HxDeviceFamily12::onExpAssignmentData(const HxMidiData& data)
         return;
     }
     if (data.matches("F0 00 01 55 14")) {
-        // One byte from byte 6 on for each knob but the expression knob.
-        const int knobs = m_effects->knobCount() - m_table.expPreviewKnobReduction;
-        const int bytes = knobs > expressionKnob ? knobs - 1 : knobs;
-        if (data.size() < 6 + bytes) {
+        // One byte from byte 6 on for each knob overlay of the panel, in knob
+        // order: every knob but the expression knob and those the panel lacks.
+        QVector<int> knobs;
+        for (int i = 0; i < m_effects->knobCount(); ++i) {
+            if (i != expressionKnob && !isHiddenControl(i)) {
+                knobs << i;
+            }
+        }
+        if (data.size() < 6 + knobs.size()) {
             qCDebug(hxlib_dbg) << "Expression preview too short:" << data.size();
             return;
         }
         int pos = 6;
-        for (int i = 0; i < knobs; ++i) {
-            if (i != expressionKnob) {
-                setPanelControl(i, data.at(pos++));
-            }
+        for (int knob : knobs) {
+            setPanelControl(knob, data.at(pos++));
         }
         return;
     }

@@ -42,9 +42,12 @@ public:
     /// Sets a control from a 7-bit value; false when no control has the name.
     virtual bool setCtrlValueByName(const QString& name, quint32 value) = 0;
     virtual void setEffectType(int type, bool fromGui) = 0;
-    /// Sets a deep-edit control and moves the P1/P2 markers. The control
-    /// reports the change like a user's; the model ignores it while it pushes.
-    virtual void setControlValue(Slot slot, double value, bool p1, bool p2) = 0;
+    /// Whether a deep-edit control stands for the parameter.
+    virtual bool hasControl(Slot slot) const = 0;
+    /// Sets a deep-edit control to value, one of the parameter's valueCount
+    /// values, and moves the P1/P2 markers. The control reports the change
+    /// like a user's; the model ignores it while it pushes.
+    virtual void setControlValue(Slot slot, int value, int valueCount, bool p1, bool p2) = 0;
     virtual void setPanelDisplay(Slot slot, const QString& text) = 0;
     virtual void setDisp(const QString& text) = 0;
     virtual void setLed(int lamp, int colour, double level) = 0;

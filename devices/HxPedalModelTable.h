@@ -75,8 +75,6 @@ struct HxPedalModelTable
     /// After an effect-type change from the pedal the edit buffer is asked for
     /// at once, not after the fetch hold-off.
     bool fetchesAtOnceAfterType;
-    /// Knob values the expression overlays report: the knob count less this.
-    int expPreviewKnobReduction;
     /// The global time mode in which the display shows the time as a tempo.
     int tempoTimeMode;
 

@@ -158,7 +158,6 @@ constexpr HxPedalRecord kelvane{
      /* fetchHoldoffMs */ 200,
      /* defersEffectType */ false,
      /* fetchesAtOnceAfterType */ false,
-     /* expPreviewKnobReduction */ 2,
      /* tempoTimeMode */ 0},
     kelvaneTable,
 };

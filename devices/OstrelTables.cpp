@@ -141,7 +141,6 @@ constexpr HxPedalRecord ostrel{
      /* fetchHoldoffMs */ 200,
      /* defersEffectType */ false,
      /* fetchesAtOnceAfterType */ false,
-     /* expPreviewKnobReduction */ 0,
      /* tempoTimeMode */ HxPedalModelTable::noTempoMode},
     ostrelTable,
 };

@@ -137,6 +137,8 @@ QGraphicsItem* makeControl(QGraphicsScene* scene, const Control& c, const HxDevG
         return createButtonItem(scene, images.value, c.pos, false);
     case Kind::knob: {
         auto* knob = createKnobItem(scene, images.knob, c.pos, false);
+        // The strip has fewer frames than the knob has values.
+        knob->setStepCount(c.rangeMax - c.rangeMin + 1);
         knob->setData(2, QString::fromLatin1(c.name));
         extras.append(createExpOverlay(scene, knob, d));
         return knob;

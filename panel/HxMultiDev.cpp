@@ -6,7 +6,6 @@
 #include "panel/HxEffectPanel.h"
 #include "panel/HxEncoderItem.h"
 #include "panel/HxExpCtrolOverlay.h"
-#include "panel/HxKnobTaper.h"
 #include "panel/HxLedItem.h"
 #include "panel/HxParamMarker.h"
 #include "panel/HxShadeItem.h"
@@ -621,8 +620,15 @@ void HxMultiDev::startFocusBlock()
     focusBlockTimer_.start();
 }
 
-void HxMultiDev::deepEditCtrlChangeHandler(double, QString, QGraphicsItem* item, bool)
+void HxMultiDev::deepEditCtrlChangeHandler(double, QString, QGraphicsItem* item, bool diffFromLast)
 {
+    // A press that moves nothing must not send the value again.
+    if (!diffFromLast) {
+        if (!isApplyingModelValue()) {
+            emit activateMe(window_);
+        }
+        return;
+    }
     HxCtrlValue cv = controlValueFromItem(item);
     if (cv.isValid() && cv.kind != kindSetHeel && cv.kind != kindSetToe) {
         emit newControlValue(cv);
@@ -647,11 +653,11 @@ HxCtrlValue HxMultiDev::controlValueFromItem(QGraphicsItem* item) const
         const PanelTable* table = panelTable(currentType_);
         const int own = table ? table->ownControls : 0;
         const int param = slot + makeSkipAdjustForCommonSlotsIdx(slot) + own + offset;
-        cv.setFromParam(QStringLiteral("cmn"), param, strip->index(), 0,
-                        quint32(strip->frameCount()), currentType_);
+        cv.setFromParam(QStringLiteral("cmn"), param, strip->step(), 0, quint32(strip->stepCount()),
+                        currentType_);
     } else {
-        cv.setFromParam(QStringLiteral("alt"), slot, strip->index(), 0,
-                        quint32(strip->frameCount()), panel);
+        cv.setFromParam(QStringLiteral("alt"), slot, strip->step(), 0, quint32(strip->stepCount()),
+                        panel);
     }
     cv.kind = item->data(15).toInt();
     return cv;
@@ -771,11 +777,11 @@ void HxMultiDev::setPresetDescription(const HxPresetDescription& description)
 
 // ---- updates from the device model ---------------------------------------
 
+// The knob holds the pedal's value itself and shows it on the nearest frame.
 void HxMultiDev::knobHandler(int index, quint32 value)
 {
     HxStripItem* k = knobs_[size_t(index)];
-    const int step = valueToStep(std::min<quint32>(value, 127) / 127.0);
-    k->setIndexSilently(int(double(step) * 121 / 127));
+    k->setStepSilently(int(std::min<quint32>(value, quint32(k->stepCount() - 1))));
     k->update();
 }
 
@@ -906,7 +912,12 @@ void HxMultiDev::toggelExpandedGUI()
     emit panelExpansionChanged(window_, expanded_);
 }
 
-void HxMultiDev::setControlValue(Slot slot, double value, bool p1, bool p2)
+bool HxMultiDev::hasControl(Slot slot) const
+{
+    return controlMap_.value(slot) != nullptr;
+}
+
+void HxMultiDev::setControlValue(Slot slot, int value, int valueCount, bool p1, bool p2)
 {
     auto it = controlMap_.constFind(slot);
     if (it == controlMap_.constEnd()) {
@@ -919,9 +930,11 @@ void HxMultiDev::setControlValue(Slot slot, double value, bool p1, bool p2)
         qCWarning(hxlib_errors) << "Invalid Control found for key:" << slot;
         return;
     }
+    // A control with as many frames as values shows each on its own frame.
+    control->setStepCount(valueCount == control->frameCount() ? 0 : valueCount);
     {
         const ModelPush push(modelPushes_);
-        control->setValue(value, true);
+        control->setStep(value, true);
     }
     control->update();
     updateParamMarkers(slot.first, slot.second, p1, p2);

@@ -100,7 +100,8 @@ public:
     void loadExpAssignment(const HxMidiData& preset) override;
     bool setCtrlValueByName(const QString& name, quint32 value) override;
     void setEffectType(int type, bool fromGui) override;
-    void setControlValue(Slot slot, double value, bool p1, bool p2) override;
+    bool hasControl(Slot slot) const override;
+    void setControlValue(Slot slot, int value, int valueCount, bool p1, bool p2) override;
     void setPanelDisplay(Slot slot, const QString& text) override;
     void setDisp(const QString& text) override;
     void setLed(int led, int colour, double value) override;

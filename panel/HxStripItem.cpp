@@ -51,12 +51,34 @@ int HxStripItem::countFrames(int pixmapHeight, int frameHeight)
 void HxStripItem::setFrameCount(int n)
 {
     frames_ = n;
-    dragSensitivity_ = n / 300.0;
+    dragSensitivity_ = stepCount() / 300.0;
+}
+
+void HxStripItem::setStepCount(int count)
+{
+    const int steps = count > 1 ? count : 0;
+    if (steps == steps_) {
+        return;
+    }
+    const double held = value_;
+    steps_ = steps;
+    if (steps_ > 1) {
+        step_ = boundedStep(int(std::lround(held * (steps_ - 1))));
+        index_ = frameOfStep(step_);
+        value_ = double(step_) / (steps_ - 1);
+    } else {
+        value_ = valueOfIndex(index_);
+    }
+    lastEmitted_ = value_;
+    dragSensitivity_ = stepCount() / 300.0;
+    syncWheel();
+    update();
 }
 
 void HxStripItem::resetState()
 {
     index_ = 0;
+    step_ = 0;
     value_ = 0;
     lastEmitted_ = -1;
 }
@@ -108,13 +130,60 @@ int HxStripItem::boundedIndex(int index) const
     return index;
 }
 
+int HxStripItem::boundedStep(int step) const
+{
+    if (step < 0) {
+        return wrap_ ? steps_ - 1 : 0;
+    }
+    if (step >= steps_) {
+        return wrap_ ? 0 : steps_ - 1;
+    }
+    return step;
+}
+
 double HxStripItem::valueOfIndex(int index) const
+{
+    return curveOfFrame(index);
+}
+
+// Where a frame stands between the first and the last, through the taper.
+double HxStripItem::curveOfFrame(int index) const
 {
     if (frames_ <= 1) {
         return 0.0;
     }
     const double t = double(index) / (frames_ - 1);
     return taper_ ? (3 - 2 * t) * t * t : t;
+}
+
+int HxStripItem::frameOfStep(int step) const
+{
+    if (frames_ <= 1 || steps_ <= 1) {
+        return 0;
+    }
+    const double x = double(step) / (steps_ - 1);
+    int lo = 0;
+    int hi = frames_ - 1;
+    while (lo < hi) {
+        const int mid = (lo + hi) / 2;
+        if (curveOfFrame(mid) < x) {
+            lo = mid + 1;
+        } else {
+            hi = mid;
+        }
+    }
+    if (lo > 0 && x - curveOfFrame(lo - 1) <= curveOfFrame(lo) - x) {
+        --lo;
+    }
+    return lo;
+}
+
+int HxStripItem::stepOfFrame(int index) const
+{
+    if (steps_ <= 1) {
+        return index;
+    }
+    return int(std::lround(curveOfFrame(index) * (steps_ - 1)));
 }
 
 void HxStripItem::emitValueChanged()
@@ -129,6 +198,10 @@ void HxStripItem::setIndex(int index, bool notify)
     if (frames_ == 0) {
         return;
     }
+    if (steps_ > 1) {
+        applyStep(stepOfFrame(boundedIndex(index)), notify);
+        return;
+    }
     index_ = boundedIndex(index);
     value_ = valueOfIndex(index_);
     if (notify && (frames_ == 2 || value_ != lastEmitted_)) {
@@ -138,14 +211,72 @@ void HxStripItem::setIndex(int index, bool notify)
     emit dirty();
 }
 
+void HxStripItem::applyStep(int step, bool notify)
+{
+    if (frames_ == 0) {
+        return;
+    }
+    step_ = boundedStep(step);
+    index_ = frameOfStep(step_);
+    value_ = double(step_) / (steps_ - 1);
+    if (notify && (steps_ == 2 || value_ != lastEmitted_)) {
+        emitValueChanged();
+    }
+    lastEmitted_ = value_;
+    emit dirty();
+}
+
+void HxStripItem::setStep(int step, bool notify)
+{
+    if (steps_ > 1) {
+        applyStep(step, notify);
+    } else {
+        setIndex(step, notify);
+    }
+}
+
+void HxStripItem::setStepSilently(int step)
+{
+    if (steps_ <= 1) {
+        setIndexSilently(step);
+        return;
+    }
+    if (frames_ == 0) {
+        return;
+    }
+    step_ = boundedStep(step);
+    index_ = frameOfStep(step_);
+    value_ = double(step_) / (steps_ - 1);
+    lastEmitted_ = value_;
+    syncWheel();
+    if (pressed_) {
+        pressIndex_ = step_;
+        pressPos_ = lastMovePos_;
+        stepCount_ = 0;
+    }
+}
+
+// The wheel counts strip pixels; a value stands for its share of them.
+void HxStripItem::syncWheel()
+{
+    const qint64 span = qint64(frameHeight_) * frames_;
+    const qint64 positions = stepCount();
+    wheelAccumulator_ = positions > 0 ? int((step() * span + positions - 1) / positions) : 0;
+}
+
 void HxStripItem::setIndexSilently(int index)
 {
     if (frames_ == 0) {
         return;
     }
+    if (steps_ > 1) {
+        setStepSilently(stepOfFrame(boundedIndex(index)));
+        return;
+    }
     index_ = boundedIndex(index);
     value_ = valueOfIndex(index_);
     lastEmitted_ = value_;
+    syncWheel();
     if (pressed_) {
         pressIndex_ = index_;
         pressPos_ = lastMovePos_;
@@ -156,20 +287,20 @@ void HxStripItem::setIndexSilently(int index)
 void HxStripItem::setValue(int i, bool notify)
 {
     setIndex(i, notify);
-    wheelAccumulator_ = index_ * frameHeight_;
+    syncWheel();
 }
 
 void HxStripItem::setValue(uint32_t i, bool notify)
 {
     setIndex(int(std::min<uint32_t>(i, uint32_t(std::numeric_limits<int>::max()))), notify);
-    wheelAccumulator_ = index_ * frameHeight_;
+    syncWheel();
 }
 
 void HxStripItem::setValue(double v, bool notify)
 {
-    // A fraction k / (N - 1) shows frame k, not one below.
-    setIndex(HxCtrlValue::truncatedSteps((frames_ - 1) * v), notify);
-    wheelAccumulator_ = index_ * frameHeight_;
+    // A fraction k / (N - 1) shows position k, not one below.
+    setStep(HxCtrlValue::truncatedSteps((stepCount() - 1) * v), notify);
+    syncWheel();
 }
 
 QRectF HxStripItem::boundingRect() const
@@ -212,7 +343,7 @@ void HxStripItem::mousePressEvent(QGraphicsSceneMouseEvent* event)
     pressed_ = true;
     pressPos_ = event->pos();
     lastMovePos_ = pressPos_;
-    pressIndex_ = index_;
+    pressIndex_ = step();
     modifierMode_ = 0;
     stepCount_ = 0;
     event->accept();
@@ -238,7 +369,7 @@ void HxStripItem::mouseMoveEvent(QGraphicsSceneMouseEvent* event)
     const Qt::KeyboardModifiers mods = event->modifiers();
     const int mode = (mods & Qt::ShiftModifier) ? 2 : (mods & Qt::ControlModifier) ? 3 : 1;
     if (mode != modifierMode_) {
-        pressIndex_ = index_;
+        pressIndex_ = step();
         pressPos_ = event->pos();
         stepCount_ = 0;
         modifierMode_ = mode;
@@ -258,7 +389,7 @@ void HxStripItem::mouseMoveEvent(QGraphicsSceneMouseEvent* event)
     const int steps = int(dragSensitivity_ * levelFactor * dy);
     int newIndex = pressIndex_ - steps;
     if (wrap_) {
-        newIndex = index_;
+        newIndex = step();
         if (steps > stepCount_) {
             --newIndex;
         } else if (steps < stepCount_) {
@@ -266,8 +397,8 @@ void HxStripItem::mouseMoveEvent(QGraphicsSceneMouseEvent* event)
         }
         stepCount_ = steps;
     }
-    setIndex(newIndex, interaction_ & dragNotifies);
-    wheelAccumulator_ = index_ * frameHeight_;
+    setStep(newIndex, interaction_ & dragNotifies);
+    syncWheel();
     update();
 }
 
@@ -306,8 +437,8 @@ void HxStripItem::wheelEvent(QGraphicsSceneWheelEvent* event)
     } else if (wheelAccumulator_ < 0) {
         wheelAccumulator_ = wrap_ ? wheelAccumulator_ + span : 0;
     }
-    if (frameHeight_ > 0) {
-        setIndex(wheelAccumulator_ / frameHeight_, true);
+    if (span > 0) {
+        setStep(int(qint64(wheelAccumulator_) * stepCount() / span), true);
     }
     event->accept();
 }

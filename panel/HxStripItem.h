@@ -12,6 +12,13 @@ class QGraphicsScene;
 // state of the control as equal frames stacked top to bottom. Dragging up or
 // turning the wheel raises the frame index; the value is the index as a
 // fraction of the last frame, optionally through the knob taper.
+//
+// A strip given a step count keeps its value apart from its frames: it holds
+// one of that many values, which drag and wheel step through one by one, its
+// value is the step as a fraction of the last step, and it shows the frame
+// whose position (through the taper) is nearest to that value. So a strip
+// with fewer frames than values reaches every value, and one with more shows
+// each value on the frame that reads back as that value.
 class HxStripItem : public HxObjectItem
 {
     Q_OBJECT
@@ -44,8 +51,20 @@ public:
 
     // Shows a state without reporting it. The shown value counts as the one
     // last reported, so a press that changes nothing reports no difference;
-    // a drag in progress continues from the new frame.
+    // a drag in progress and the wheel continue from the new frame.
     void setIndexSilently(int index);
+
+    // The number of values kept apart from the frames; 0 (or 1) gives every
+    // frame its own value again. The strip keeps the value nearest to the one
+    // it held.
+    void setStepCount(int count);
+    // The values the strip can hold and the one it holds: its frames and its
+    // frame while no step count is set.
+    int stepCount() const { return steps_ > 1 ? steps_ : frames_; }
+    int step() const { return steps_ > 1 ? step_ : index_; }
+    void setStep(int step, bool notify);
+    // As setIndexSilently, for a value.
+    void setStepSilently(int step);
 
     double value() const { return value_; }
     int index() const { return index_; }
@@ -82,7 +101,13 @@ protected:
     void wheelEvent(QGraphicsSceneWheelEvent* event) override;
 
     int boundedIndex(int index) const;
+    int boundedStep(int step) const;
     double valueOfIndex(int index) const;
+    double curveOfFrame(int index) const;
+    int frameOfStep(int step) const;
+    int stepOfFrame(int index) const;
+    void applyStep(int step, bool notify);
+    void syncWheel();
     void emitValueChanged();
     void resetState();
 
@@ -106,4 +131,6 @@ protected:
     double lastEmitted_ = -1.0;
     bool taper_ = false;
     int wheelAccumulator_ = 0;
+    int steps_ = 0;
+    int step_ = 0;
 };

@@ -55,20 +55,22 @@ public:
         calls << QStringLiteral("setEffectType %1 %2").arg(type).arg(fromGui);
         effectType = type;
     }
-    void setControlValue(Slot slot, double value, bool p1, bool p2) override
+    bool hasControl(Slot slot) const override { return !missingDeepEdit.contains(slot); }
+    void setControlValue(Slot slot, int value, int valueCount, bool p1, bool p2) override
     {
-        calls << QStringLiteral("setControlValue %1 %2 %3 %4 %5")
+        calls << QStringLiteral("setControlValue %1 %2 %3/%4 %5 %6")
                      .arg(slot.first)
                      .arg(slot.second)
-                     .arg(value, 0, 'f', 4)
+                     .arg(value)
+                     .arg(valueCount)
                      .arg(p1)
                      .arg(p2);
         deepEdit[slot] = value;
         if (echoDeepEdit) {
             // Some panels report a control the model moved as if the user had.
             HxCtrlValue echo;
-            echo.setFromName(QStringLiteral("alt_%1_%2").arg(slot.second).arg(slot.first), value, 0,
-                             100);
+            echo.setFromParam(QStringLiteral("alt"), slot.second, value, 0, quint32(valueCount),
+                              slot.first);
             emit newControlValue(echo);
         }
     }
@@ -129,7 +131,8 @@ public:
     QStringList calls;
     QStringList display;
     QMap<QString, quint32> controls;
-    QMap<Slot, double> deepEdit;
+    QMap<Slot, int> deepEdit;
+    QSet<Slot> missingDeepEdit;
     int effectType = -1;
     int assignerResets = 0;
     int assignerKeeps = 0;

@@ -297,8 +297,8 @@ TEST(HxDeviceModelIncoming, ParameterControllers)
     EXPECT_EQ(rig.model->presetBuffer()->effectParam(0), 3);
     EXPECT_EQ(rig.model->displayMode(), 4);
     EXPECT_EQ(rig.panel.display.last(), loEnd->valueText(3));
-    EXPECT_TRUE(rig.panel.called(
-        QStringLiteral("setControlValue 0 0 %1 0 0").arg(3.0 / loEnd->max, 0, 'f', 4)));
+    EXPECT_TRUE(
+        rig.panel.called(QStringLiteral("setControlValue 0 0 3/%1 0 0").arg(loEnd->valueCount())));
     EXPECT_TRUE(rig.sent.isEmpty());
 
     // FDBK (controller 30) is on pot 0: it moves the pot's knob, scaled to 0..127.

@@ -96,12 +96,13 @@ TEST(HxMultiDev, ControlsBeyondTheirTablesAreNotBound)
 TEST(HxMultiDev, ControlChangesBecomeTheModelsMessages)
 {
     const Change cases[] = {
-        {1, 2, 60, "pot_2", 62, -1, {"B0 09 3E"}},
+        // A frame reads back as the value nearest to where it stands.
+        {1, 2, 60, "pot_2", 63, -1, {"B0 09 3F"}},
         {1, 4, 121, "pot_4", 127, -1, {"B0 10 7F"}}, // no assignable pots on the Drevon
-        {2, 2, 60, "pot_2", 62, -1, {"B0 12 3E"}},
+        {2, 2, 60, "pot_2", 63, -1, {"B0 12 3F"}},
         {2, 4, 121, "pot_4", 127, 0, {"B0 09 7F"}},
         {2, -1, 7, "enc_0", 7, -1, {"B0 13 07"}},
-        {3, 2, 60, "pot_2", 62, -1, {"B0 12 3E"}},
+        {3, 2, 60, "pot_2", 63, -1, {"B0 12 3F"}},
         {3, 4, 121, "pot_4", 127, 0, {"B0 09 7F"}},
         {3, -1, 7, "enc_0", 7, -1, {"B0 13 07"}},
     };
@@ -154,12 +155,12 @@ TEST(HxMultiDev, EveryKindOfControlBecomesItsMessage)
     };
     const Operation cases[] = {
         // Own knob of the Drevon's first type: 128 frames over 19 values.
-        {1, "deep-edit knob", deepEdit(0, 0, 64), "alt_0_0", 64, {"B0 26 09"}},
-        {1, "deep-edit knob at the end", deepEdit(0, 0, 127), "alt_0_0", 127, {"B0 26 12"}},
+        {1, "deep-edit knob", deepEdit(0, 0, 64), "alt_0_0", 9, {"B0 26 09"}},
+        {1, "deep-edit knob at the end", deepEdit(0, 0, 127), "alt_0_0", 18, {"B0 26 12"}},
         // A common-panel control, named by its parameter and the current type.
         {1, "common control", deepEdit(0, 2, 3), "cmn_2_0", 3, {"B0 15 03"}},
         {2, "deep-edit stepped knob", deepEdit(0, 1, 4), "alt_1_0", 4, {"B0 31 04"}},
-        {3, "deep-edit knob", deepEdit(0, 0, 127), "alt_0_0", 127, {"B0 1F 14"}},
+        {3, "deep-edit knob", deepEdit(0, 0, 127), "alt_0_0", 20, {"B0 1F 14"}},
         {3, "common switch", deepEdit(0, 4, 1), "cmn_4_0", 1, {"B0 16 01"}},
         {1,
          "footswitch",
@@ -195,7 +196,7 @@ TEST(HxMultiDev, EveryKindOfControlBecomesItsMessage)
              rig.gui->knob(2)->setIndex(100, true);
          },
          "pot_2",
-         116,
+         117,
          {}},
     };
     for (const Operation& c : cases) {
@@ -211,7 +212,7 @@ TEST(HxMultiDev, EveryKindOfControlBecomesItsMessage)
     PanelRig heel(3);
     heel.gui->heelButton()->setIndex(1, true);
     heel.gui->knob(2)->setIndex(100, true);
-    EXPECT_EQ(heel.gui->expAssignmentData().at(4), 116) << "knob 2's heel byte";
+    EXPECT_EQ(heel.gui->expAssignmentData().at(4), 117) << "knob 2's heel byte";
 }
 
 TEST(HxMultiDev, ChangesThatSendNothingOrOnlyActivate)
@@ -266,7 +267,7 @@ TEST(HxMultiDev, UpdatesOfMissingDeepEditItemsAreLogged)
 {
     PanelRig rig(1);
     LogCapture log;
-    rig.gui->setControlValue({3, 40}, 0.5, false, false);
+    rig.gui->setControlValue({3, 40}, 1, 2, false, false);
     rig.gui->setPanelDisplay({3, 40}, QStringLiteral("TEXT"));
     const QString lines = log.texts().join('\n');
     EXPECT_TRUE(lines.contains(QStringLiteral("Can't locate control with key:")))
@@ -278,7 +279,7 @@ TEST(HxMultiDev, PedalControlChangeMovesTheKnobWithoutEcho)
 {
     PanelRig rig(2);
     rig.in("B0 12 7F");
-    EXPECT_EQ(rig.gui->knob(2)->index(), 120) << "taper step 126 of 127 on 122 frames";
+    EXPECT_EQ(rig.gui->knob(2)->index(), 121) << "the last value on the last frame";
     rig.in("B0 12 00");
     EXPECT_EQ(rig.gui->knob(2)->index(), 0);
     EXPECT_TRUE(rig.sent.isEmpty());
@@ -380,7 +381,7 @@ TEST(HxMultiDev, MarkersAreFoundByTheSlotTheyMark)
                 if (!rig.gui->deepEditControl({type, p})) {
                     continue;
                 }
-                rig.gui->setControlValue({type, p}, 0.0, true, false);
+                rig.gui->setControlValue({type, p}, 0, 0, true, false);
                 if (HxParamMarker* m = rig.gui->shownMarker(0)) {
                     const int own = p - rig.gui->commonSlotOf(type, p);
                     EXPECT_EQ(m->data(14).toInt(), p >= own ? p - own : p);

@@ -68,7 +68,7 @@ TEST_P(FrontPanelOverPorts, KnobGoesOutAndPedalChangeComesBackWithoutEcho)
     const QByteArray controller = knob2Controller(GetParam());
     rig->gui->knob(2)->setIndex(60, true);
     ASSERT_TRUE(pedal->waitForReceived(1, jackTestTimeoutMs()));
-    EXPECT_EQ(pedal->received().last().bytes(), QByteArray("\xB0") + controller + '\x3E');
+    EXPECT_EQ(pedal->received().last().bytes(), QByteArray("\xB0") + controller + '\x3F');
     ASSERT_TRUE(ports->waitUntilIdle(jackTestTimeoutMs()));
 
     rig->clear();
@@ -78,7 +78,7 @@ TEST_P(FrontPanelOverPorts, KnobGoesOutAndPedalChangeComesBackWithoutEcho)
     ASSERT_TRUE(link->waitFor(arrivedBefore + 1));
     delivered = arrivedBefore;
     deliver();
-    EXPECT_EQ(rig->gui->knob(2)->index(), 120);
+    EXPECT_EQ(rig->gui->knob(2)->index(), 121);
     // Give an echo every chance to reach the pedal before saying there is none.
     pumpUntil([] { return false; }, 200);
     ASSERT_TRUE(ports->waitUntilIdle(jackTestTimeoutMs()));

@@ -3,11 +3,15 @@
 #include "panel/HxEncoderItem.h"
 #include "panel/HxLedItem.h"
 #include "panel/HxStripItem.h"
+#include "panel/HxStripSwitchItem.h"
 #include "tests/panel/PanelRig.h"
+#include "tests/support/LogCapture.h"
 
 #include <gtest/gtest.h>
 
 #include <QGraphicsScene>
+#include <QGraphicsSceneMouseEvent>
+#include <QGraphicsSceneWheelEvent>
 #include <QSet>
 
 #include <map>
@@ -131,19 +135,20 @@ int frameOf(const PanelRig& rig, const Look& look)
 TEST(PedalMessagesOnPanel, ShowTheirFramesLampsAndText)
 {
     const Case cases[] = {
-        // Knobs through their taper: 64 is step 63 of 127 on 122 frames.
-        {1, {cc("B0 09 40")}, {{Item::knob, 2, 0, 60, nullptr}}},
-        {1, {cc("B0 10 7F")}, {{Item::knob, 4, 0, 120, nullptr}}},
+        // Knobs on the frame nearest to their value through the taper: 64
+        // of 127 stands at 60.8 of 121 frames.
+        {1, {cc("B0 09 40")}, {{Item::knob, 2, 0, 61, nullptr}}},
+        {1, {cc("B0 10 7F")}, {{Item::knob, 4, 0, 121, nullptr}}},
         {1, {cc("B0 03 00")}, {{Item::knob, 0, 0, 0, nullptr}}},
-        {2, {cc("B0 12 7F")}, {{Item::knob, 2, 0, 120, nullptr}}},
-        {3, {cc("B0 0E 40")}, {{Item::knob, 7, 0, 60, nullptr}}},
+        {2, {cc("B0 12 7F")}, {{Item::knob, 2, 0, 121, nullptr}}},
+        {3, {cc("B0 0E 40")}, {{Item::knob, 7, 0, 61, nullptr}}},
         // An assignable pot moves and names the parameter it carries.
         {2,
          {cc("B0 09 40")},
-         {{Item::knob, 4, 0, 60, nullptr}, {Item::display, 0, 0, 0, " F MID"}}},
+         {{Item::knob, 4, 0, 61, nullptr}, {Item::display, 0, 0, 0, " F MID"}}},
         {3,
          {cc("B0 10 7F")},
-         {{Item::knob, 6, 0, 120, nullptr}, {Item::display, 0, 0, 0, "LENGTH"}}},
+         {{Item::knob, 6, 0, 121, nullptr}, {Item::display, 0, 0, 0, "LENGTH"}}},
         // Effect type: the encoder shows the pedal's value, the overlay the type.
         {1,
          {cc("B0 13 03")},
@@ -255,9 +260,6 @@ TEST(PedalMessagesOnPanel, ProgramChangeNamesThePresetAndLeavesThePanel)
     }
 }
 
-// The pedal's value v of a parameter with m + 1 values lands on frame
-// trunc((N - 1) v / m) of its N-frame control: on a stepped control
-// (N = m + 1) exactly frame v. Every value of every parameter of every type.
 // As when the program ends with pedals open: the scene, with every item of
 // the panel, goes first, and the pedal's messages still reach the model.
 TEST(PedalMessagesOnPanel, AfterTheSceneIsGoneTheyReachNothingOfThePanel)
@@ -289,10 +291,75 @@ TEST(PedalMessagesOnPanel, AfterTheSceneIsGoneTheyReachNothingOfThePanel)
     }
 }
 
-TEST(PedalMessagesOnPanel, EveryParameterValueLandsOnItsFrame)
+// Mouse events straight to an item, in its own coordinates.
+void mouse(QGraphicsScene& scene, QGraphicsItem* item, QEvent::Type type, const QPointF& at,
+           Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+{
+    QGraphicsSceneMouseEvent event(type);
+    event.setButton(Qt::LeftButton);
+    event.setButtons(type == QEvent::GraphicsSceneMouseRelease ? Qt::NoButton : Qt::LeftButton);
+    event.setPos(at);
+    event.setScenePos(item->mapToScene(at));
+    event.setModifiers(modifiers);
+    scene.sendEvent(item, &event);
+}
+
+// A press and a release that move nothing.
+void click(QGraphicsScene& scene, QGraphicsItem* item)
+{
+    const QPointF at = item->boundingRect().center();
+    mouse(scene, item, QEvent::GraphicsSceneMousePress, at);
+    mouse(scene, item, QEvent::GraphicsSceneMouseRelease, at);
+}
+
+// Drags a plain strip up by one and a half of its value steps, which is one.
+void dragOneStepUp(QGraphicsScene& scene, HxStripItem* strip)
+{
+    const int frames = strip->frameCount();
+    const double gain = frames == 2 ? 25 : frames == 3 ? 2 : 1;
+    const double dy = 1.5 * 300.0 / strip->stepCount() / gain;
+    const QPointF at = strip->boundingRect().center();
+    mouse(scene, strip, QEvent::GraphicsSceneMousePress, at);
+    // The first move anchors the drag.
+    mouse(scene, strip, QEvent::GraphicsSceneMouseMove, at);
+    mouse(scene, strip, QEvent::GraphicsSceneMouseMove, at - QPointF(0, dy));
+    mouse(scene, strip, QEvent::GraphicsSceneMouseRelease, at - QPointF(0, dy));
+}
+
+// Whether frame f of the strip stands nearest to value v of its values.
+bool isNearestFrame(const HxStripItem& strip, int v, int f)
+{
+    auto distance = [&](int frame) {
+        const double t = double(frame) / (strip.frameCount() - 1);
+        const double at = strip.tapers() ? (3 - 2 * t) * t * t : t;
+        return std::abs(at * (strip.stepCount() - 1) - v);
+    };
+    return (f == 0 || distance(f) <= distance(f - 1) + 1e-9) &&
+           (f == strip.frameCount() - 1 || distance(f) <= distance(f + 1) + 1e-9);
+}
+
+bool isCommonSlot(const PanelRig& rig, int type, int param)
+{
+    return rig.gui->commonSlotOf(type, param) >= 0;
+}
+
+QString ccText(int cc, int value)
+{
+    return QStringLiteral("B0 %1 %2")
+        .arg(cc, 2, 16, QLatin1Char('0'))
+        .arg(value, 2, 16, QLatin1Char('0'))
+        .toUpper();
+}
+
+// Every value of every deep-edit parameter of every type: the pedal's value
+// is held and shown on the nearest frame with its own text, and nothing goes
+// back; a click then sends nothing; a drag of one step sends exactly the next
+// value and shows its text.
+TEST(PedalMessagesOnPanel, EveryParameterValueRoundTripsThroughItsControl)
 {
     for (int product : {1, 2, 3}) {
         PanelRig rig(product);
+        rig.gui->toggelExpandedGUI();
         const HxMidiData factory = rig.model->presetDescription().defaultPreset();
         for (int type = 0; type < 12; ++type) {
             ASSERT_TRUE(
@@ -302,9 +369,11 @@ TEST(PedalMessagesOnPanel, EveryParameterValueLandsOnItsFrame)
             for (int p = 0; p <= effects->lastParamIndex(type); ++p) {
                 const ParamDesc* desc = effects->paramDesc(type, p);
                 HxStripItem* control = rig.gui->deepEditControl({type, p});
+                HxDispItem* display = rig.gui->deepEditDisplay({type, p});
                 const bool onPot = effects->altParamInfo(0).paramIndex == p ||
                                    effects->altParamInfo(1).paramIndex == p;
-                // The first parameter of a shared controller takes it.
+                // The first parameter of a shared controller takes it; one on a
+                // pot arrives as the pot's controller.
                 if (!desc || controllers.contains(desc->controller)) {
                     continue;
                 }
@@ -312,18 +381,216 @@ TEST(PedalMessagesOnPanel, EveryParameterValueLandsOnItsFrame)
                 if (!control || onPot) {
                     continue;
                 }
-                const int frames = control->frameCount();
-                for (int v = 0; v <= int(desc->max); ++v) {
-                    rig.in(QStringLiteral("B0 %1 %2")
-                               .arg(desc->controller, 2, 16, QLatin1Char('0'))
-                               .arg(v, 2, 16, QLatin1Char('0'))
-                               .toLatin1()
-                               .constData());
-                    ASSERT_EQ(control->index(), (frames - 1) * v / int(desc->max))
-                        << pedalName(product) << " type " << type << " param " << p << " value "
-                        << v << " of " << desc->max << " on " << frames << " frames";
+                ASSERT_TRUE(display);
+                // Ignored by every model; the next controller is never a repeat.
+                rig.in("D0 00");
+                rig.gui->showEffectPanel(isCommonSlot(rig, type, p) ? 12 : type);
+                const bool isSwitch = control->type() == HxStripSwitchItem::Type;
+                const int max = int(desc->max);
+                for (int v = 0; v <= max; ++v) {
+                    SCOPED_TRACE(QStringLiteral("%1 type %2 param %3 value %4 of %5 on %6 frames")
+                                     .arg(QLatin1String(pedalName(product)))
+                                     .arg(type)
+                                     .arg(p)
+                                     .arg(v)
+                                     .arg(max)
+                                     .arg(control->frameCount())
+                                     .toStdString());
+                    rig.clear();
+                    rig.in(ccText(int(desc->controller), v).toLatin1().constData());
+                    ASSERT_EQ(control->step(), v);
+                    ASSERT_EQ(control->stepCount(), max + 1);
+                    ASSERT_TRUE(isNearestFrame(*control, v, control->index()))
+                        << "frame " << control->index();
+                    const HxGlyphCodes shown = display->shownCodes();
+                    display->setText(
+                        rig.gui->slotLabel(type, p, desc->valueText(v).toLatin1().constData()));
+                    ASSERT_EQ(display->shownCodes(), shown) << desc->valueText(v).toStdString();
+                    ASSERT_TRUE(rig.sent.isEmpty()) << rig.sent.join('|').toStdString();
+                    if (isSwitch) {
+                        // A switch's click is its change.
+                        click(*rig.scene, control);
+                        ASSERT_EQ(rig.sent, QStringList{ccText(int(desc->controller), 1 - v)});
+                        continue;
+                    }
+                    // The model's own push echoes; the click must add nothing.
+                    rig.values.clear();
+                    click(*rig.scene, control);
+                    ASSERT_TRUE(rig.values.isEmpty());
+                    ASSERT_TRUE(rig.sent.isEmpty()) << rig.sent.join('|').toStdString();
+                    if (v == max) {
+                        continue;
+                    }
+                    dragOneStepUp(*rig.scene, control);
+                    ASSERT_EQ(rig.sent, QStringList{ccText(int(desc->controller), v + 1)});
+                    const HxGlyphCodes next = display->shownCodes();
+                    display->setText(
+                        rig.gui->slotLabel(type, p, desc->valueText(v + 1).toLatin1().constData()));
+                    ASSERT_EQ(display->shownCodes(), next);
                 }
             }
+        }
+    }
+}
+
+// SET HEEL and SET TOE preview each knob's own heel or toe value on that
+// knob, on every pedal, whichever knobs its panel has.
+TEST(PedalMessagesOnPanel, HeelAndToePreviewLandOnTheirOwnKnobs)
+{
+    auto heelOf = [](int knob) { return 10 + 7 * knob; };
+    auto toeOf = [](int knob) { return 120 - 9 * knob; };
+    for (int product : {1, 2, 3}) {
+        PanelRig rig(product);
+        QByteArray assignments;
+        for (int k = 0; k < 8; ++k) {
+            assignments += char(heelOf(k));
+            assignments += char(toeOf(k));
+        }
+        ASSERT_TRUE(rig.model->loadPreset(
+            patchedPreset(rig.model->presetDescription().defaultPreset(), 46, assignments)));
+        for (bool heel : {true, false}) {
+            SCOPED_TRACE(QStringLiteral("%1 %2")
+                             .arg(QLatin1String(pedalName(product)))
+                             .arg(heel ? "heel" : "toe")
+                             .toStdString());
+            (heel ? rig.gui->heelButton() : rig.gui->toeButton())->setIndex(1, true);
+            int knobs = 0;
+            for (int k = 0; k < 8; ++k) {
+                if (HxStripItem* knob = rig.gui->knob(k)) {
+                    EXPECT_EQ(knob->step(), heel ? heelOf(k) : toeOf(k)) << "knob " << k;
+                    ++knobs;
+                }
+            }
+            EXPECT_EQ(knobs, product == 2 ? 5 : 7);
+        }
+    }
+}
+
+// Preset loads, effect-type changes from the encoder and the pedal's
+// expression-pedal parameters push only to controls that exist, so the log
+// holds no miss for the parameters without one.
+TEST(PedalMessagesOnPanel, PushesReachOnlyParametersWithAControl)
+{
+    for (int product : {1, 2, 3}) {
+        SCOPED_TRACE(pedalName(product));
+        PanelRig rig(product);
+        const HxMidiData factory = rig.model->presetDescription().defaultPreset();
+        LogCapture log;
+        for (int type = 0; type < 12; ++type) {
+            ASSERT_TRUE(
+                rig.model->loadPreset(patchedPreset(factory, 9, QByteArray(1, char(type)))));
+            // The expression pedal's on/off and setting.
+            rig.in("B0 3C 01");
+            rig.in("B0 3C 00");
+            rig.gui->encoder()->setIndex((rig.gui->encoder()->index() + 1) % 12, true);
+            rig.model->on_encoderDispatchHoldoff();
+        }
+        for (const QString& line : log.texts()) {
+            EXPECT_FALSE(line.contains(QLatin1String("Can't locate control")) ||
+                         line.contains(QLatin1String("Invalid Control")) ||
+                         line.contains(QLatin1String("SetPanel display")))
+                << line.toStdString();
+        }
+        EXPECT_EQ(rig.sent.filter(QStringLiteral("B0 13")).size(), 12) << "a type change each";
+    }
+}
+
+// A loaded preset shows every parameter's own text, not a neighbour's: each
+// parameter is set to its second value (the one the old mapping lost
+// first), the edit buffer kept, the factory preset loaded over it and the
+// kept one loaded again.
+TEST(PedalMessagesOnPanel, PresetLoadsShowEachParametersOwnText)
+{
+    for (int product : {1, 2, 3}) {
+        PanelRig rig(product);
+        const HxMidiData factory = rig.model->presetDescription().defaultPreset();
+        for (int type = 0; type < 12; ++type) {
+            const HxMidiData typed = patchedPreset(factory, 9, QByteArray(1, char(type)));
+            ASSERT_TRUE(rig.model->loadPreset(typed));
+            const HxIEffectDataBuffer* effects = rig.model->effectData();
+            for (int p = 0; p <= effects->lastParamIndex(type); ++p) {
+                const ParamDesc* desc = effects->paramDesc(type, p);
+                if (desc && desc->max >= 1) {
+                    rig.in("D0 00");
+                    rig.in(ccText(int(desc->controller), 1).toLatin1().constData());
+                }
+            }
+            const HxMidiData kept = rig.model->editBuffer();
+            ASSERT_TRUE(rig.model->loadPreset(typed));
+            ASSERT_TRUE(rig.model->loadPreset(kept));
+            for (int p = 0; p <= effects->lastParamIndex(type); ++p) {
+                const ParamDesc* desc = effects->paramDesc(type, p);
+                HxDispItem* display = rig.gui->deepEditDisplay({type, p});
+                if (!desc || !rig.gui->deepEditControl({type, p}) || !display) {
+                    continue;
+                }
+                // A value beyond the parameter's (a preset of another type
+                // left it) shows as the last one, as on its control.
+                const int stored = rig.model->presetBuffer()->effectParam(p);
+                const QString text = desc->valueText(std::min(stored, int(desc->max)));
+                SCOPED_TRACE(QStringLiteral("%1 type %2 param %3 %4")
+                                 .arg(QLatin1String(pedalName(product)))
+                                 .arg(type)
+                                 .arg(p)
+                                 .arg(text)
+                                 .toStdString());
+                const HxGlyphCodes shown = display->shownCodes();
+                display->setText(rig.gui->slotLabel(type, p, text.toLatin1().constData()));
+                EXPECT_EQ(display->shownCodes(), shown);
+            }
+        }
+    }
+}
+
+// Every value of every front-panel knob: the 122-frame strip holds the
+// pedal's value, shows it on the nearest frame and sends nothing back; a
+// click sends nothing; a drag of one step sends the next value; the wheel
+// with Shift walks through every value in turn.
+TEST(PedalMessagesOnPanel, EveryKnobValueRoundTripsThroughItsKnob)
+{
+    for (int product : {1, 2, 3}) {
+        PanelRig rig(product);
+        const HxPedalModelTable& table = rig.model->modelTable();
+        for (int k = 0; k < HxPedalModelTable::knobCount; ++k) {
+            HxStripItem* knob = rig.gui->knob(k);
+            if (!knob) {
+                continue;
+            }
+            const int cc = table.knobControllers[size_t(k)];
+            ASSERT_EQ(knob->stepCount(), 128);
+            for (int v = 0; v <= 127; ++v) {
+                SCOPED_TRACE(QStringLiteral("%1 knob %2 value %3")
+                                 .arg(QLatin1String(pedalName(product)))
+                                 .arg(k)
+                                 .arg(v)
+                                 .toStdString());
+                rig.clear();
+                rig.in(ccText(cc, v).toLatin1().constData());
+                ASSERT_EQ(knob->step(), v);
+                ASSERT_TRUE(isNearestFrame(*knob, v, knob->index())) << "frame " << knob->index();
+                ASSERT_TRUE(rig.sent.isEmpty()) << rig.sent.join('|').toStdString();
+                click(*rig.scene, knob);
+                ASSERT_TRUE(rig.values.isEmpty());
+                ASSERT_TRUE(rig.sent.isEmpty()) << rig.sent.join('|').toStdString();
+                if (v < 127) {
+                    dragOneStepUp(*rig.scene, knob);
+                    ASSERT_EQ(rig.sent, QStringList{ccText(cc, v + 1)});
+                }
+            }
+            rig.in(ccText(cc, 0).toLatin1().constData());
+            rig.clear();
+            QStringList expected;
+            for (int v = 1; v <= 127; ++v) {
+                expected << ccText(cc, v);
+            }
+            for (int notch = 0; notch < 400 && knob->step() < 127; ++notch) {
+                QGraphicsSceneWheelEvent wheel(QEvent::GraphicsSceneWheel);
+                wheel.setDelta(120);
+                wheel.setModifiers(Qt::ShiftModifier);
+                wheel.setPos(knob->boundingRect().center());
+                rig.scene->sendEvent(knob, &wheel);
+            }
+            EXPECT_EQ(rig.sent, expected) << pedalName(product) << " knob " << k;
         }
     }
 }
