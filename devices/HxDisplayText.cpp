@@ -91,5 +91,10 @@ QString millisecondsText(float ms)
     if (!isUsableTime(ms)) {
         return QString();
     }
+    // Five digits and "mS" would need seven cells; from 10 s on the display
+    // shows seconds, which fit its six.
+    if (ms >= 9999.5f) {
+        return QStringLiteral("%1 S").arg(static_cast<double>(ms) / 1000.0, 5, 'f', 2);
+    }
     return QStringLiteral("%1mS").arg(static_cast<double>(ms), 4, 'f', 0);
 }

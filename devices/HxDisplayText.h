@@ -11,5 +11,5 @@ QString bpmText(float ms);
 QString rateText(float ms);
 /// Reverb decay: " 750mS", "8.50 S", "+25.0 S" (the plus for long tails).
 QString ostrelTimeText(float ms, int effectType);
-/// Delay time: "  40mS", "1500mS".
+/// Delay time: "  40mS", "1500mS", and from 10 s on in seconds, "12.98 S".
 QString millisecondsText(float ms);

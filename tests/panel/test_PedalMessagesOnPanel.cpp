@@ -210,6 +210,66 @@ TEST(PedalMessagesOnPanel, ShowTheirFramesLampsAndText)
     }
 }
 
+// The time readout in every time mode of every pedal, over each mode's
+// range and the values where its format changes: the whole text stands in
+// the six cells, none cut off.
+TEST(PedalMessagesOnPanel, TimeReadoutsFitTheSixCells)
+{
+    struct Time
+    {
+        int product;
+        bool tempo; // the pedal's settings ask for the tempo display
+        int type;
+        float ms;
+        const char* text;
+    };
+    const Time times[] = {
+        // Drevon: milliseconds up to four digits, then seconds.
+        {1, false, 0, 1, "   1mS"},
+        {1, false, 0, 999.4f, " 999mS"},
+        {1, false, 0, 9999.4f, "9999mS"},
+        {1, false, 0, 9999.6f, "10.00 S"},
+        {1, false, 6, 12979, "12.98 S"},
+        {1, false, 6, 30000, "30.00 S"},
+        {1, true, 0, 1, "60KB.P.M."},
+        {1, true, 0, 500, "120B.P.M."},
+        {1, true, 0, 2500, "24.0B.P.M."},
+        {1, true, 6, 30000, " 2.0B.P.M."},
+        // Kelvane: the rate, or the tempo.
+        {2, false, 0, 100, "10.00Hz"},
+        {2, false, 0, 250, " 4.00Hz"},
+        {2, false, 0, 1000, " 1.00Hz"},
+        {2, false, 0, 10000, " 0.10Hz"},
+        {2, true, 0, 100, "600B.P.M."},
+        {2, true, 0, 10000, " 6.0B.P.M."},
+        // Ostrel: milliseconds, seconds, a plus for long tails.
+        {3, false, 0, 1, "   1mS"},
+        {3, false, 0, 999.6f, "1000mS"},
+        {3, false, 0, 1000, " 1.00 S"},
+        {3, false, 0, 9999, "10.00 S"},
+        {3, false, 0, 19999, " 20.0 S"},
+        {3, false, 0, 20000, "+20.0 S"},
+        {3, false, 1, 25000, " 25.0 S"},
+        {3, false, 1, 50000, "+50.0 S"},
+    };
+    for (const Time& t : times) {
+        SCOPED_TRACE(QStringLiteral("%1 %2 type %3 %4 ms")
+                         .arg(QLatin1String(pedalName(t.product)))
+                         .arg(t.tempo ? "tempo" : "time")
+                         .arg(t.type)
+                         .arg(double(t.ms))
+                         .toStdString());
+        PanelRig rig(t.product);
+        const HxMidiData factory = rig.model->presetDescription().defaultPreset();
+        ASSERT_TRUE(rig.model->loadPreset(patchedPreset(factory, 9, QByteArray(1, char(t.type)))));
+        if (t.tempo) {
+            rig.model->midiIn(HxMidiData(tempoGlobals(t.product)));
+        }
+        rig.model->midiIn(HxMidiData(timeReport(t.product, t.ms)));
+        EXPECT_EQ(shownText(*rig.gui->display()).toStdString(), t.text);
+    }
+}
+
 // Every strip, lamp and cell of the window, by position: what a user sees.
 QList<int> panelState(const PanelRig& rig)
 {
