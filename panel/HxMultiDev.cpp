@@ -893,9 +893,15 @@ void HxMultiDev::toggelExpandedGUI()
     for (QGraphicsItem* item : window_->hiddenItems()) {
         item->setVisible(expanded_);
     }
+    // Each layout has its own lamp places: the extended one stands the lamps
+    // in the deep-edit bay's bezels.
     for (HxLedItem* l : lamps_) {
         if (l) {
             l->setZValue(100);
+            const QVariant place = l->data(expanded_ ? 7 : 8);
+            if (place.isValid()) {
+                l->setPos(place.toPointF());
+            }
         }
     }
     if (HxEffectPanel* panel = effectPanel(getVisiblePanelId())) {

@@ -15,6 +15,8 @@
 #include <QCoreApplication>
 #include <QGraphicsSceneMouseEvent>
 #include <QGraphicsSceneWheelEvent>
+#include <QImage>
+#include <QPainter>
 
 #include <functional>
 
@@ -463,3 +465,44 @@ TEST(HxMultiDev, KelvaneLabelsAndSlots)
 }
 
 } // namespace
+
+// Each layout puts the lamps where its artwork has their bezels: the
+// expanded one in the deep-edit bay, the normal one above the footswitches.
+TEST(HxMultiDev, LampsMoveWithTheLayout)
+{
+    for (int product : {1, 2, 3}) {
+        SCOPED_TRACE(product);
+        PanelRig rig(product);
+        auto shot = [&](int level) {
+            for (int i = 0; i < 3; ++i) {
+                if (HxLedItem* l = rig.gui->lamp(i)) {
+                    l->setIdx(level);
+                }
+            }
+            QImage image(2100, 1800, QImage::Format_ARGB32_Premultiplied);
+            image.fill(Qt::black);
+            QPainter p(&image);
+            rig.scene->render(&p, QRectF(0, 0, 2100, 1800), QRectF(0, 0, 2100, 1800));
+            return image;
+        };
+        // Where a lamp shows: its light changes the picture there.
+        auto lampAt = [&](const QPointF& place) {
+            const QPoint centre = (place + QPointF(30, 30)).toPoint();
+            const int lit = QColor(shot(23).pixel(centre)).lightness();
+            const int dark = QColor(shot(0).pixel(centre)).lightness();
+            return lit - dark > 40;
+        };
+        const double x[3] = {290, 1040, 1790};
+        for (int step = 0; step < 3; ++step) {
+            const bool expanded = step == 1;
+            if (step > 0) {
+                rig.gui->toggelExpandedGUI();
+            }
+            ASSERT_EQ(rig.gui->isExpanded(), expanded);
+            for (int i = 0; i < 3 && rig.gui->lamp(i); ++i) {
+                EXPECT_EQ(lampAt({x[i], expanded ? 1446.0 : 1006.0}), true) << "lamp " << i;
+                EXPECT_EQ(lampAt({x[i], expanded ? 1006.0 : 1446.0}), false) << "lamp " << i;
+            }
+        }
+    }
+}
