@@ -41,6 +41,31 @@ bool isFirmwareImage(const HxMidiData& md)
     return hex.contains("F00001554211F7") && hex.contains("F00001554201F7");
 }
 
+// The title bar stands above the panel's artwork and controls, which cover
+// whatever the window item paints itself; it takes no mouse button, so the
+// window still sees presses on its close button.
+class TitleBarOverlay : public QGraphicsItem
+{
+public:
+    TitleBarOverlay(QGraphicsItem* window, std::function<QRectF()> area,
+                    std::function<void(QPainter*)> draw)
+        : QGraphicsItem(window), area_(std::move(area)), draw_(std::move(draw))
+    {
+        setAcceptedMouseButtons(Qt::NoButton);
+        setZValue(1000);
+    }
+    void areaChanged() { prepareGeometryChange(); }
+    QRectF boundingRect() const override { return area_(); }
+    void paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*) override
+    {
+        draw_(painter);
+    }
+
+private:
+    std::function<QRectF()> area_;
+    std::function<void(QPainter*)> draw_;
+};
+
 uint32_t fidPidOfMessage(const QByteArray& message)
 {
     const uint32_t family = message.size() < 5 ? 255 : quint8(message.at(4));
@@ -60,6 +85,19 @@ HxDevItem::HxDevItem(QGraphicsItem* parent) : QGraphicsItemGroup(parent)
     setAcceptHoverEvents(true);
     setAcceptDrops(true);
     titleBar_.setMinimumHeight(80);
+    titleItem_ = new TitleBarOverlay(
+        this,
+        [this] {
+            QRectF bar = shape().boundingRect();
+            bar.setHeight(titleBar_.barHeight() + 4);
+            return bar;
+        },
+        [this](QPainter* painter) {
+            if (isActiveItem()) {
+                titleBar_.setGeometry(shape().boundingRect());
+                titleBar_.draw(painter);
+            }
+        });
     dropReader_ = [](const QMimeData& mime) {
         return extractSysexFromMimeData(&mime, nullptr, QString());
     };
@@ -95,6 +133,7 @@ void HxDevItem::setTrans(const QTransform& t)
 void HxDevItem::setShapeRect(const QRectF& r)
 {
     prepareGeometryChange();
+    static_cast<TitleBarOverlay*>(titleItem_)->areaChanged();
     shapeRect_ = r;
 }
 
@@ -223,9 +262,9 @@ bool HxDevItem::isActiveItem() const
 
 void HxDevItem::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*)
 {
+    // The overlay child draws the bar itself, above the controls.
     if (isActiveItem()) {
         titleBar_.setGeometry(shape().boundingRect());
-        titleBar_.draw(painter);
     } else if (overClose_) {
         QApplication::restoreOverrideCursor();
         overClose_ = false;
@@ -247,6 +286,14 @@ QVariant HxDevItem::itemChange(GraphicsItemChange change, const QVariant& value)
     return QGraphicsItemGroup::itemChange(change, value);
 }
 
+bool HxDevItem::sceneEvent(QEvent* event)
+{
+    if (event->type() == QEvent::WindowActivate || event->type() == QEvent::WindowDeactivate) {
+        titleItem_->update();
+    }
+    return QGraphicsItemGroup::sceneEvent(event);
+}
+
 void HxDevItem::hoverEnterEvent(QGraphicsSceneHoverEvent* event)
 {
     hovered_ = true;
@@ -260,6 +307,7 @@ void HxDevItem::leaveClose()
     }
     overClose_ = false;
     titleBar_.setCloseHovered(false);
+    titleItem_->update();
 }
 
 void HxDevItem::hoverLeaveEvent(QGraphicsSceneHoverEvent* event)
@@ -289,6 +337,7 @@ void HxDevItem::hoverMoveEvent(QGraphicsSceneHoverEvent* event)
     updateCloseHover(event->pos());
     hoverPos_ = event->pos();
     update();
+    titleItem_->update();
 }
 
 void HxDevItem::keyPressEvent(QKeyEvent* event)
@@ -311,6 +360,7 @@ void HxDevItem::mousePressEvent(QGraphicsSceneMouseEvent* event)
     if (overClose_) {
         pressedOnClose_ = true;
         titleBar_.setClosePressed(true);
+        titleItem_->update();
     } else if (!isActiveItem()) {
         emit activateMe(this);
     }
@@ -373,6 +423,7 @@ void HxDevItem::mouseMoveEvent(QGraphicsSceneMouseEvent* event)
         draggedFromClose_ = true;
         updateCloseHover(event->pos());
         titleBar_.setClosePressed(overClose_);
+        titleItem_->update();
         pressedOnClose_ = overClose_;
         event->ignore();
         return;
@@ -392,6 +443,7 @@ void HxDevItem::mouseReleaseEvent(QGraphicsSceneMouseEvent* event)
     if (pressedOnClose_) {
         leaveClose();
         titleBar_.setClosePressed(false);
+        titleItem_->update();
         pressedOnClose_ = false;
         emit closeMe(this);
         return;

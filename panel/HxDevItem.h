@@ -99,6 +99,7 @@ signals:
 
 protected:
     QVariant itemChange(GraphicsItemChange change, const QVariant& value) override;
+    bool sceneEvent(QEvent* event) override;
     void dragEnterEvent(QGraphicsSceneDragDropEvent* event) override;
     void dragMoveEvent(QGraphicsSceneDragDropEvent* event) override;
     void dropEvent(QGraphicsSceneDragDropEvent* event) override;
@@ -118,6 +119,8 @@ private:
     bool dragWithinView(QGraphicsSceneMouseEvent* event);
     void readDroppedUrls(const QMimeData& mime);
 
+    // Draws the title bar over the controls; a child of this item.
+    QGraphicsItem* titleItem_ = nullptr;
     bool focusBlock_ = false;
     QList<QGraphicsItem*> items_;
     QList<QGraphicsItem*> hidden_;

@@ -80,8 +80,33 @@ void HxItemTitleBar::setTitle(const QString& title)
 void HxItemTitleBar::draw(QPainter* painter, const QPen& pen)
 {
     painter->save();
-    painter->setPen(pen == QPen() ? pen_ : pen);
+    const QPen& outline = pen == QPen() ? pen_ : pen;
+    painter->setPen(outline);
     painter->setBrush(brush_);
     painter->drawRect(barRect_.adjusted(6, 0, -6, 0));
+    // The title runs from the left up to the close button.
+    if (!title_.isEmpty()) {
+        const double right = closeRect_.isNull() ? textRect_.right() : closeRect_.left();
+        const QRectF text(textRect_.left() + 30, textRect_.top(), right - textRect_.left() - 50,
+                          textRect_.height());
+        painter->setFont(font_);
+        painter->setPen(outline.color());
+        painter->drawText(text, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+                          QFontMetrics(font_).elidedText(title_, Qt::ElideRight,
+                                                         int(std::max(0.0, text.width()))));
+    }
+    if (closeHovered_ || closePressed_) {
+        painter->setPen(Qt::NoPen);
+        painter->setBrush(secondHoverColour_);
+        painter->drawRoundedRect(closeRect_.adjusted(-10, -10, 10, 10), 8, 8);
+        painter->setBrush(hoverColour_);
+        painter->drawRoundedRect(closeRect_.adjusted(-4, -4, 4, 4), 6, 6);
+        if (closePressed_) {
+            painter->drawRoundedRect(closeRect_.adjusted(-4, -4, 4, 4), 6, 6);
+        }
+    }
+    if (!scaledCloseIcon_.isNull()) {
+        painter->drawPixmap(closeRect_.topLeft(), scaledCloseIcon_);
+    }
     painter->restore();
 }

@@ -14,7 +14,9 @@
 #include <QGraphicsSceneHoverEvent>
 #include <QGraphicsSceneMouseEvent>
 #include <QGraphicsView>
+#include <QImage>
 #include <QMimeData>
+#include <QPainter>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QUrl>
@@ -278,3 +280,59 @@ TEST(HxDevItem, TheWindowKnowsItsProductAndOutline)
 }
 
 } // namespace
+
+namespace {
+
+QImage renderWindow(QGraphicsScene& scene, const QRectF& rect)
+{
+    QImage image(rect.size().toSize(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::black);
+    QPainter p(&image);
+    scene.render(&p, QRectF(QPointF(0, 0), rect.size()), rect);
+    return image;
+}
+
+// Pixels near white in the second picture that were not in the first.
+int newlyBright(const QImage& before, const QImage& after, const QRect& area)
+{
+    int count = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        for (int x = area.left(); x <= area.right(); ++x) {
+            count += QColor(after.pixel(x, y)).lightness() > 200 &&
+                             QColor(before.pixel(x, y)).lightness() <= 200
+                         ? 1
+                         : 0;
+        }
+    }
+    return count;
+}
+
+} // namespace
+
+// The active window's title bar shows above the panel's artwork: its bar,
+// the pedal's name and the close button; an inactive window shows none.
+TEST(HxDevItem, TheActiveWindowShowsItsTitleAndCloseButton)
+{
+    WindowFixture f;
+    f.window->titleBar()->setTitle(QStringLiteral("Kelvane"));
+    QEvent activate(QEvent::WindowActivate);
+    QCoreApplication::sendEvent(&f.scene, &activate);
+    const QRectF area = f.window->sceneBoundingRect();
+    f.scene.setActivePanel(nullptr);
+    ASSERT_EQ(f.scene.activePanel(), nullptr);
+    const QImage inactive = renderWindow(f.scene, area);
+    f.scene.setActivePanel(f.window);
+    ASSERT_EQ(f.scene.activePanel(), f.window);
+    const QImage active = renderWindow(f.scene, area);
+
+    const HxItemTitleBar& bar = *f.window->titleBar();
+    const QPoint offset = (-area.topLeft()).toPoint();
+    ASSERT_FALSE(bar.closeIcon().isNull());
+    const QRect close = bar.closeRect().toRect().translated(offset);
+    EXPECT_GT(newlyBright(inactive, active, close), 100) << "the close icon's cross";
+    const QRect title =
+        QRectF(bar.textRect().left(), bar.textRect().top(), 400, bar.textRect().height())
+            .toRect()
+            .translated(offset);
+    EXPECT_GT(newlyBright(inactive, active, title), 50) << "the title";
+}
