@@ -7,6 +7,8 @@
 #include <QImage>
 #include <QSet>
 
+#include <cmath>
+
 namespace {
 
 // Frame conventions the panel controls rely on. frameHeight 0: the control
@@ -193,6 +195,40 @@ TEST(PanelArtwork, PedalsHaveDifferentEnclosureColours)
         colours.insert(panel.pixel(1000, 940) & 0xF0F0F0);
     }
     EXPECT_EQ(colours.size(), 3);
+}
+
+// Relative luminance of a colour, as contrast ratios are reckoned.
+double luminance(QRgb rgb)
+{
+    auto channel = [](int c) {
+        const double v = c / 255.0;
+        return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * channel(qRed(rgb)) + 0.7152 * channel(qGreen(rgb)) +
+           0.0722 * channel(qBlue(rgb));
+}
+
+// The caption of every deep-edit frame ("EFFECT TYPE 1", "SHARED BY EVERY
+// TYPE") stands out from the bay behind it at least 7:1.
+TEST(PanelArtwork, DeepEditCaptionsStandOutFromTheirBay)
+{
+    for (int product = 0; product < 3; ++product) {
+        HxImageEntry entry{{}, imageTable()[size_t(imgDeepEditPanels + product)].path};
+        const QImage strip = loadCachedPixmap(entry).toImage();
+        ASSERT_FALSE(strip.isNull());
+        for (int frame = 0; frame < 13; ++frame) {
+            SCOPED_TRACE(QStringLiteral("%1 frame %2").arg(entry.path).arg(frame).toStdString());
+            const int top = frame * 492;
+            const double bay = luminance(strip.pixel(1090, top + 430));
+            double text = 0;
+            for (int y = top + 404; y < top + 458; ++y) {
+                for (int x = 1100; x < 1660; ++x) {
+                    text = std::max(text, luminance(strip.pixel(x, y)));
+                }
+            }
+            EXPECT_GE((text + 0.05) / (bay + 0.05), 7.0);
+        }
+    }
 }
 
 } // namespace

@@ -211,8 +211,10 @@ QImage deepEditBackdrop(const PedalLook& look)
                                        : QStringLiteral("EFFECT TYPE %1").arg(type + 1);
         drawLabel(p, QRectF(330, 404, 520, 54), title, 44, look.accent,
                   Qt::AlignLeft | Qt::AlignVCenter);
-        drawLabel(p, QRectF(1100, 404, 560, 54), caption, 26, QColor(200, 200, 200, 200),
-                  Qt::AlignLeft | Qt::AlignVCenter, false);
+        // The caption stands on the bay's near-black: light and bold, so it
+        // still reads when the scene is zoomed out.
+        drawLabel(p, QRectF(1100, 404, 560, 54), caption, 26, style::panelText,
+                  Qt::AlignLeft | Qt::AlignVCenter, true);
     }
     return strip;
 }
