@@ -59,6 +59,12 @@ public:
     double naturalWidth() const { return naturalWidth_; }
     void setNaturalWidth(double w) { naturalWidth_ = w; }
     QRectF shapeRect() const { return shapeRect_; }
+    // What the window shows of itself in scene coordinates: its artwork in
+    // the current layout, without the other layout's kept aside.
+    QRectF shownSceneRect() const
+    {
+        return mapRectToScene(shapeRect_.isEmpty() ? boundingRect() : shapeRect_);
+    }
     void setShapeRect(const QRectF& r);
     QGraphicsItem* compactStrip() const { return compactStrip_; }
     QGraphicsItem* expandedStrip() const { return expandedStrip_; }

@@ -21,6 +21,19 @@ constexpr int moveMs = 200;
 constexpr int maximiseDelayMs = 100;
 constexpr double carouselScale = 0.7;
 
+// Windows are arranged by what they show, not by the other layout's
+// artwork that they keep hidden.
+QSizeF shownSize(const HxDevItem* window)
+{
+    return window->shownSceneRect().size();
+}
+
+// The position that puts the window's shown top left at the given point.
+QPointF placedAt(const HxDevItem* window, const QPointF& shownTopLeft)
+{
+    return window->pos() + shownTopLeft - window->shownSceneRect().topLeft();
+}
+
 } // namespace
 
 QList<HxDevItem*> HxMultiDevCtrl::windows() const
@@ -104,12 +117,13 @@ void HxMultiDevCtrl::arrangeRow(const QRectF& visible)
     const QList<HxDevItem*> all = windows();
     QList<QSizeF> sizes;
     for (HxDevItem* w : all) {
-        sizes.append(w->sceneBoundingRect().size());
+        sizes.append(shownSize(w));
     }
     QList<QPair<HxDevItem*, QPointF>> targets;
     for (const HxWindowPlacement& p : HxWindowArrangement::row(visible, sizes)) {
-        fitInto(all.at(p.window), p.factor);
-        targets.append({all.at(p.window), p.pos});
+        HxDevItem* w = all.at(p.window);
+        fitInto(w, p.factor);
+        targets.append({w, placedAt(w, p.pos)});
     }
     animateTo(targets);
 }
@@ -125,7 +139,7 @@ void HxMultiDevCtrl::arrangeFocus(const QRectF& visible)
     }
     QList<HxWindowArrangement::FocusWindow> input;
     for (HxDevItem* w : all) {
-        input.append({w->sceneBoundingRect().size(), w->hasFocus(), w == activity});
+        input.append({shownSize(w), w->hasFocus(), w == activity});
     }
     const HxWindowArrangement::FocusLayout layout =
         HxWindowArrangement::focus(visible, input, cycleIndex_);
@@ -136,8 +150,9 @@ void HxMultiDevCtrl::arrangeFocus(const QRectF& visible)
     }
     QList<QPair<HxDevItem*, QPointF>> targets;
     for (const HxWindowPlacement& p : layout.placements) {
-        fitInto(all.at(p.window), p.factor);
-        targets.append({all.at(p.window), p.pos});
+        HxDevItem* w = all.at(p.window);
+        fitInto(w, p.factor);
+        targets.append({w, placedAt(w, p.pos)});
     }
     if (!targets.isEmpty()) {
         animateTo(targets);
@@ -157,14 +172,15 @@ void HxMultiDevCtrl::arrangeMaximised(const QRectF& visible)
         view_ ? view_->mapToScene(view_->viewport()->rect().center()) : visible.center();
     QList<QSizeF> sizes;
     for (HxDevItem* w : all) {
-        sizes.append(w->sceneBoundingRect().size());
+        sizes.append(shownSize(w));
     }
     const QList<HxWindowPlacement> placements =
         HxWindowArrangement::maximise(visible, centre, sizes, all.indexOf(current));
     for (const HxWindowPlacement& p : placements) {
-        stopGlidesOf(all.at(p.window));
-        fitInto(all.at(p.window), p.factor);
-        all.at(p.window)->setPos(p.pos);
+        HxDevItem* w = all.at(p.window);
+        stopGlidesOf(w);
+        fitInto(w, p.factor);
+        w->setPos(placedAt(w, p.pos));
     }
 }
 
@@ -280,10 +296,10 @@ void HxMultiDevCtrl::maximiseItem(HxDevItem* item)
         arrangementTargets_.clear();
     }
     stopGlidesOf(item);
-    fitInto(item, HxWindowArrangement::fitFactor(item->sceneBoundingRect().size(), visible.size()));
-    QRectF placed = item->sceneBoundingRect();
+    fitInto(item, HxWindowArrangement::fitFactor(shownSize(item), visible.size()));
+    QRectF placed = item->shownSceneRect();
     placed.moveCenter(visible.center());
-    item->setPos(placed.topLeft());
+    item->setPos(placedAt(item, placed.topLeft()));
     item->update();
     setActiveItem(item);
 }

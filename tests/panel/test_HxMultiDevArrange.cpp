@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QImage>
+#include <QPainter>
 #include <QPointer>
 
 #include <functional>
@@ -37,10 +39,12 @@ void expectSideBySide(const SceneRig& rig, const QList<HxDevItem*>& windows)
     const QRectF r = rig.arranged();
     const QSizeF cell(r.width() / windows.size(), r.height());
     double x = r.left();
+    // Windows are placed by what they show, not by the hidden layout.
     for (HxDevItem* w : windows) {
-        EXPECT_EQ(w->pos().y(), r.top()) << "exactly on its target";
-        EXPECT_NEAR(w->pos().x(), x, tolerance);
-        const QSizeF size = w->sceneBoundingRect().size();
+        const QRectF shown = w->shownSceneRect();
+        EXPECT_NEAR(shown.top(), r.top(), tolerance) << "exactly on its target";
+        EXPECT_NEAR(shown.left(), x, tolerance);
+        const QSizeF size = shown.size();
         EXPECT_LE(size.width(), cell.width() + tolerance);
         EXPECT_LE(size.height(), cell.height() + tolerance);
         EXPECT_TRUE(std::abs(size.width() - cell.width()) < tolerance ||
@@ -48,7 +52,7 @@ void expectSideBySide(const SceneRig& rig, const QList<HxDevItem*>& windows)
             << "fitted to its cell";
         x += size.width();
     }
-    EXPECT_EQ(windows.first()->pos(), r.topLeft());
+    EXPECT_NEAR(windows.first()->shownSceneRect().left(), r.left(), tolerance);
 }
 
 TEST(HxMultiDevArrange, RowGlidesEveryProductIntoEqualCellsAndEndsExactlyThere)
@@ -72,6 +76,36 @@ TEST(HxMultiDevArrange, RowGlidesEveryProductIntoEqualCellsAndEndsExactlyThere)
             expectSideBySide(rig, windows);
         }
     }
+}
+
+// Rendered after a row arrangement in a wide view, the compact panels'
+// artwork runs from the top of the visible area to its bottom: the hidden
+// extended artwork takes no room.
+TEST(HxMultiDevArrange, CompactWindowsFillTheRowsHeight)
+{
+    SceneRig rig({1800, 400});
+    rig.openSeveral(2);
+    rig.ctrl->arrange(HxMultiDevCtrl::alignRow);
+    ASSERT_TRUE(rig.settle());
+    const QRectF visible = rig.arranged();
+    QImage image(visible.size().toSize(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter p(&image);
+    rig.scene.render(&p, QRectF(QPointF(0, 0), visible.size()), visible);
+    p.end();
+    int first = -1;
+    int last = -1;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            if (qAlpha(image.pixel(x, y)) > 0) {
+                first = first < 0 ? y : first;
+                last = y;
+                break;
+            }
+        }
+    }
+    ASSERT_GE(first, 0) << "nothing drawn";
+    EXPECT_GE(double(last - first + 1) / image.height(), 0.97) << first << ".." << last;
 }
 
 TEST(HxMultiDevArrange, WithoutDevicesNothingChangesNotEvenTheMode)
@@ -100,13 +134,13 @@ TEST(HxMultiDevArrange, FocusLayoutPutsTheFocusedWindowBelowTheOther)
     const QRectF upper(r.left(), r.top(), r.width(), r.height() / 3);
     const QRectF main =
         QRectF(r.left(), upper.bottom(), r.width(), r.height() * 2 / 3).adjusted(-40, -25, 40, 50);
-    const QRectF small = windows.at(0)->sceneBoundingRect();
-    EXPECT_EQ(windows.at(0)->pos().y(), upper.top());
-    EXPECT_NEAR(windows.at(0)->pos().x() + small.width() / 2, upper.center().x(), tolerance);
+    const QRectF small = windows.at(0)->shownSceneRect();
+    EXPECT_NEAR(small.top(), upper.top(), tolerance);
+    EXPECT_NEAR(small.center().x(), upper.center().x(), tolerance);
     EXPECT_LE(small.height(), upper.height() + tolerance);
-    const QRectF large = windows.at(1)->sceneBoundingRect();
-    EXPECT_EQ(windows.at(1)->pos().y(), main.top());
-    EXPECT_NEAR(windows.at(1)->pos().x() + large.width() / 2, main.center().x(), tolerance);
+    const QRectF large = windows.at(1)->shownSceneRect();
+    EXPECT_NEAR(large.top(), main.top(), tolerance);
+    EXPECT_NEAR(large.center().x(), main.center().x(), tolerance);
     EXPECT_LE(large.width(), main.width() + tolerance);
     EXPECT_GT(large.width(), small.width());
     EXPECT_TRUE(windows.at(1)->hasFocus());
@@ -114,8 +148,7 @@ TEST(HxMultiDevArrange, FocusLayoutPutsTheFocusedWindowBelowTheOther)
     // Next moves the focus on and the layout follows it.
     rig.ctrl->activateNextSubWindow();
     ASSERT_TRUE(rig.settle());
-    EXPECT_GT(windows.at(0)->sceneBoundingRect().width(),
-              windows.at(1)->sceneBoundingRect().width());
+    EXPECT_GT(windows.at(0)->shownSceneRect().width(), windows.at(1)->shownSceneRect().width());
 }
 
 TEST(HxMultiDevArrange, FocusLayoutOfFourMovesNoWindow)
@@ -138,16 +171,16 @@ void expectMaximised(const SceneRig& rig, HxDevItem* current, const QList<HxDevI
 {
     const QRectF r = rig.arranged();
     const QPointF centre = rig.viewCentre();
-    const QRectF big = current->sceneBoundingRect();
+    const QRectF big = current->shownSceneRect();
     EXPECT_TRUE(std::abs(big.width() - r.width()) < tolerance ||
                 std::abs(big.height() - r.height()) < tolerance);
-    EXPECT_NEAR(current->pos().x() + big.width() / 2, centre.x(), tolerance);
-    EXPECT_NEAR(current->pos().y() + big.height() / 2, centre.y(), tolerance);
+    EXPECT_NEAR(big.center().x(), centre.x(), tolerance);
+    EXPECT_NEAR(big.center().y(), centre.y(), tolerance);
     for (HxDevItem* w : others) {
-        const QRectF rect = w->sceneBoundingRect();
+        const QRectF rect = w->shownSceneRect();
         EXPECT_TRUE(std::abs(rect.width() - 0.8 * r.width()) < tolerance ||
                     std::abs(rect.height() - 0.8 * r.height()) < tolerance);
-        EXPECT_NEAR(w->pos().x() + rect.width() / 2, centre.x(), tolerance);
+        EXPECT_NEAR(rect.center().x(), centre.x(), tolerance);
     }
 }
 
@@ -177,11 +210,11 @@ TEST(HxMultiDevArrange, DoubleClickMaximisesThatWindowAfterAMoment)
     EXPECT_EQ(clicked->sceneBoundingRect(), before) << "not yet";
     ASSERT_TRUE(pumpUntil([&] { return rig.ctrl->activeDevice() == devices.at(2); }, 2000));
     const QRectF r = rig.arranged();
-    const QRectF big = clicked->sceneBoundingRect();
+    const QRectF big = clicked->shownSceneRect();
     EXPECT_TRUE(std::abs(big.width() - r.width()) < tolerance ||
                 std::abs(big.height() - r.height()) < tolerance);
-    EXPECT_NEAR(clicked->pos().x() + big.width() / 2, r.center().x(), tolerance);
-    EXPECT_NEAR(clicked->pos().y() + big.height() / 2, r.center().y(), tolerance);
+    EXPECT_NEAR(big.center().x(), r.center().x(), tolerance);
+    EXPECT_NEAR(big.center().y(), r.center().y(), tolerance);
 }
 
 TEST(HxMultiDevArrange, MaximiseChosenAgainMovesOnToTheNextWindow)
@@ -211,8 +244,9 @@ TEST(HxMultiDevArrange, AnExpansionOutOfTheViewArrangesAgain)
         const QRectF shape = w->mapRectToScene(w->shape().boundingRect());
         return rig.view.sceneRect().adjusted(0, -10, 0, 10).contains(shape);
     };
-    // Dragged down a little, still whole in the view.
-    w->setPos(w->pos() + QPointF(0, 60));
+    // Dragged down a little, still whole in the view, which the compact
+    // layout fills from top to bottom.
+    w->setPos(w->pos() + QPointF(0, 5));
     ASSERT_TRUE(insideView());
     devices.at(0)->toggelExpandedGUI();
     ASSERT_FALSE(insideView()) << "the expanded layout reaches below the view";
