@@ -39,9 +39,11 @@ TEST_F(MainWindowScene, ResizingTheViewRepeatsTheLastArrangement)
     ASSERT_TRUE(processEventsUntil(
         [&] { return second->window()->pos() != before && !ctrl->isAnimating(); }));
     EXPECT_EQ(ctrl->arrangementMode(), HxMultiDevCtrl::alignRow);
-    EXPECT_EQ(second->window()->pos().y(), first->window()->pos().y());
-    EXPECT_NEAR(second->window()->pos().x(),
-                first->window()->pos().x() + first->window()->sceneBoundingRect().width(), 1e-6);
+    // Side by side as the windows show themselves.
+    const QRectF left = first->window()->shownSceneRect();
+    const QRectF right = second->window()->shownSceneRect();
+    EXPECT_NEAR(right.top(), left.top(), 1e-6);
+    EXPECT_NEAR(right.left(), left.right(), 1e-6);
 }
 
 } // namespace
