@@ -10,12 +10,13 @@
 
 namespace {
 
-// A port object of the program's own back end scans the ports; none is opened.
+// A port object of the program's own back end scans the ports; none is
+// opened. The program's own ports are no adapters.
 void fill(QListWidget* list, HxMidi& port)
 {
     list->clear();
     if (port.init()) {
-        list->addItems(port.portNames());
+        list->addItems(port.adapterPortNames());
     }
     port.shutdown();
 }

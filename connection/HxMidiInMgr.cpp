@@ -34,6 +34,15 @@ bool HxMidiInMgr::open()
             continue;
         }
         const QString name = enumerator.portNameAt(i);
+        // No name: merged into a later port of the same name, or gone.
+        if (name.isEmpty()) {
+            continue;
+        }
+        if (HxMidi::isOwnPortName(name)) {
+            qCDebug(hxlib_dbg).noquote()
+                << QStringLiteral("MIDI IN Port: ") + name + QStringLiteral(" is our own");
+            continue;
+        }
         qCDebug(hxlib_dbg).noquote() << QStringLiteral("Check portNameExclustions for ") + name;
         if (m_excludedNames.contains(name)) {
             qCDebug(hxlib_dbg).noquote()
@@ -43,7 +52,7 @@ bool HxMidiInMgr::open()
         // Made on this manager's thread, so its queued messages arrive here.
         auto input = std::make_unique<HxMidiIn>();
         input->setTag(static_cast<quint32>(i) + 1);
-        if (input->init() && input->open(i)) {
+        if (input->init() && input->openByName(name)) {
             connect(input.get(), &HxMidiIn::dataIn, this, &HxMidiInMgr::midiDataIn,
                     Qt::QueuedConnection);
             m_inputs.push_back(std::move(input));

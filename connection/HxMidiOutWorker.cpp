@@ -14,14 +14,14 @@ HxMidiOutWorker::~HxMidiOutWorker()
     m_out->shutdown();
 }
 
-bool HxMidiOutWorker::open(int portNumber)
+bool HxMidiOutWorker::open(const QString& portName)
 {
     if (!m_out->init()) {
-        qCWarning(hxlib_errors).noquote()
-            << QStringLiteral("Unable to open midi port #") + QString::number(portNumber);
+        qCWarning(hxlib_errors).noquote() << QStringLiteral("Unable to open midi port '%1': %2")
+                                                 .arg(portName, m_out->errorText());
         return false;
     }
-    return m_out->open(portNumber);
+    return m_out->openByName(portName);
 }
 
 void HxMidiOutWorker::close()

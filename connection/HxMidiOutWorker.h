@@ -16,7 +16,8 @@ public:
     ~HxMidiOutWorker() override;
 
 public slots:
-    bool open(int portNumber);
+    /// Opens the port of that name, wherever the list has it now.
+    bool open(const QString& portName);
     void close();
     /// Nothing when no port is open.
     void dataOut(const HxMidiData& md);

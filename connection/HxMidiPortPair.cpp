@@ -2,9 +2,12 @@
 
 #include "connection/HxConStatus.h"
 #include "devices/HxDeviceConnection.h"
+#include "midilib/HxLogCategories.h"
 #include "midilib/HxLowPass.h"
 #include "midilib/HxMidiIn.h"
 #include "midilib/HxMidiOut.h"
+
+#include <QDebug>
 
 namespace {
 
@@ -37,13 +40,18 @@ bool HxMidiPortPair::open(const HxDeviceConnection& con)
     auto out = std::make_unique<HxMidiOut>();
     // Tagged before opening, so no message of the pair arrives without it.
     in->setTag(owner ? owner->handle() : 0);
-    const bool ok =
-        in->init() && out->init() && in->open(con.inPortIndex()) && out->open(con.outPortIndex());
-    if (ok) {
-        input = std::move(in);
-        output = std::move(out);
+    // By the scanned names: the lists may have changed since the scan.
+    const bool ok = in->init() && out->init() && in->openByName(con.inPortName()) &&
+                    out->openByName(con.outPortName());
+    if (!ok) {
+        qCWarning(hxlib_errors).noquote()
+            << QStringLiteral("Opening the ports (%1,%2) failed: %3")
+                   .arg(con.inPortName(), con.outPortName(), in->errorText() + out->errorText());
+        return false;
     }
-    return ok;
+    input = std::move(in);
+    output = std::move(out);
+    return true;
 }
 
 void HxMidiPortPair::close()

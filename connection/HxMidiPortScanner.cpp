@@ -188,6 +188,15 @@ HxDeviceConnectionList_t HxMidiPortScanner::scanPortsForDevice()
     const int outputs = enumerator.portCount();
     for (int t = 0; t < outputs; ++t) {
         const QString outName = enumerator.portNameAt(t);
+        // No name: merged into a later port of the same name, or gone.
+        if (outName.isEmpty()) {
+            continue;
+        }
+        if (HxMidi::isOwnPortName(outName)) {
+            qCDebug(hxlib_dbg).noquote()
+                << QStringLiteral("Skipping our own port '") + outName + QStringLiteral("'");
+            continue;
+        }
         qCDebug(hxlib_dbg).noquote() << QString();
         qCDebug(hxlib_dbg).noquote()
             << QStringLiteral("Testing MIDI OUT Port '") + outName + QStringLiteral("'");
@@ -198,7 +207,8 @@ HxDeviceConnectionList_t HxMidiPortScanner::scanPortsForDevice()
         }
         bool opened = false;
         QMetaObject::invokeMethod(
-            out, [out, t, &opened] { opened = out->open(t); }, Qt::BlockingQueuedConnection);
+            out, [out, outName, &opened] { opened = out->open(outName); },
+            Qt::BlockingQueuedConnection);
         if (!opened)
             continue;
 

@@ -5,6 +5,7 @@
 
 #include <QDebug>
 #include <QMutexLocker>
+#include <QRegularExpression>
 #include <QSettings>
 
 #include <RtMidi.h>
@@ -13,6 +14,7 @@
 #include <memory>
 
 const char* HxMidi::apiSettingsKey = "Midi/api";
+const char* HxMidi::clientName = "Kavri";
 
 namespace {
 
@@ -148,6 +150,32 @@ QStringList HxMidi::portNames() const
     return m_portTable.keys();
 }
 
+QStringList HxMidi::adapterPortNames() const
+{
+    QStringList names;
+    for (const QString& name : m_portTable.keys()) {
+        if (!isOwnPortName(name)) {
+            names << name;
+        }
+    }
+    return names;
+}
+
+bool HxMidi::isOwnPortName(const QString& name)
+{
+    // "Kavri:RtMidi" on JACK, "Kavri:RtMidi 129:0" on ALSA; JACK numbers
+    // clients of a taken name "Kavri-01", "Kavri-02", ...
+    static const QRegularExpression own(
+        QStringLiteral("^%1(-[0-9]+)?:")
+            .arg(QRegularExpression::escape(QLatin1String(clientName))));
+    return own.match(name).hasMatch();
+}
+
+int HxMidi::portIndex(const QString& name) const
+{
+    return name.isEmpty() ? -1 : m_portTable.value(name, -1);
+}
+
 QString HxMidi::portNameAt(int index) const
 {
     for (auto it = m_portTable.cbegin(); it != m_portTable.cend(); ++it)
@@ -189,9 +217,15 @@ bool HxMidi::open(int index, void* context)
     }
     try {
         const bool onJack = m_api == RtMidi::UNIX_JACK;
-        const QString target =
-            onJack ? QString::fromStdString(backend->getPortName(static_cast<unsigned int>(index)))
-                   : QString();
+        const std::string raw = backend->getPortName(static_cast<unsigned int>(index));
+        // The list may have changed since the scan: another port at the index
+        // would be opened in its place.
+        if (trimmedPortName(raw, static_cast<unsigned int>(index)) != m_portName) {
+            addError(
+                QStringLiteral("Can't open, port %1 is no longer %2").arg(index).arg(m_portName));
+            return false;
+        }
+        const QString target = onJack ? QString::fromStdString(raw) : QString();
         QStringList linked;
         changePorts([&] {
             if (onJack)
@@ -214,6 +248,22 @@ bool HxMidi::open(int index, void* context)
         return false;
     }
     return isOpen();
+}
+
+bool HxMidi::openByName(const QString& name, void* context)
+{
+    if (rtMidi()) {
+        scanPorts();
+    }
+    const int index = portIndex(name);
+    if (rtMidi() && index < 0) {
+        m_errorText.clear();
+        addError(QStringLiteral("Can't open, no port named ") + name);
+        qCWarning(hxlib_errors).noquote()
+            << QStringLiteral("MIDI port \"%1\" is gone; not opened").arg(name);
+        return false;
+    }
+    return open(index, context);
 }
 
 void HxMidi::close()

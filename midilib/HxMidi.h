@@ -41,10 +41,18 @@ public:
     /// Rescans the ports, creating the MIDI system object first when there is none.
     bool refresh();
     QStringList portNames() const;
+    /// The port names without this program's own ports: what can be a pedal
+    /// or an interface.
+    QStringList adapterPortNames() const;
     /// The name the port table gives the port index; empty when it has none.
     QString portNameAt(int index) const;
     int portCount() const;
+    /// The index the port table gives the name; -1 when it has none.
+    int portIndex(const QString& name) const;
     bool open(int index, void* context = nullptr);
+    /// Rescans and opens the port of that name wherever it is now; fails,
+    /// with a line in the log, when no port has the name any more.
+    bool openByName(const QString& name, void* context = nullptr);
     void close();
     void shutdown();
     bool isInitialized() const;
@@ -65,6 +73,12 @@ public:
     QString apiName() const;
 
     static const char* apiSettingsKey;
+    /// The MIDI client name of every port object, so a patchbay shows whose
+    /// the ports are. JACK makes a taken name unique as "Kavri-01".
+    static const char* clientName;
+    /// Whether a port name (as the port table or the back end gives it)
+    /// belongs to a MIDI client of this program.
+    static bool isOwnPortName(const QString& name);
 
 protected:
     void scanPorts();

@@ -37,7 +37,7 @@ bool HxMidiIn::createRtMidi()
 {
     return createBackend("RtMidiIn", [this](int api) {
         m_rtMidiIn =
-            std::make_unique<RtMidiIn>(static_cast<RtMidi::Api>(api), "RtMidi Input Client", 100);
+            std::make_unique<RtMidiIn>(static_cast<RtMidi::Api>(api), clientName, 100);
     });
 }
 

@@ -24,7 +24,7 @@ bool HxMidiOut::createRtMidi()
 {
     return createBackend("RtMidiOut", [this](int api) {
         m_rtMidiOut =
-            std::make_unique<RtMidiOut>(static_cast<RtMidi::Api>(api), "RtMidi Output Client");
+            std::make_unique<RtMidiOut>(static_cast<RtMidi::Api>(api), clientName);
     });
 }
 

@@ -8,6 +8,7 @@
 #include "midilib/HxMidiOut.h"
 #include "tests/support/JackMidiPeer.h"
 #include "tests/support/JackTestServer.h"
+#include "tests/support/LogCapture.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -78,22 +79,65 @@ TEST_F(HxMidiPortPairPorts, OpenTagsInputWithTheOwnersHandle)
 
 TEST_F(HxMidiPortPairPorts, FailedOpenLeavesNoPortObjects)
 {
+    const QString gone = QStringLiteral("kavri-gone:port");
     struct Case
     {
-        int in;
-        int out;
+        QString in;
+        QString out;
     };
-    const Case cases[] = {{999, con.outPortIndex()}, {con.inPortIndex(), 999}, {-1, -1}};
+    const Case cases[] = {{gone, con.outPortName()}, {con.inPortName(), gone}, {{}, {}}};
     for (const Case& c : cases) {
         HxDeviceConnection bad = con;
-        bad.setInPort(c.in, con.inPortName());
-        bad.setOutPort(c.out, con.outPortName());
+        bad.setInPort(con.inPortIndex(), c.in);
+        bad.setOutPort(con.outPortIndex(), c.out);
+        LogCapture log;
         HxMidiPortPair pair(nullptr);
-        EXPECT_FALSE(pair.open(bad)) << c.in << "," << c.out;
+        EXPECT_FALSE(pair.open(bad)) << c.in.toStdString() << "," << c.out.toStdString();
         EXPECT_EQ(pair.input, nullptr);
         EXPECT_EQ(pair.output, nullptr);
         EXPECT_EQ(pair.label(), QStringLiteral("PortPair Invalid"));
+        EXPECT_FALSE(log.textsStartingWith(QStringLiteral("Opening the ports (")).isEmpty());
     }
+    EXPECT_TRUE(peer->connections(source).isEmpty());
+    EXPECT_TRUE(peer->connections(sink).isEmpty());
+}
+
+// Between the scan and the opening the lists change (the program's own
+// scan ports come and go, devices are plugged in and out): the pair opens
+// the ports the scan named, wherever they are now.
+TEST_F(HxMidiPortPairPorts, OpensTheScannedPortsByNameAfterTheListsMoved)
+{
+    JackMidiPeer early(QStringLiteral("kavri-early"));
+    const QString earlySource = early.addSource(QStringLiteral("src"));
+    const QString earlySink = early.addSink(QStringLiteral("snk"));
+    JackMidiPeer pedal(QStringLiteral("kavri-pedal"));
+    const QString pedalSource = pedal.addSource(QStringLiteral("out"));
+    const QString pedalSink = pedal.addSink(QStringLiteral("in"));
+    // Whatever follows the pedal's ports in the lists.
+    JackMidiPeer next(QStringLiteral("kavri-next"));
+    const QString nextSource = next.addSource(QStringLiteral("out"));
+    const QString nextSink = next.addSink(QStringLiteral("in"));
+    ASSERT_FALSE(nextSink.isEmpty());
+    HxDeviceConnection scanned;
+    scanned.setInPort(pedal.indexOf(pedalSource, true), pedalSource);
+    scanned.setOutPort(pedal.indexOf(pedalSink, false), pedalSink);
+    ASSERT_TRUE(early.removePort(earlySource));
+    ASSERT_TRUE(early.removePort(earlySink));
+    ASSERT_NE(pedal.indexOf(pedalSource, true), scanned.inPortIndex());
+
+    HxConStatus owner(&registry);
+    HxMidiPortPair pair(&owner);
+    ASSERT_TRUE(pair.open(scanned));
+    EXPECT_EQ(pair.input->portName(), pedalSource);
+    EXPECT_EQ(pair.output->portName(), pedalSink);
+    EXPECT_EQ(pedal.connections(pedalSource).size(), 1);
+    EXPECT_EQ(pedal.connections(pedalSink).size(), 1);
+    EXPECT_TRUE(next.connections(nextSource).isEmpty());
+    EXPECT_TRUE(next.connections(nextSink).isEmpty());
+
+    pair.output->dataOut(HxMidiData("F0 7E 00 06 01 F7"));
+    ASSERT_TRUE(pedal.waitForEvents(pedalSink, 1, jackTestTimeoutMs()));
+    EXPECT_TRUE(next.events(nextSink).isEmpty());
 }
 
 TEST_F(HxMidiPortPairPorts, ReleaseAndCloseInEitherOrder)

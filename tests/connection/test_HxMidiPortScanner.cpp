@@ -1,5 +1,7 @@
 #include "connection/HxMidiInMgr.h"
 #include "connection/HxMidiPortScanner.h"
+#include "midilib/HxMidiIn.h"
+#include "midilib/HxMidiOut.h"
 #include "tests/connection/WorkerTestSupport.h"
 #include "tests/support/JackMidiPeer.h"
 #include "tests/support/JackTestServer.h"
@@ -7,6 +9,7 @@
 #include "tools/pedalsim/HxPedalSim.h"
 #include "tools/pedalsim/HxPedalSimPorts.h"
 
+#include <QCoreApplication>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -116,6 +119,42 @@ TEST_F(PortScan, FindsEveryPedalWithItsPortsAndSkipsExcludedOutputs)
     EXPECT_EQ(requestsTo(*pairs[2]->pedals()[0]), 0) << "excluded by name";
     EXPECT_EQ(requestsTo(*pairs[3]->pedals()[0]), 0) << "excluded by number";
     EXPECT_GE(requestsTo(*pairs[0]->pedals()[0]), 1);
+}
+
+// Ports of the program's own (a pedal's open pair, a port of the firmware
+// updater) are never a pedal: the scan neither asks them nor listens to them.
+TEST_F(PortScan, TheProgramsOwnPortsAreNeitherAskedNorListenedTo)
+{
+    ASSERT_TRUE(addPair({pedalConfig(1, 0)}));
+    JackMidiPeer device(QStringLiteral("kavri-device"));
+    const QString source = device.addSource(QStringLiteral("out"));
+    const QString sink = device.addSink(QStringLiteral("in"));
+    HxMidiIn ownIn;
+    HxMidiOut ownOut;
+    ASSERT_TRUE(ownIn.init() && ownIn.openByName(source));
+    ASSERT_TRUE(ownOut.init() && ownOut.openByName(sink));
+    ASSERT_EQ(device.connections(source).size(), 1);
+    ASSERT_EQ(device.connections(sink).size(), 1);
+    const QString ownInPort = device.connections(source).first();
+    const QString ownOutPort = device.connections(sink).first();
+    HxMidiDataList_t heard;
+    QObject::connect(&ownIn, &HxMidiIn::dataIn, &ownIn, [&](const HxMidiData& md) { heard << md; });
+
+    LogCapture log(LogCapture::HxlibOn);
+    HxMidiPortScanner scanner;
+    const HxDeviceConnectionList_t found = scan(scanner);
+    ASSERT_EQ(found.size(), 1);
+    // The scan's inputs are still open: none listens to our own output.
+    EXPECT_EQ(device.connections(sink), QStringList{ownOutPort});
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(heard.isEmpty()) << heard.value(0).toHexString().toStdString();
+    EXPECT_TRUE(log.texts().contains(QStringLiteral("Skipping our own port '%1'").arg(ownInPort)))
+        << log.texts().join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(
+        log.texts().contains(QStringLiteral("MIDI IN Port: %1 is our own").arg(ownOutPort)));
+    for (const QString& line : log.textsStartingWith(QStringLiteral("Testing MIDI OUT Port '"))) {
+        EXPECT_FALSE(line.contains(QStringLiteral("'Kavri"))) << line.toStdString();
+    }
 }
 
 TEST_F(PortScan, ExcludedInputsAreNotListenedTo)

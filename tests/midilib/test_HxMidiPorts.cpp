@@ -291,6 +291,95 @@ TEST_F(HxMidiPorts, OpenAndCloseWithTheirErrors)
     EXPECT_TRUE(peer->waitForConnections(sink, 0, jackTestTimeoutMs()));
 }
 
+// A port that goes away moves every later one down the list: an index
+// taken before opens another port, the name the port itself.
+TEST_F(HxMidiPorts, APortIsOpenedByItsNameWhereverTheListMovedIt)
+{
+    JackMidiPeer early(QStringLiteral("kavri-early"));
+    const QString before = early.addSource(QStringLiteral("before"));
+    JackMidiPeer device(QStringLiteral("kavri-device"));
+    const QString wanted = device.addSource(QStringLiteral("wanted"));
+    const QString after = device.addSource(QStringLiteral("after"));
+    HxMidiIn byIndex;
+    HxMidiIn byName;
+    ASSERT_TRUE(byIndex.init());
+    ASSERT_TRUE(byName.init());
+    const int scanned = byIndex.portIndex(wanted);
+    ASSERT_GE(scanned, 0);
+    ASSERT_EQ(byName.portIndex(wanted), scanned);
+    ASSERT_TRUE(early.removePort(before));
+    ASSERT_NE(device.indexOf(wanted, true), scanned) << "the list did not move";
+
+    // The index of the scan now holds another port: refused, not opened.
+    EXPECT_FALSE(byIndex.open(scanned));
+    EXPECT_TRUE(byIndex.errorText().startsWith(QStringLiteral("Can't open, port ")))
+        << byIndex.errorText().toStdString();
+    EXPECT_TRUE(device.connections(after).isEmpty());
+
+    ASSERT_TRUE(byName.openByName(wanted)) << byName.errorText().toStdString();
+    EXPECT_EQ(byName.portName(), wanted);
+    EXPECT_EQ(byName.openIndex(), device.indexOf(wanted, true));
+    EXPECT_EQ(device.connections(wanted).size(), 1);
+    EXPECT_TRUE(device.connections(after).isEmpty());
+
+    // A name that is gone is refused with a line that names it.
+    ASSERT_TRUE(device.removePort(after));
+    LogCapture log;
+    HxMidiIn late;
+    ASSERT_TRUE(late.init());
+    EXPECT_FALSE(late.openByName(after));
+    EXPECT_FALSE(late.isOpen());
+    EXPECT_EQ(late.errorText(), QStringLiteral("Can't open, no port named ") + after);
+    EXPECT_TRUE(
+        log.texts().contains(QStringLiteral("MIDI port \"%1\" is gone; not opened").arg(after)))
+        << log.texts().join(QLatin1Char('\n')).toStdString();
+    HxMidiIn uninitialized;
+    EXPECT_FALSE(uninitialized.openByName(wanted));
+    EXPECT_EQ(uninitialized.errorText(), QStringLiteral("Can't open, not initialized"));
+}
+
+// The program's own ports carry its name and are told apart from others.
+TEST_F(HxMidiPorts, OwnPortsCarryTheProgramsNameAndAreNoAdapters)
+{
+    HxMidiIn in;
+    HxMidiOut out;
+    openInput(in);
+    openOutput(out, sink);
+    const QStringList ownPorts = peer->connections(source) + peer->connections(sink);
+    ASSERT_EQ(ownPorts.size(), 2);
+    for (const QString& port : ownPorts) {
+        EXPECT_TRUE(port.startsWith(QStringLiteral("Kavri"))) << port.toStdString();
+        EXPECT_TRUE(HxMidi::isOwnPortName(port)) << port.toStdString();
+    }
+
+    HxMidiIn lister;
+    HxMidiOut outLister;
+    ASSERT_TRUE(lister.init());
+    ASSERT_TRUE(outLister.init());
+    const QStringList all = lister.portNames() + outLister.portNames();
+    const QStringList adapters = lister.adapterPortNames() + outLister.adapterPortNames();
+    for (const QString& port : ownPorts) {
+        EXPECT_TRUE(all.contains(port)) << port.toStdString();
+        EXPECT_FALSE(adapters.contains(port)) << port.toStdString();
+    }
+    EXPECT_TRUE(adapters.contains(source));
+    EXPECT_TRUE(adapters.contains(sink));
+
+    struct Case
+    {
+        const char* name;
+        bool own;
+    };
+    const Case cases[] = {
+        {"Kavri:RtMidi", true},         {"Kavri-01:RtMidi", true}, {"Kavri:RtMidi 129:0", true},
+        {"Kavri graph watch:x", false}, {"Kavri in:MIDI", false},  {"kavri-bench in:MIDI", false},
+        {"Kavri-x:RtMidi", false},      {"Synth:Kavri", false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(HxMidi::isOwnPortName(QLatin1String(c.name)), c.own) << c.name;
+    }
+}
+
 TEST_F(HxMidiPorts, RescanSeesPortsComeAndGo)
 {
     HxMidiIn in;
