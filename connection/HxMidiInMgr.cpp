@@ -24,8 +24,12 @@ bool HxMidiInMgr::open()
         return false;
     }
     HxMidiIn enumerator;
-    if (!enumerator.init())
+    if (!enumerator.init()) {
+        qCWarning(hxlib_errors).noquote()
+            << QStringLiteral("MIDI inputs not listed, the scan hears nothing: ") +
+                   enumerator.errorText();
         return true;
+    }
     const int count = enumerator.portCount();
     for (int i = 0; i < count; ++i) {
         if (m_excludedNumbers.contains(i)) {
@@ -58,9 +62,10 @@ bool HxMidiInMgr::open()
             m_inputs.push_back(std::move(input));
             m_portNumbers.append(i);
         } else {
-            qCDebug(hxlib_dbg).noquote()
-                << QStringLiteral("Port ") << i
-                << QStringLiteral(" was not opened: ") + input->errorText();
+            // A pedal on it would go unseen, so it is said plainly.
+            qCWarning(hxlib_errors).noquote()
+                << QStringLiteral("MIDI IN port '%1' skipped by the scan: %2")
+                       .arg(name, input->errorText());
         }
     }
     return true;

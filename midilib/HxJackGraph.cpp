@@ -7,6 +7,7 @@
 #include <QThread>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <memory>
 #include <mutex>
@@ -120,6 +121,16 @@ private:
     bool m_dead = false;
 };
 
+std::atomic<int> g_probeFaults{0};
+
+bool takeProbeFault()
+{
+    int left = g_probeFaults.load();
+    while (left > 0 && !g_probeFaults.compare_exchange_weak(left, left - 1)) {
+    }
+    return left > 0;
+}
+
 // One change at a time in the whole program; the watch is made and closed
 // under the same lock. A change may read the graph, so the lock is recursive.
 std::recursive_mutex g_changeLock;
@@ -162,13 +173,32 @@ void HxJackGraph::change(const std::function<void()>& what, int timeoutMs)
 
 bool HxJackGraph::serverAnswers()
 {
-    // A client that is never activated changes no graph.
-    jack_status_t status;
-    jack_client_t* probe = jack_client_open("Kavri probe", JackNoStartServer, &status);
-    if (!probe)
-        return false;
-    jack_client_close(probe);
-    return true;
+    constexpr int attempts = 4;
+    constexpr int pauseMs = 50;
+    for (int attempt = 1; attempt <= attempts; ++attempt) {
+        // A client that is never activated changes no graph.
+        jack_status_t status = JackFailure;
+        jack_client_t* probe = nullptr;
+        if (!takeProbeFault())
+            probe = jack_client_open("Kavri probe", JackNoStartServer, &status);
+        if (probe) {
+            jack_client_close(probe);
+            return true;
+        }
+        // No server at all: nothing to wait for.
+        if (status & JackServerFailed)
+            return false;
+        qCDebug(hxlib_dbg).noquote()
+            << QStringLiteral("JACK probe client not opened (status 0x%1), attempt %2 of %3")
+                   .arg(int(status), 0, 16)
+                   .arg(attempt)
+                   .arg(attempts);
+        if (attempt < attempts)
+            QThread::msleep(pauseMs * attempt);
+    }
+    qCWarning(hxlib_errors).noquote()
+        << QStringLiteral("JACK server refused %1 probe clients in a row").arg(attempts);
+    return false;
 }
 
 QStringList HxJackGraph::connections(const QString& portName)
@@ -224,6 +254,11 @@ void HxJackGraph::release()
     g_watch.reset();
 }
 
+void HxJackGraph::failNextProbes(int count)
+{
+    g_probeFaults = count;
+}
+
 #else
 
 void HxJackGraph::change(const std::function<void()>& what, int)
@@ -248,6 +283,8 @@ bool HxJackGraph::waitForCycles(int, int)
 }
 
 void HxJackGraph::release() {}
+
+void HxJackGraph::failNextProbes(int) {}
 
 #endif
 

@@ -26,8 +26,12 @@ public:
     /// timeoutMs. An exception from what is passed on without waiting.
     static void change(const std::function<void()>& what, int timeoutMs = 2000);
 
-    /// Whether the default JACK server takes clients now.
+    /// Whether the default JACK server takes clients now. A loaded server
+    /// now and then refuses one client, so the probe is tried a few times.
     static bool serverAnswers();
+    /// For tests: the next count probe clients fail to open, as a loaded
+    /// server's now and then do.
+    static void failNextProbes(int count);
 
     /// Full names of the ports a port of the default server is connected to.
     static QStringList connections(const QString& portName);

@@ -2,8 +2,11 @@
 #include "app/HxDockWidget.h"
 #include "app/HxFirmwareGate.h"
 #include "app/HxImgLabel.h"
+#include "app/HxMdiEditor.h"
 #include "app/HxSplashScreen.h"
 #include "app/MdiMainWindow.h"
+#include "cmn/qt/qcmn/HxPresetDataModel.h"
+#include "cmn/qt/qcmn/HxTableView.h"
 #include "connection/HxDeviceMgr.h"
 #include "resources/KavriResources.h"
 #include "tests/app/AppTestSupport.h"
@@ -19,6 +22,7 @@
 #include <QPushButton>
 #include <QTimer>
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -38,6 +42,19 @@ HxDeviceConnection pedal(int family, int member, const char* firmware, int portI
                        .arg(member, 2, 16, QLatin1Char('0'))
                        .arg(QString::fromLatin1(QByteArray(firmware).toHex(' ')))));
     return con;
+}
+
+// Every pedal has an editor that is ready and shows all of its presets.
+bool allPresetsShown(const MdiMainWindow& window,
+                     const std::vector<std::shared_ptr<HxPedalSim>>& pedals)
+{
+    const QList<HxMdiEditor*> editors = window.editors().values();
+    return std::all_of(pedals.begin(), pedals.end(), [&](const std::shared_ptr<HxPedalSim>& p) {
+        return std::any_of(editors.begin(), editors.end(), [&](HxMdiEditor* editor) {
+            return editor->tableView()->isEnabled() && editor->readAction()->isEnabled() &&
+                   editor->presetModel()->allPresets() == p->presets();
+        });
+    });
 }
 
 } // namespace
@@ -183,6 +200,65 @@ TEST_F(MainWindowDevices, DetectHardwareRescansOnceAndAnnouncesEachPedalOnce)
     ASSERT_TRUE(pumpUntil([this] { return available.size() == 2; }));
     // Each pedal is announced once per scan.
     EXPECT_FALSE(pumpUntil([this] { return available.size() > 2; }, 1500));
+}
+
+// A musician plugs pedals in while Kavri runs: Detect Devices finds them
+// all, and each pedal is asked for its serial number and read over its own
+// ports.
+TEST_F(MainWindowDevices, DetectDevicesFindsPedalsStartedAfterKavri)
+{
+    std::vector<std::shared_ptr<HxPedalSim>> pedals{addPedal(1)};
+    ASSERT_TRUE(pedals[0]);
+    pedals[0]->generatePresets();
+    ASSERT_TRUE(startAndScan());
+    ASSERT_EQ(scans[0].size(), 1);
+    ASSERT_TRUE(pumpUntil([this] { return available.size() == 1; }, scanWaitMs));
+    ASSERT_TRUE(pumpUntil([&] { return allPresetsShown(*window, pedals); }, scanWaitMs));
+
+    for (int product : {2, 3}) {
+        pedals.push_back(addPedal(product));
+        ASSERT_TRUE(pedals.back());
+        pedals.back()->generatePresets();
+    }
+    for (const std::shared_ptr<HxPedalSim>& pedal : pedals) {
+        pedal->clearTraffic();
+    }
+    QAction* detect = actionNamed(QStringLiteral("Detect Devices"));
+    ASSERT_NE(detect, nullptr);
+    detect->trigger();
+    watch(window->deviceMgr());
+    ASSERT_TRUE(pumpUntil([this] { return scans.size() == 2; }, scanWaitMs));
+    ASSERT_EQ(scans[1].size(), 3);
+    for (std::size_t k = 0; k < pedals.size(); ++k) {
+        const HxPedalSimPorts& ports = *pairs[k];
+        const quint32 id = idOf(pedals[k]->product());
+        const HxDeviceConnection con = scans[1].value(
+            int(std::find_if(scans[1].begin(), scans[1].end(),
+                             [id](const HxDeviceConnection& c) { return c.id() == id; }) -
+                scans[1].begin()));
+        EXPECT_EQ(con.outPortName(), ports.inputClientName() + QStringLiteral(":MIDI")) << k;
+        EXPECT_EQ(con.inPortName(), ports.outputClientName() + QStringLiteral(":MIDI")) << k;
+    }
+    ASSERT_TRUE(pumpUntil([&] { return allPresetsShown(*window, pedals); }, 3 * scanWaitMs));
+    EXPECT_EQ(window->editors().size(), 3);
+    for (std::size_t k = 0; k < pedals.size(); ++k) {
+        const std::shared_ptr<HxPedalSim>& pedal = pedals[k];
+        const QByteArray header = QByteArray::fromHex("F000015512") + char(pedal->product());
+        int serialRequests = 0;
+        QSet<int> read;
+        for (const HxMidiData& md : pedal->received()) {
+            if (md.bytes() == header + QByteArray::fromHex("21F7")) {
+                ++serialRequests;
+            } else if (md.bytes().startsWith(header + QByteArray::fromHex("67"))) {
+                read.insert(md.get14(7, -1));
+            }
+        }
+        EXPECT_GE(serialRequests, 1) << pedal->product();
+        // The first pedal has a backup from its first read, which this read starts from.
+        if (k > 0) {
+            EXPECT_EQ(read.size(), pedal->presetCount()) << pedal->product();
+        }
+    }
 }
 
 TEST_F(MainWindowDevices, ShowingTheHardwareNotFoundPanelKeepsTheDocksVisibility)

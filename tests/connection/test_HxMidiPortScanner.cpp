@@ -1,5 +1,6 @@
 #include "connection/HxMidiInMgr.h"
 #include "connection/HxMidiPortScanner.h"
+#include "midilib/HxJackGraph.h"
 #include "midilib/HxMidiIn.h"
 #include "midilib/HxMidiOut.h"
 #include "tests/connection/WorkerTestSupport.h"
@@ -154,6 +155,21 @@ TEST_F(PortScan, TheProgramsOwnPortsAreNeitherAskedNorListenedTo)
         log.texts().contains(QStringLiteral("MIDI IN Port: %1 is our own").arg(ownOutPort)));
     for (const QString& line : log.textsStartingWith(QStringLiteral("Testing MIDI OUT Port '"))) {
         EXPECT_FALSE(line.contains(QStringLiteral("'Kavri"))) << line.toStdString();
+    }
+}
+
+// A server that refuses a client once must not make a present pedal go
+// unseen: each port the scan opens probes the server again.
+TEST_F(PortScan, APedalIsFoundThoughTheServerRefusedAProbe)
+{
+    ASSERT_TRUE(addPair({pedalConfig(2, 0)}));
+    for (int refusals : {1, 2}) {
+        HxMidiPortScanner scanner;
+        HxJackGraph::failNextProbes(refusals);
+        const HxDeviceConnectionList_t found = scan(scanner);
+        HxJackGraph::failNextProbes(0);
+        ASSERT_EQ(found.size(), 1) << refusals;
+        EXPECT_EQ(found[0].midiIdentity().memberId(), 2);
     }
 }
 

@@ -204,6 +204,35 @@ TEST_F(HxMidiPorts, AJackServerThatIsNotThereIsNotChosen)
         << warnings.join(QLatin1Char('\n')).toStdString();
 }
 
+// A loaded server now and then refuses one client: the probe tries again
+// rather than take the server for gone; one that keeps refusing is said.
+TEST_F(HxMidiPorts, AJackProbeRefusedOnceIsTriedAgain)
+{
+    struct Case
+    {
+        int refusals;
+        bool chosen;
+    };
+    const bool alsaHere = QFileInfo::exists(QStringLiteral("/dev/snd/seq"));
+    for (const Case& c : {Case{1, true}, Case{3, true}, Case{50, false}}) {
+        LogCapture log(LogCapture::HxlibOn);
+        HxJackGraph::failNextProbes(c.refusals);
+        HxMidiOut out;
+        const bool initialized = out.init();
+        HxJackGraph::failNextProbes(0);
+        EXPECT_EQ(initialized && out.apiName() == QStringLiteral("Jack"), c.chosen) << c.refusals;
+        if (!c.chosen) {
+            EXPECT_EQ(initialized, alsaHere) << out.errorText().toStdString();
+            EXPECT_TRUE(log.texts().contains(
+                QStringLiteral("JACK server refused 4 probe clients in a row")));
+            continue;
+        }
+        EXPECT_EQ(log.textsStartingWith(QStringLiteral("JACK probe client not opened")).size(),
+                  c.refusals);
+        ASSERT_TRUE(out.openByName(sink)) << out.errorText().toStdString();
+    }
+}
+
 TEST_F(HxMidiPorts, NameRulesMergeAndKeepDigits)
 {
     // A source whose name is made from the index it gets: a port registered
