@@ -11,6 +11,7 @@
 #include <chrono>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 #if defined(KAVRI_MIDI_JACK)
 
@@ -51,6 +52,7 @@ public:
     }
 
     jack_client_t* client() const { return m_client; }
+    HxJackServerLife life() const { return m_gone; }
 
     bool isDead()
     {
@@ -111,6 +113,7 @@ private:
             std::lock_guard<std::mutex> locker(watch->m_lock);
             watch->m_dead = true;
         }
+        watch->m_gone->store(true);
         watch->m_changed.notify_all();
     }
 
@@ -119,6 +122,8 @@ private:
     std::condition_variable m_changed;
     quint64 m_reorders = 0;
     bool m_dead = false;
+    // Outlives the watch: the owners of the server's other clients hold it.
+    std::shared_ptr<std::atomic<bool>> m_gone = std::make_shared<std::atomic<bool>>(false);
 };
 
 std::atomic<int> g_probeFaults{0};
@@ -259,6 +264,13 @@ void HxJackGraph::failNextProbes(int count)
     g_probeFaults = count;
 }
 
+HxJackServerLife HxJackGraph::currentServer()
+{
+    std::lock_guard<std::recursive_mutex> locker(g_changeLock);
+    JackWatch* watch = watchLocked();
+    return watch ? watch->life() : nullptr;
+}
+
 #else
 
 void HxJackGraph::change(const std::function<void()>& what, int)
@@ -286,7 +298,21 @@ void HxJackGraph::release() {}
 
 void HxJackGraph::failNextProbes(int) {}
 
+HxJackServerLife HxJackGraph::currentServer()
+{
+    return nullptr;
+}
+
 #endif
+
+void HxJackGraph::keepForever(const void* object)
+{
+    // Reachable to the end, so a leak check does not take them for lost.
+    static std::mutex lock;
+    static auto* kept = new std::vector<const void*>;
+    std::lock_guard<std::mutex> locker(lock);
+    kept->push_back(object);
+}
 
 bool HxJackGraph::waitForNewConnection(const QString& portName, const QStringList& known,
                                        int timeoutMs)

@@ -3,7 +3,12 @@
 #include <QString>
 #include <QStringList>
 
+#include <atomic>
 #include <functional>
+#include <memory>
+
+/// Set once the JACK server it stands for has gone away.
+using HxJackServerLife = std::shared_ptr<const std::atomic<bool>>;
 
 /// JACK changes its graph (clients, ports, connections) at the start of the
 /// process cycle after the call that asked for it, and only then tells every
@@ -46,4 +51,21 @@ public:
     /// Closes the watch client, for a program about to stop the JACK server
     /// it started; the next change() opens a new one.
     static void release();
+
+    /// The default server as it runs now, for an owner of JACK clients to
+    /// ask later whether it went away; null without a server (or without
+    /// JACK). A server that goes away leaves its clients dead, and libjack
+    /// crashes closing them or their ports: their owner lets them go instead.
+    static HxJackServerLife currentServer();
+    static bool hasGone(const HxJackServerLife& server) { return server && server->load(); }
+    /// Keeps a client object of a server that went away, never to be used
+    /// or deleted again.
+    template <typename T> static void abandon(std::unique_ptr<T> object)
+    {
+        if (object)
+            keepForever(object.release());
+    }
+
+private:
+    static void keepForever(const void* object);
 };

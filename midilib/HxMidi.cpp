@@ -115,7 +115,8 @@ bool HxMidi::init()
 
 bool HxMidi::refresh()
 {
-    if (!rtMidi() && !init())
+    // An object of a server that went away is replaced, on whatever runs now.
+    if ((!rtMidi() || isOrphaned()) && !init())
         return false;
     m_portTable.clear();
     m_errorText.clear();
@@ -131,6 +132,10 @@ void HxMidi::scanPorts()
     RtMidi* backend = rtMidi();
     if (!backend)
         return;
+    if (isOrphaned()) {
+        addError(QStringLiteral("scanPorts"), QStringLiteral("the JACK server has gone away"));
+        return;
+    }
     try {
         const unsigned int count = backend->getPortCount();
         for (unsigned int i = 0; i < count; ++i) {
@@ -187,7 +192,7 @@ QString HxMidi::portNameAt(int index) const
 int HxMidi::portCount() const
 {
     RtMidi* backend = rtMidi();
-    if (!backend)
+    if (!backend || isOrphaned())
         return 0;
     try {
         return static_cast<int>(backend->getPortCount());
@@ -206,6 +211,10 @@ bool HxMidi::open(int index, void* context)
     }
     if (isOpen())
         close();
+    if (isOrphaned()) {
+        addError(QStringLiteral("Can't open, the JACK server has gone away"));
+        return false;
+    }
     if (index >= m_scannedCount) {
         addError(QStringLiteral("Port index too large"));
         return false;
@@ -272,6 +281,11 @@ void HxMidi::close()
     if (!backend)
         return;
     aboutToClose();
+    // libjack crashes unregistering a port of a server that went away.
+    if (isOrphaned()) {
+        m_openIndex = -1;
+        return;
+    }
     try {
         // Closing a port that is not open changes nothing to wait for.
         if (isOpen())
@@ -358,12 +372,16 @@ bool HxMidi::createBackend(const char* className, const std::function<void(int a
     for (RtMidi::Api api : candidateApis(named)) {
         try {
             if (api == RtMidi::UNIX_JACK) {
-                HxJackGraph::change([&] { create(api); });
+                HxJackGraph::change([&] {
+                    create(api);
+                    m_server = HxJackGraph::currentServer();
+                });
                 // RtMidi only warns when there is no JACK server, and its back
                 // end would then list no ports at all.
                 if (!HxJackGraph::serverAnswers())
                     throw RtMidiError("JACK server not running", RtMidiError::NO_DEVICES_FOUND);
             } else {
+                m_server.reset();
                 create(api);
             }
             m_api = api;

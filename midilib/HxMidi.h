@@ -1,5 +1,6 @@
 #pragma once
 
+#include "midilib/HxJackGraph.h"
 #include "midilib/HxMidiData.h"
 
 #include <QHash>
@@ -71,6 +72,9 @@ public:
     void setThruPartner(HxMidi* partner) { m_thruPartner = partner; }
     /// Display name of the RtMidi API in use; empty without a MIDI system object.
     QString apiName() const;
+    /// The MIDI system object belongs to a JACK server that went away: it
+    /// is never used again, and let go rather than closed or deleted.
+    bool isOrphaned() const { return HxJackGraph::hasGone(m_server); }
 
     static const char* apiSettingsKey;
     /// The MIDI client name of every port object, so a patchbay shows whose
@@ -83,6 +87,8 @@ public:
 protected:
     void scanPorts();
     void setLastData(const HxMidiData& data);
+    /// For the subclass's destroyRtMidi: after an orphaned object is let go.
+    void forgetServer() { m_server.reset(); }
     /// Runs a call that opens, closes or deletes the back end's ports or
     /// clients; on JACK one such change at a time, each returning once the
     /// server has made it known (HxJackGraph).
@@ -108,4 +114,6 @@ private:
     // Ports the last scan saw; indices merged into another name stay openable.
     int m_scannedCount = 0;
     int m_api = 0;
+    // The JACK server the MIDI system object was made on; null on other APIs.
+    HxJackServerLife m_server;
 };

@@ -36,8 +36,7 @@ RtMidi* HxMidiIn::rtMidi() const
 bool HxMidiIn::createRtMidi()
 {
     return createBackend("RtMidiIn", [this](int api) {
-        m_rtMidiIn =
-            std::make_unique<RtMidiIn>(static_cast<RtMidi::Api>(api), clientName, 100);
+        m_rtMidiIn = std::make_unique<RtMidiIn>(static_cast<RtMidi::Api>(api), clientName, 100);
     });
 }
 
@@ -53,7 +52,12 @@ void HxMidiIn::destroyRtMidi()
         QWriteLocker locker(&m_triggerLock);
         m_triggerChannels.clear();
     }
-    changePorts([this] { m_rtMidiIn.reset(); });
+    if (isOrphaned()) {
+        HxJackGraph::abandon(std::move(m_rtMidiIn));
+        forgetServer();
+    } else {
+        changePorts([this] { m_rtMidiIn.reset(); });
+    }
     m_callbackSet = false;
 }
 

@@ -23,8 +23,7 @@ RtMidi* HxMidiOut::rtMidi() const
 bool HxMidiOut::createRtMidi()
 {
     return createBackend("RtMidiOut", [this](int api) {
-        m_rtMidiOut =
-            std::make_unique<RtMidiOut>(static_cast<RtMidi::Api>(api), clientName);
+        m_rtMidiOut = std::make_unique<RtMidiOut>(static_cast<RtMidi::Api>(api), clientName);
     });
 }
 
@@ -32,6 +31,12 @@ void HxMidiOut::destroyRtMidi()
 {
     if (!m_rtMidiOut)
         return;
+    if (isOrphaned()) {
+        close();
+        HxJackGraph::abandon(std::move(m_rtMidiOut));
+        forgetServer();
+        return;
+    }
     const bool wasOpen = isOpen();
     close();
     if (wasOpen)
@@ -91,6 +96,12 @@ bool HxMidiOut::dataOutNoSplit(HxMidiData data)
 {
     if (!m_rtMidiOut)
         return false;
+    // RtMidi's JACK output would wait for ever for its dead client to take the bytes.
+    if (isOrphaned()) {
+        addError(QStringLiteral("RtMidiOut::dataOut "),
+                 QStringLiteral("the JACK server has gone away"));
+        return false;
+    }
     std::vector<unsigned char> bytes;
     data.toStdVector(bytes);
     try {

@@ -336,6 +336,11 @@ void JackTestServer::closeKeeper()
 void JackTestServer::stop()
 {
     HxJackGraph::release();
+    stopUnderItsClients();
+}
+
+void JackTestServer::stopUnderItsClients()
+{
     closeKeeper();
     if (m_pid >= 0) {
         ::kill(m_pid, SIGTERM);

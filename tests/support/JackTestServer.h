@@ -35,6 +35,10 @@ public:
     /// errorText) on failure.
     bool start(int timeoutMs = 10000, int turnWaitMs = 600000);
     void stop();
+    /// Stops jackd as a user stopping their server would, under the clients
+    /// still on it: unlike stop() it lets no JACK watch of the program go
+    /// first, so the program finds its clients dead. start() starts it again.
+    void stopUnderItsClients();
     bool isRunning() const;
     static bool isInstalled();
 

@@ -488,7 +488,8 @@ QList<HxPedalSimReply> HxPedalSim::handle(const HxMidiData& message)
 
 void HxPedalSim::answer(const HxMidiData& message, QList<HxMidiData>& out)
 {
-    if (m_bootCode.handle(message, [this] { return identityReply(); }, out)) {
+    if (m_bootCode.handle(
+            message, [this] { return identityReply(); }, out)) {
         return;
     }
     if (message.at(0) == 0xF0) {

@@ -126,6 +126,7 @@ bool HxPedalSimPorts::open(const QString& name, QString* error)
                                                 (trimmed + QStringLiteral(" in")).toStdString());
                 out = std::make_unique<RtMidiOut>(api,
                                                   (trimmed + QStringLiteral(" out")).toStdString());
+                m_server = api == RtMidi::UNIX_JACK ? HxJackGraph::currentServer() : nullptr;
             });
             // Without a server RtMidi only warns, and opening a port then crashes in libjack.
             if (api == RtMidi::UNIX_JACK && !HxJackGraph::serverAnswers())
@@ -149,9 +150,11 @@ bool HxPedalSimPorts::open(const QString& name, QString* error)
             drop();
         }
     }
-    if (!m_in)
+    if (!m_in) {
+        m_server.reset();
         return fail(
             QStringLiteral("Unable to open the MIDI ports \"%1\": %2").arg(trimmed, failure));
+    }
 
     m_name = trimmed;
     m_partial.clear();
@@ -192,10 +195,16 @@ void HxPedalSimPorts::close()
         m_accepting = false;
     }
     const RtMidi::Api api = m_in->getCurrentApi();
+    const bool orphaned = HxJackGraph::hasGone(m_server);
     try {
-        m_in->cancelCallback();
-        changePorts(api, [this] { m_in->closePort(); });
-        changePorts(api, [this] { m_out->closePort(); });
+        if (orphaned) {
+            qCDebug(hxlib_dbg).noquote()
+                << QStringLiteral("The JACK server of the ports \"%1\" has gone away").arg(m_name);
+        } else {
+            m_in->cancelCallback();
+            changePorts(api, [this] { m_in->closePort(); });
+            changePorts(api, [this] { m_out->closePort(); });
+        }
     } catch (const RtMidiError& e) {
         qCWarning(hxlib_errors).noquote()
             << QStringLiteral("Closing the ports \"%1\" failed: %2")
@@ -216,13 +225,19 @@ void HxPedalSimPorts::close()
     m_context = nullptr;
     delete m_thread;
     m_thread = nullptr;
-    // RtMidi's JACK output frees its buffer before its client stops calling back.
-    if (api == RtMidi::UNIX_JACK)
-        HxJackGraph::waitForCycles(2, 2000);
-    changePorts(api, [this] {
-        m_in.reset();
-        m_out.reset();
-    });
+    if (orphaned) {
+        HxJackGraph::abandon(std::move(m_in));
+        HxJackGraph::abandon(std::move(m_out));
+    } else {
+        // RtMidi's JACK output frees its buffer before its client stops calling back.
+        if (api == RtMidi::UNIX_JACK)
+            HxJackGraph::waitForCycles(2, 2000);
+        changePorts(api, [this] {
+            m_in.reset();
+            m_out.reset();
+        });
+    }
+    m_server.reset();
     m_partial.clear();
     QMutexLocker locker(&m_pendingLock);
     m_pending = 0;
@@ -310,6 +325,11 @@ void HxPedalSimPorts::sendDue()
     while (!m_outbox.empty() && m_outbox.front().due <= now) {
         const Outgoing entry = m_outbox.front();
         m_outbox.erase(m_outbox.begin());
+        // RtMidi's JACK output would wait for ever for its dead client to take the bytes.
+        if (HxJackGraph::hasGone(m_server)) {
+            changePending(-1);
+            continue;
+        }
         std::vector<unsigned char> bytes;
         entry.message.toStdVector(bytes);
         try {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "midilib/HxJackGraph.h"
 #include "midilib/HxMidiData.h"
 #include "tools/pedalsim/HxPedalSim.h"
 
@@ -88,6 +89,9 @@ private:
     bool m_accepting = false;
     std::unique_ptr<RtMidiIn> m_in;
     std::unique_ptr<RtMidiOut> m_out;
+    // The JACK server the ports are on; null on other back ends. Ports of a
+    // server that went away are let go, never closed or used.
+    HxJackServerLife m_server;
     QThread* m_thread = nullptr;
     QObject* m_context = nullptr;
     QTimer* m_timer = nullptr;

@@ -1,10 +1,14 @@
+#include "midilib/HxJackGraph.h"
 #include "tests/support/JackMidiPeer.h"
 #include "tests/support/JackTestServer.h"
+#include "tests/support/PumpUntil.h"
 #include "tests/tools/pedalsim/PedalLink.h"
 #include "tools/pedalsim/HxPedalSimPorts.h"
 
 #include <QDateTime>
 #include <QDeadlineTimer>
+#include <QFileInfo>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -536,6 +540,37 @@ TEST_F(PedalSimPorts, SeparatePairsStayApart)
     EXPECT_EQ(second->preset(1), write);
     EXPECT_EQ(first->preset(1), HxPedalSim::generatedPreset(2, 1));
     EXPECT_EQ(first->receivedCount(), 1);
+}
+
+// The JACK server stops under a running stand-in (and the program's ports
+// facing it): both let their dead ports go, the presets are still saved,
+// and both work again on the server started anew.
+TEST_F(PedalSimPorts, AServerThatWentAwayLeavesPortsToLetGoAndPresetsToSave)
+{
+    const std::shared_ptr<HxPedalSim> pedal = start();
+    pedal->generatePresets();
+    ASSERT_FALSE(link->ask(hex("F0 7E 7F 06 01 F7")).isEmpty());
+
+    JackTestServer* server = JackTestEnvironment::server();
+    server->stopUnderItsClients();
+    ASSERT_TRUE(pumpUntil([] { return !HxJackGraph::currentServer(); }, jackTestTimeoutMs()));
+    EXPECT_TRUE(link->in.isOrphaned());
+    EXPECT_TRUE(link->out.isOrphaned());
+    EXPECT_FALSE(link->out.dataOutNoSplit(hex("F0 7E 7F 06 01 F7")));
+    EXPECT_EQ(link->out.portCount(), 0);
+    link.reset();
+    ports->close();
+    EXPECT_FALSE(ports->isOpen());
+    QTemporaryDir folder;
+    QString error;
+    const QString saved = folder.filePath(QStringLiteral("after.syx"));
+    ASSERT_TRUE(pedal->saveSyx(saved, &error)) << error.toStdString();
+    EXPECT_EQ(QFileInfo(saved).size(), 650 * pedal->presetCount());
+
+    ASSERT_TRUE(server->start()) << server->errorText().toStdString();
+    ports = std::make_unique<HxPedalSimPorts>();
+    start();
+    EXPECT_FALSE(link->ask(hex("F0 7E 7F 06 01 F7")).isEmpty());
 }
 
 TEST_F(PedalSimPorts, OpenRefusesUnusableNames)
