@@ -1,5 +1,7 @@
 #include "app/HxPreferenceDialog.h"
 #include "app/MidiConfigPage.h"
+#include "midilib/HxMidiIn.h"
+#include "midilib/HxMidiOut.h"
 #include "tests/support/JackMidiPeer.h"
 
 #include <gtest/gtest.h>
@@ -82,4 +84,30 @@ TEST_F(HxPreferenceDialogTest, MidiPageFollowsPortsThatComeAndGo)
     EXPECT_FALSE(itemsOf(page.inputList()).contains(lateSource));
     EXPECT_FALSE(itemsOf(page.outputList()).contains(lateSink));
     EXPECT_TRUE(itemsOf(page.inputList()).contains(source));
+}
+
+// Kavri's own ports (here those of an open pair facing the peer) are no
+// adapters a user could pick.
+TEST_F(HxPreferenceDialogTest, MidiPageLeavesOutKavrisOwnPorts)
+{
+    HxMidiIn ownIn;
+    HxMidiOut ownOut;
+    ASSERT_TRUE(ownIn.init() && ownIn.openByName(source)) << ownIn.errorText().toStdString();
+    ASSERT_TRUE(ownOut.init() && ownOut.openByName(sink)) << ownOut.errorText().toStdString();
+    ASSERT_EQ(peer->connections(source).size(), 1);
+    ASSERT_EQ(peer->connections(sink).size(), 1);
+    const QString ownInput = peer->connections(source).first();
+    const QString ownOutput = peer->connections(sink).first();
+
+    MidiConfigPage page;
+    const QStringList listed = itemsOf(page.inputList()) + itemsOf(page.outputList());
+    EXPECT_TRUE(listed.contains(source));
+    EXPECT_TRUE(listed.contains(sink));
+    for (const QString& own : {ownInput, ownOutput}) {
+        EXPECT_FALSE(listed.contains(own)) << own.toStdString();
+    }
+    for (const QString& name : listed) {
+        EXPECT_FALSE(name.startsWith(QStringLiteral("Kavri"))) << name.toStdString();
+        EXPECT_FALSE(name.startsWith(QStringLiteral("RtMidi"))) << name.toStdString();
+    }
 }
