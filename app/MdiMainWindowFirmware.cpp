@@ -299,13 +299,14 @@ int MdiMainWindow::updateDeviceFirmware(const HxDeviceConnection& connection, bo
 
     HxMidiIn midiIn;
     HxMidiOut midiOut;
-    if (!midiIn.init() || !midiIn.open(connection.inPortIndex())) {
-        qCWarning(hxlib_errors) << "Failed to open midiIn for update: " << connection.inPortIndex();
+    // By the scanned names: the lists may have changed since the scan.
+    if (!midiIn.init() || !midiIn.openByName(connection.inPortName())) {
+        qCWarning(hxlib_errors) << "Failed to open midiIn for update: " << connection.inPortName();
         return HxUpdateOutcome::MidiInFailed;
     }
-    if (!midiOut.init() || !midiOut.open(connection.outPortIndex())) {
+    if (!midiOut.init() || !midiOut.openByName(connection.outPortName())) {
         qCWarning(hxlib_errors) << "Failed to open midiOut for update: "
-                                << connection.outPortIndex();
+                                << connection.outPortName();
         return HxUpdateOutcome::MidiOutFailed;
     }
     qCDebug(hxlib_dbg).noquote() << "User clicked Update, VersionString =  " + versionText;
