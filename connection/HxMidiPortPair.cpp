@@ -51,6 +51,9 @@ bool HxMidiPortPair::open(const HxDeviceConnection& con)
     }
     input = std::move(in);
     output = std::move(out);
+    // Every pair's traffic shares the worker's thread: a throttled pedal
+    // must not put it to sleep.
+    output->setPacedByTimer(true);
     return true;
 }
 

@@ -8,7 +8,13 @@
 
 #include <vector>
 
-HxMidiOut::HxMidiOut(QObject* parent) : HxMidi(parent) {}
+HxMidiOut::HxMidiOut(QObject* parent) : HxMidi(parent), m_paceTimer(this)
+{
+    m_paceTimer.setSingleShot(true);
+    m_paceTimer.setTimerType(Qt::PreciseTimer);
+    connect(&m_paceTimer, &QTimer::timeout, this, &HxMidiOut::sendDuePieces);
+    m_clock.start();
+}
 
 HxMidiOut::~HxMidiOut()
 {
@@ -72,13 +78,21 @@ void HxMidiOut::dataOutThrottled(HxMidiData data)
 
 void HxMidiOut::dataOutSplit(HxMidiData data, int maxMsg, int delayPerMsg)
 {
-    if (maxMsg <= 0 || data.size() <= maxMsg) {
+    const bool pause = delayPerMsg >= 320 && delayPerMsg <= 9999999;
+    const bool split = maxMsg > 0 && data.size() > maxMsg;
+    // Behind pieces still waiting (or the pause after them), even a message
+    // sent whole waits its turn.
+    if (m_pacedByTimer && (pendingMs() > 0 || (split && pause))) {
+        queue(split ? data.split(maxMsg) : HxMidiDataList_t{data},
+              split && pause ? delayPerMsg : 0);
+        return;
+    }
+    if (!split) {
         dataOutNoSplit(data);
         return;
     }
     QElapsedTimer elapsed;
     elapsed.start();
-    const bool pause = delayPerMsg >= 320 && delayPerMsg <= 9999999;
     const HxMidiDataList_t pieces = data.split(maxMsg);
     for (const HxMidiData& piece : pieces) {
         if (!dataOutNoSplit(piece))
@@ -90,6 +104,54 @@ void HxMidiOut::dataOutSplit(HxMidiData data, int maxMsg, int delayPerMsg)
         qDebug().noquote() << QStringLiteral("Sent %1 bytes in %2us")
                                   .arg(data.size())
                                   .arg(elapsed.nsecsElapsed() / 1000);
+}
+
+void HxMidiOut::queue(const HxMidiDataList_t& pieces, int pauseUs)
+{
+    const quint64 message = ++m_messages;
+    for (const HxMidiData& piece : pieces)
+        m_queue.push_back(Piece{piece, message, pauseUs});
+    if (!m_paceTimer.isActive())
+        sendDuePieces();
+}
+
+void HxMidiOut::sendDuePieces()
+{
+    while (!m_queue.empty()) {
+        const qint64 waitUs = m_pauseEndsUs - m_clock.nsecsElapsed() / 1000;
+        if (waitUs > 0) {
+            m_paceTimer.start(int((waitUs + 999) / 1000));
+            return;
+        }
+        const Piece piece = m_queue.front();
+        m_queue.pop_front();
+        if (!dataOutNoSplit(piece.bytes)) {
+            // As when sent at once: the rest of a message whose piece failed stays unsent.
+            while (!m_queue.empty() && m_queue.front().message == piece.message)
+                m_queue.pop_front();
+            continue;
+        }
+        if (piece.pauseUs > 0)
+            m_pauseEndsUs = m_clock.nsecsElapsed() / 1000 + piece.pauseUs;
+    }
+}
+
+int HxMidiOut::pendingMs() const
+{
+    const qint64 nowUs = m_clock.nsecsElapsed() / 1000;
+    qint64 us = qMax<qint64>(0, m_pauseEndsUs - nowUs);
+    for (const Piece& piece : m_queue)
+        us += piece.pauseUs;
+    // A message sent whole behind the last pause still waits for the timer.
+    return qMax(m_queue.empty() ? 0 : 1, int((us + 999) / 1000));
+}
+
+void HxMidiOut::aboutToClose()
+{
+    // What waits is for the port now closing.
+    m_queue.clear();
+    m_paceTimer.stop();
+    m_pauseEndsUs = 0;
 }
 
 bool HxMidiOut::dataOutNoSplit(HxMidiData data)

@@ -6,12 +6,14 @@
 #include "tests/support/JackMidiPeer.h"
 #include "tests/support/JackTestServer.h"
 #include "tests/support/LogCapture.h"
+#include "tests/support/PumpUntil.h"
 
 #include <QDateTime>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QSettings>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -576,6 +578,59 @@ TEST_F(HxMidiPorts, ThrottledPresetArrivesAsOneMessage)
     ASSERT_EQ(got.size(), 2);
     EXPECT_EQ(hexOf(got[0]), hexOf(preset));
     EXPECT_EQ(hexOf(got[1]), QStringLiteral("B00764"));
+}
+
+// Paced by its timer, a throttled port hands the pieces over while the
+// sending thread goes on with its events; what is sent after waits its
+// turn, and closing drops what still waits.
+TEST_F(HxMidiPorts, APacedPortSendsItsPiecesOnItsTimerInOrder)
+{
+    MessageLog received;
+    MessageLog pieces;
+    HxMidiIn in;
+    HxMidiOut out;
+    received.watchInput(in);
+    pieces.watchOutput(out);
+    openLoop(out, in);
+    out.setPacedByTimer(true);
+    out.setThrottle(true);
+
+    // Unthrottled, a message still goes out at once.
+    out.dataOutThrottled(fromHex("B00765"));
+    EXPECT_EQ(pieces.messages().size(), 1);
+    EXPECT_EQ(out.pendingMs(), 0);
+
+    const HxMidiData preset = sysex(650);
+    QElapsedTimer clock;
+    clock.start();
+    out.dataOutThrottled(preset);
+    EXPECT_LT(clock.elapsed(), 100) << "the sending thread slept";
+    EXPECT_LT(pieces.messages().size(), 1 + 21);
+    EXPECT_GT(out.pendingMs(), 20 * 20 - 100);
+    out.dataOutThrottled(fromHex("B00764"));
+    int eventsMeanwhile = 0;
+    QTimer::singleShot(0, [&] { ++eventsMeanwhile; });
+    ASSERT_TRUE(pumpUntil([&] { return out.pendingMs() == 0; }, jackTestTimeoutMs()));
+    EXPECT_EQ(eventsMeanwhile, 1);
+    EXPECT_GE(clock.elapsed(), 21 * 20);
+
+    const HxMidiDataList_t handed = pieces.messages();
+    ASSERT_EQ(handed.size(), 1 + 21 + 1);
+    QByteArray joined;
+    for (int i = 1; i <= 21; ++i)
+        joined += handed[i].bytes();
+    EXPECT_EQ(joined, preset.bytes());
+    ASSERT_TRUE(received.waitFor(3)) << received.describe();
+    const HxMidiDataList_t got = received.messages();
+    EXPECT_EQ(hexOf(got[1]), hexOf(preset));
+    EXPECT_EQ(hexOf(got[2]), QStringLiteral("B00764"));
+
+    out.dataOutThrottled(preset);
+    const int before = pieces.messages().size();
+    out.close();
+    EXPECT_EQ(out.pendingMs(), 0);
+    pumpUntil([] { return false; }, 100);
+    EXPECT_EQ(pieces.messages().size(), before);
 }
 
 TEST_F(HxMidiPorts, SplitSizesAndWholeMessages)

@@ -5,12 +5,15 @@
 #include "midilib/HxLogCategories.h"
 #include "midilib/HxMidiOut.h"
 
-#include <QThread>
+#include <utility>
 
-HxPresetXferWorker::HxPresetXferWorker(QObject* parent) : QObject(parent), m_timer(this)
+HxPresetXferWorker::HxPresetXferWorker(QObject* parent)
+    : QObject(parent), m_timer(this), m_pauseTimer(this)
 {
     m_timer.setSingleShot(true);
     connect(&m_timer, &QTimer::timeout, this, &HxPresetXferWorker::xferTimeout);
+    m_pauseTimer.setSingleShot(true);
+    connect(&m_pauseTimer, &QTimer::timeout, this, &HxPresetXferWorker::resendNow);
 }
 
 void HxPresetXferWorker::cancel()
@@ -101,7 +104,7 @@ void HxPresetXferWorker::progressStep(const HxMidiData& md)
 
 void HxPresetXferWorker::replySlotForDataIn(const HxMidiData& data)
 {
-    if (!m_running)
+    if (!m_running || !takeNow(data, false))
         return;
     if (m_cancel.load()) {
         finish(XferCancelled);
@@ -147,12 +150,7 @@ void HxPresetXferWorker::replySlotForDataIn(const HxMidiData& data)
         return;
     }
     qCDebug(hxlib_dbg).noquote() << "Read Preset Error, retry: " + data.toHexString();
-    pauseBeforeResend();
-    if (m_cancel.load()) {
-        finish(XferCancelled);
-        return;
-    }
-    send();
+    resendAfterPause(nullptr);
 }
 
 HxMidiData HxPresetXferWorker::produceDataForPresetRead(const HxMidiData& data)
@@ -186,7 +184,7 @@ bool HxPresetXferWorker::verifyPresetData(const HxMidiData& data, const HxPreset
 
 void HxPresetXferWorker::replySlotForDataOut(const HxMidiData& data)
 {
-    if (!m_running)
+    if (!m_running || !takeNow(data, true))
         return;
     if (m_cancel.load()) {
         finish(XferCancelled);
@@ -218,11 +216,9 @@ void HxPresetXferWorker::replySlotForDataOut(const HxMidiData& data)
             finish(XferFailed);
             return;
         }
-        pauseBeforeResend();
-        throttleOutput("Throttling back MIDI output rate");
         qCDebug(hxlib_dbg).noquote()
             << QStringLiteral("NAK - retry count at %1").arg(m_retriesLeft);
-        send();
+        resendAfterPause("Throttling back MIDI output rate");
         return;
     }
 
@@ -252,10 +248,8 @@ void HxPresetXferWorker::xferTimeout()
         finish(XferTimedOut);
         return;
     }
-    pauseBeforeResend();
-    throttleOutput("Throttling back MIDI out data rate");
     qCDebug(hxlib_verbose).noquote() << "xferTimeout resend MIDI: " + m_current.toHexString();
-    send();
+    resendAfterPause("Throttling back MIDI out data rate");
 }
 
 void HxPresetXferWorker::append(const HxMidiData& cmdStr, int idx)
@@ -278,6 +272,8 @@ void HxPresetXferWorker::reset(bool isWriteMachine)
     m_total = 0;
     m_count = 0;
     m_timer.stop();
+    m_pauseTimer.stop();
+    m_held.clear();
     m_running = false;
 }
 
@@ -286,6 +282,8 @@ void HxPresetXferWorker::midiDataList() {}
 void HxPresetXferWorker::finish(HxXferCompleteReason reason)
 {
     m_timer.stop();
+    m_pauseTimer.stop();
+    m_held.clear();
     m_running = false;
     emit xferComplete(m_context, reason);
 }
@@ -293,13 +291,46 @@ void HxPresetXferWorker::finish(HxXferCompleteReason reason)
 void HxPresetXferWorker::send()
 {
     m_output->dataOutThrottled(m_current);
-    m_timer.start(m_timeoutMs);
+    // From when the message is out: a paced output may still be sending it.
+    m_timer.start(m_timeoutMs + m_output->pendingMs());
 }
 
-void HxPresetXferWorker::pauseBeforeResend()
+void HxPresetXferWorker::resendAfterPause(const char* throttleWhy)
 {
-    if (m_resendPauseMs > 0)
-        QThread::msleep(static_cast<unsigned long>(m_resendPauseMs));
+    m_pauseThrottleWhy = throttleWhy;
+    if (m_resendPauseMs > 0) {
+        m_pauseTimer.start(m_resendPauseMs);
+        return;
+    }
+    resendNow();
+}
+
+void HxPresetXferWorker::resendNow()
+{
+    if (!m_running)
+        return;
+    if (m_cancel.load()) {
+        finish(XferCancelled);
+        return;
+    }
+    if (m_pauseThrottleWhy)
+        throttleOutput(m_pauseThrottleWhy);
+    send();
+    const QList<HeldReply> held = std::exchange(m_held, {});
+    for (const HeldReply& reply : held) {
+        if (reply.write)
+            replySlotForDataOut(reply.data);
+        else
+            replySlotForDataIn(reply.data);
+    }
+}
+
+bool HxPresetXferWorker::takeNow(const HxMidiData& data, bool write)
+{
+    if (!m_pauseTimer.isActive())
+        return true;
+    m_held.append(HeldReply{data, write});
+    return false;
 }
 
 void HxPresetXferWorker::throttleOutput(const char* why)

@@ -27,7 +27,8 @@ enum HxXferCompleteReason
 /// flight at a time. The read direction sends preset read requests and
 /// collects the presets answered; the write direction sends 650-byte presets
 /// and waits for each acknowledgement. Bad replies, refusals and silence are
-/// retried, with a pause that blocks the calling thread.
+/// retried after a pause. The pause runs on a timer of the worker, never by
+/// sleeping: the thread is shared with every other pedal's transfers.
 ///
 /// A reply counts only when it answers the message in flight: a read reply
 /// must carry the requested preset number, a write acknowledgement or refusal
@@ -54,7 +55,7 @@ public:
     /// Milliseconds to wait for each reply.
     void setReplyTimeout(int ms);
     int replyTimeout() const { return m_timeoutMs; }
-    /// Milliseconds the thread sleeps before a resend.
+    /// Milliseconds to wait before a resend; 0 resends at once.
     void setResendPause(int ms);
     int resendPause() const { return m_resendPauseMs; }
 
@@ -94,14 +95,28 @@ private:
     void sendNextCommand();
     void finish(HxXferCompleteReason reason);
     void send();
-    void pauseBeforeResend();
+    /// Sends the message in flight again after the pause, throttling the
+    /// output first when throttleWhy is given. Replies that come meanwhile
+    /// are handled after the resend, as answers to it.
+    void resendAfterPause(const char* throttleWhy);
+    void resendNow();
     void throttleOutput(const char* why);
+    /// False, with the reply kept for after the resend, while a pause runs.
+    bool takeNow(const HxMidiData& data, bool write);
     const char* directionName() const;
     bool isReadRequest() const;
     int currentPresetNumber() const;
     HxMidiData writeReplyFor(quint8 code) const;
 
     QTimer m_timer;
+    QTimer m_pauseTimer;
+    const char* m_pauseThrottleWhy = nullptr;
+    struct HeldReply
+    {
+        HxMidiData data;
+        bool write = false;
+    };
+    QList<HeldReply> m_held;
     bool m_error = false;
     HxMidiOut* m_output = nullptr;
     int m_timeoutMs = defaultReplyTimeout;

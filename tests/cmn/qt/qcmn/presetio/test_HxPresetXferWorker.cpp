@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
+
 #include <functional>
 #include <memory>
 #include <thread>
@@ -332,6 +334,42 @@ TEST_F(XferWorkerTest, WriteRefusalsThrottleTheOutputAndCountDown)
                            QStringLiteral("NAK - retry count at 6")}));
     EXPECT_EQ(log.textsStartingWith(QStringLiteral("Throttling back")).size(), 1);
     EXPECT_TRUE(log.texts().contains(QStringLiteral("Success after 2 retries")));
+}
+
+// The pause before a resend runs on the worker's timer: the thread, shared
+// with every other pedal's transfers, goes on at once. A reply during the
+// pause counts for the resend; a cancel during it ends the transfer at its end.
+TEST_F(XferWorkerTest, ThePauseBeforeAResendLeavesTheThreadFree)
+{
+    const HxMidiData preset = presetFor(drevon, 9);
+    const HxMidiData nak = withHeader(drevon, {0x00, 0x09, 0x46, 0xF7});
+    const HxMidiData ack = withHeader(drevon, {0x00, 0x09, 0x45, 0xF7});
+    for (bool cancelled : {false, true}) {
+        SCOPED_TRACE(cancelled ? "cancelled" : "acknowledged");
+        newWorker(true);
+        worker->setResendPause(300);
+        worker->append(preset);
+        worker->go(drevon, &out);
+        ASSERT_EQ(sent.size(), 1);
+
+        QElapsedTimer clock;
+        clock.start();
+        worker->replySlotForDataOut(nak);
+        EXPECT_LT(clock.elapsed(), 150) << "the thread slept";
+        EXPECT_EQ(sent.size(), 1);
+        if (cancelled) {
+            worker->cancel();
+        } else {
+            worker->replySlotForDataOut(ack);
+        }
+        EXPECT_TRUE(record.completions.isEmpty());
+        ASSERT_TRUE(record.waitForCompletion(5000));
+        EXPECT_GE(clock.elapsed(), 300);
+        EXPECT_EQ(record.completions,
+                  QList<HxXferCompleteReason>{cancelled ? XferCancelled : XferCompleted});
+        EXPECT_EQ(sent.size(), cancelled ? 1 : 2);
+        EXPECT_EQ(record.steps.size(), cancelled ? 0 : 1);
+    }
 }
 
 TEST_F(XferWorkerTest, CancelEndsTheTransferOnceAtTheNextEvent)
