@@ -101,10 +101,10 @@ protected:
         HxMidiIdentity identity;
         EXPECT_TRUE(boot().requestIdentity(&identity));
         connection.setIdentityFromReply(identity.reply());
-        connection.setInPort(indexOf(*in, ports->outputClientName() + QStringLiteral(":MIDI")),
-                             QStringLiteral("pedal out"));
-        connection.setOutPort(indexOf(*out, ports->inputClientName() + QStringLiteral(":MIDI")),
-                              QStringLiteral("pedal in"));
+        const QString pedalOut = ports->outputClientName() + QStringLiteral(":MIDI");
+        const QString pedalIn = ports->inputClientName() + QStringLiteral(":MIDI");
+        connection.setInPort(indexOf(*in, pedalOut), pedalOut);
+        connection.setOutPort(indexOf(*out, pedalIn), pedalIn);
         return connection;
     }
 
@@ -188,7 +188,7 @@ TEST_F(FirmwareFlow, DroppedImageIsInstalledOnlyWhenTheUserAgrees)
         ASSERT_EQ(boxes.titles, QStringList{"Install Firmware?"});
         EXPECT_TRUE(boxes.texts.first().contains("Kelvane"));
         EXPECT_TRUE(boxes.texts.first().contains(QString::number(image.packets().size())));
-        EXPECT_TRUE(boxes.texts.first().contains("pedal in"));
+        EXPECT_TRUE(boxes.texts.first().contains(ports->inputClientName()));
         settle();
         EXPECT_EQ(bootCode().entries(), 0);
     }
