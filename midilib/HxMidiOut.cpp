@@ -160,8 +160,10 @@ bool HxMidiOut::dataOutNoSplit(HxMidiData data)
         return false;
     // RtMidi's JACK output would wait for ever for its dead client to take the bytes.
     if (isOrphaned()) {
-        addError(QStringLiteral("RtMidiOut::dataOut "),
-                 QStringLiteral("the JACK server has gone away"));
+        // Said once: the watchdog keeps asking a pedal that is gone.
+        const QString gone = QStringLiteral("the JACK server has gone away");
+        if (!errorText().endsWith(gone))
+            addError(QStringLiteral("RtMidiOut::dataOut "), gone);
         return false;
     }
     std::vector<unsigned char> bytes;
