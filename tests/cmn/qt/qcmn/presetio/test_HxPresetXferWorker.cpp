@@ -364,7 +364,8 @@ TEST_F(XferWorkerTest, ThePauseBeforeAResendLeavesTheThreadFree)
         }
         EXPECT_TRUE(record.completions.isEmpty());
         ASSERT_TRUE(record.waitForCompletion(5000));
-        EXPECT_GE(clock.elapsed(), 300);
+        // Only after the pause; a coarse timer may end a little early.
+        EXPECT_GE(clock.elapsed(), 250);
         EXPECT_EQ(record.completions,
                   QList<HxXferCompleteReason>{cancelled ? XferCancelled : XferCompleted});
         EXPECT_EQ(sent.size(), cancelled ? 1 : 2);
