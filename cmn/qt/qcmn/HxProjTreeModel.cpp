@@ -1097,16 +1097,46 @@ bool HxProjTreeModel::dropMimeData(const QMimeData* data, Qt::DropAction action,
                                    int column, const QModelIndex& parent)
 {
     m_dropNotes.clear();
-    const QList<HxPresetEntry> entries =
+    // A link drop waits for its download, and the tree may change meanwhile:
+    // the place is followed by persistent indexes, never by its old rows.
+    const QPersistentModelIndex target(parent);
+    const bool onPresetNode =
+        parent.isValid() && nodeAt(parent)->nodeType() == HxProjTreeItem::PresetData;
+    const int oldCount = parent.isValid() ? rowCount(parent) : 0;
+    const QPersistentModelIndex before =
+        parent.isValid() && row >= 0 && row < oldCount ? index(row, 0, parent) : QModelIndex();
+    QList<HxPresetEntry> entries =
         presetEntriesFromMimeData(data, action, row, column, parent, false);
     m_droppedFiles.clear();
     const QStringList notes = m_dropNotes;
     m_dropNotes.clear();
     bool dropped = false;
-    if (!entries.isEmpty()) {
+    QString gone;
+    if (parent.isValid() && !target.isValid()) {
+        gone = onPresetNode ? QStringLiteral("the preset it was dropped on")
+                            : QStringLiteral("the collection it was dropped on");
+    } else if (parent.isValid() && row >= 0 && row < oldCount && !before.isValid()) {
+        gone = QStringLiteral("the preset it was to go before");
+    }
+    if (!entries.isEmpty() && !gone.isEmpty()) {
+        m_lastError = QStringLiteral("Nothing was added: %1 was removed meanwhile").arg(gone);
+        qCWarning(hxlib_errors).noquote() << m_lastError;
+        emit editRefused(m_lastError);
+    } else if (!entries.isEmpty()) {
+        const QModelIndex place = target;
+        int placeRow = row;
+        if (before.isValid()) {
+            placeRow = before.row();
+        } else if (parent.isValid() && row == oldCount) {
+            placeRow = rowCount(place);
+        }
+        for (HxPresetEntry& entry : entries) {
+            entry.dropRow = placeRow;
+            entry.dropParent = place;
+        }
         const HxPresetEntry& first = entries.first();
         dropped = first.dropRow != -1 || first.dropColumn != -1 || first.dropParent.isValid()
-                      ? dropIntoCollection(parent, entries)
+                      ? dropIntoCollection(place, entries)
                       : dropAsNewCollections(entries);
     }
     // The readers' texts name the file and what of it was left out.

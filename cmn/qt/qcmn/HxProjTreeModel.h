@@ -166,7 +166,8 @@ signals:
     /// Rows changed outside an undo command (a load, a new collection, an
     /// Auto Save): the commands on the stack no longer fit the rows.
     void historyInvalidated();
-    /// An edit was refused because it would take the tree over a bound.
+    /// An edit was refused: it would take the tree over a bound, or the
+    /// place a drop was aimed at went while its links were downloaded.
     void editRefused(const QString& why);
     /// What the files or downloads of a drop held that did not go in.
     void dropNotice(const QStringList& notes);

@@ -13,6 +13,7 @@
 #include <QImage>
 #include <QMimeData>
 #include <QPixmap>
+#include <QPointer>
 #include <QRegularExpression>
 #include <QSet>
 #include <QSettings>
@@ -415,11 +416,19 @@ HxMidiDataList_t extractSysexFromMimeData(const QMimeData* mime, IoProgressDialo
 
 HxMidiDataList_t importLinksWithDialog(const QMimeData* mime, const QString& siteName)
 {
-    QWidget* parent = QApplication::activeWindow();
-    if (parent == nullptr && !QApplication::topLevelWidgets().isEmpty()) {
-        parent = QApplication::topLevelWidgets().first();
+    QPointer<QWidget> window = QApplication::activeWindow();
+    if (window == nullptr && !QApplication::topLevelWidgets().isEmpty()) {
+        window = QApplication::topLevelWidgets().first();
     }
-    IoProgressDialog dialog(parent);
+    // The dialog is this import's alone: the window it stands over may be
+    // deleted while a download waits, and must not take the dialog with it.
+    IoProgressDialog dialog(nullptr);
+    dialog.placeOver(window);
+    const bool hadWindow = window != nullptr;
+    if (hadWindow) {
+        // Its going stops the import as a cancel does.
+        QObject::connect(window, &QObject::destroyed, &dialog, &IoProgressDialog::reject);
+    }
     dialog.reset();
     const QUrl first = mime != nullptr && mime->hasUrls() ? mime->urls().first() : QUrl();
     dialog.setMessage(
@@ -430,10 +439,22 @@ HxMidiDataList_t importLinksWithDialog(const QMimeData* mime, const QString& sit
     letEventsRun();
     HxUrlPresetImport import;
     const HxMidiDataList_t found = import.extractSysexFromMimeData(mime, &dialog, siteName);
+    const auto windowGone = [&window, hadWindow]() {
+        if (!hadWindow || window != nullptr) {
+            return false;
+        }
+        qCWarning(hxlib_errors).noquote()
+            << QStringLiteral("Link import stopped: the window it was shown over closed");
+        return true;
+    };
+    if (windowGone()) {
+        return {};
+    }
     if (found.isEmpty() && !import.wasCancelled() && !import.problems().isEmpty()) {
         dialog.setError(import.problems().last());
         dialog.useOkButton(true);
         dialog.exec();
+        windowGone();
     }
     return found;
 }

@@ -121,6 +121,16 @@ void IoProgressDialog::buildForm()
     connect(m_pushButton, &QPushButton::clicked, this, &QDialog::close);
 }
 
+void IoProgressDialog::placeOver(QWidget* window)
+{
+    m_parent = window;
+    if (parentWidget() == nullptr) {
+        // Window-modal needs a parent window to block.
+        setWindowModality(Qt::ApplicationModal);
+    }
+    placeUnderParent();
+}
+
 void IoProgressDialog::placeUnderParent()
 {
     if (m_parent == nullptr) {

@@ -2,6 +2,7 @@
 
 #include <QDialog>
 #include <QPixmap>
+#include <QPointer>
 #include <QString>
 
 class QFrame;
@@ -18,6 +19,11 @@ class IoProgressDialog : public QDialog
 
 public:
     explicit IoProgressDialog(QWidget* parent);
+
+    /// Places the dialog over \a window without belonging to it, for a
+    /// dialog made without a parent: the window may go while the dialog's
+    /// owner still drives it. Such a dialog blocks the whole application.
+    void placeOver(QWidget* window);
 
 public slots:
     void reject() override;
@@ -51,5 +57,6 @@ private:
     QPushButton* m_pushButton = nullptr;
     QLabel* m_ioStatusLable = nullptr;
     bool m_cancelled = false;
-    QWidget* m_parent = nullptr;
+    // Where the dialog is placed; its owner only when given at construction.
+    QPointer<QWidget> m_parent;
 };

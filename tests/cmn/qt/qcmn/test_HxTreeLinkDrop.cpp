@@ -10,8 +10,10 @@
 #include <QLabel>
 #include <QMap>
 #include <QMimeData>
+#include <QPointer>
 #include <QPushButton>
 #include <QSettings>
+#include <QSignalSpy>
 #include <QTimer>
 
 namespace {
@@ -75,6 +77,14 @@ protected:
     }
     void TearDown() override { QSettings().remove(QStringLiteral("UrlImport")); }
 
+    // Answers only after a while, so the test can act while the import waits.
+    void serveSlowly(const QString& path, const QByteArray& body)
+    {
+        TestHttpServer::Route slow;
+        slow.body = body;
+        slow.delayMs = 400;
+        server.serve(path, slow);
+    }
     void drop(const QString& path)
     {
         QMimeData mime;
@@ -139,6 +149,106 @@ TEST_F(TreeLinkDrop, BadLinksAddNothingAndSayWhy)
             << qPrintable(reader.reasons.first());
     }
     EXPECT_EQ(view.undoStack()->count(), 0);
+}
+
+// A window closed as the watchdog closes an editor, while the download waits.
+TEST_F(TreeLinkDrop, TheWindowUnderTheDialogClosingStopsTheImport)
+{
+    serveSlowly(QStringLiteral("/slow.syx"), fileOf(first));
+    auto* window = new QWidget;
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    window->resize(500, 400);
+    window->show();
+    QApplication::setActiveWindow(window);
+    ASSERT_EQ(QApplication::activeWindow(), window);
+    const QPointer<QWidget> guarded(window);
+    QTimer::singleShot(150, window, &QWidget::close);
+
+    drop(QStringLiteral("/slow.syx"));
+
+    EXPECT_TRUE(guarded.isNull());
+    EXPECT_EQ(model.rowCount(), 1);
+    EXPECT_EQ(model.projectData().first().bytes(), start);
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    // The tree takes the next link as before.
+    drop(QStringLiteral("/a.syx"));
+    ASSERT_EQ(model.rowCount(), 2);
+    EXPECT_EQ(presetsOf(1), first);
+}
+
+// The tree changes while the links of a drop into a collection download: the
+// presets go where the user dropped them, or nowhere, with the reason.
+TEST_F(TreeLinkDrop, TheDropPlaceIsFollowedWhileTheDownloadWaits)
+{
+    serveSlowly(QStringLiteral("/slow.syx"), fileOf(first));
+    const HxMidiDataList_t other = namedPresets(1, "OTHER", 2);
+    enum Change
+    {
+        RemoveAbove,
+        RemoveTarget,
+        RemovePreset
+    };
+    const struct
+    {
+        const char* name;
+        Change change;
+        int row;        // -1: dropped on the collection; else pasted before that preset
+        int expectedAt; // where the added presets start in the target, -1 nothing added
+        const char* reason;
+    } cases[] = {
+        {"collection above removed, dropped on the collection", RemoveAbove, -1, 2, ""},
+        {"collection above removed, pasted before a preset", RemoveAbove, 1, 1, ""},
+        {"target removed", RemoveTarget, -1, -1, "the collection it was dropped on"},
+        {"preset to go before removed", RemovePreset, 1, -1, "the preset it was to go before"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Rows: "Above", then the target.
+        model.removeRows(0, model.rowCount());
+        model.addCollection(QStringLiteral("./Above"), other, true);
+        model.addCollection(QStringLiteral("./Target"), namedPresets(1, "TARGET", 2), true);
+        const HxMidiDataList_t targetBefore = presetsOf(1);
+        const QPersistentModelIndex targetIndex = model.index(1, 0);
+        QSignalSpy refused(&model, &HxProjTreeModel::editRefused);
+        QTimer::singleShot(150, &model, [&]() {
+            switch (c.change) {
+            case RemoveAbove:
+                model.removeRows(0, 1);
+                break;
+            case RemoveTarget:
+                model.removeRows(1, 1);
+                break;
+            case RemovePreset:
+                model.removeRows(1, 1, model.index(1, 0));
+                break;
+            }
+        });
+        QMimeData mime;
+        mime.setUrls({server.qurl(QStringLiteral("/slow.syx"))});
+        const bool dropped =
+            model.dropMimeData(&mime, Qt::CopyAction, c.row, c.row < 0 ? -1 : 0, model.index(1, 0));
+
+        if (c.expectedAt < 0) {
+            EXPECT_FALSE(dropped);
+            ASSERT_EQ(refused.count(), 1);
+            const QString why = refused.first().first().toString();
+            EXPECT_TRUE(why.contains(QLatin1String(c.reason))) << qPrintable(why);
+            if (targetIndex.isValid()) {
+                EXPECT_EQ(model.collectionPresets(model.nodeAt(targetIndex)),
+                          targetBefore.mid(0, 1));
+            }
+            for (int row = 0; row < model.rowCount(); ++row) {
+                EXPECT_FALSE(presetsOf(row).contains(first.first())) << row;
+            }
+            continue;
+        }
+        EXPECT_TRUE(dropped);
+        EXPECT_EQ(refused.count(), 0);
+        ASSERT_TRUE(targetIndex.isValid());
+        ASSERT_EQ(targetIndex.row(), 0);
+        EXPECT_EQ(fileOf(presetsOf(0).mid(c.expectedAt, first.size())), fileOf(first));
+        EXPECT_EQ(presetsOf(0).size(), targetBefore.size() + first.size());
+    }
 }
 
 } // namespace
