@@ -85,6 +85,15 @@ void HxProjTreeView::paste()
     } else if (!data->hasUrls()) {
         return;
     }
+    // Taken once: a link's download lets the clipboard change, and the data
+    // it held would go with it before the next row reads them.
+    QMimeData taken;
+    if (data->hasFormat(HxPresetStream::mimeType)) {
+        taken.setData(HxPresetStream::mimeType, data->data(HxPresetStream::mimeType));
+    }
+    if (data->hasUrls()) {
+        taken.setUrls(data->urls());
+    }
     QList<QPersistentModelIndex> rows;
     for (const QModelIndex& index : selectionModel()->selectedRows()) {
         rows << index;
@@ -95,9 +104,9 @@ void HxProjTreeView::paste()
         }
         const bool onPreset = m_model->nodeAt(row)->nodeType() == HxProjTreeItem::PresetData;
         if (onPreset) {
-            m_model->dropMimeData(data, Qt::CopyAction, row.row(), 0, row.parent());
+            m_model->dropMimeData(&taken, Qt::CopyAction, row.row(), 0, row.parent());
         } else {
-            m_model->dropMimeData(data, Qt::CopyAction, -1, -1, row);
+            m_model->dropMimeData(&taken, Qt::CopyAction, -1, -1, row);
         }
     }
 }

@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QClipboard>
 #include <QDropEvent>
+#include <QItemSelectionModel>
 #include <QLabel>
 #include <QMap>
 #include <QMimeData>
@@ -249,6 +251,34 @@ TEST_F(TreeLinkDrop, TheDropPlaceIsFollowedWhileTheDownloadWaits)
         EXPECT_EQ(fileOf(presetsOf(0).mid(c.expectedAt, first.size())), fileOf(first));
         EXPECT_EQ(presetsOf(0).size(), targetBefore.size() + first.size());
     }
+}
+
+// A link pasted on two collections; the clipboard changes while the first
+// row's download waits.
+TEST_F(TreeLinkDrop, APasteOnSeveralRowsKeepsWhatTheClipboardHeld)
+{
+    serveSlowly(QStringLiteral("/slow.syx"), fileOf(first));
+    model.addCollection(QStringLiteral("./Second"), namedPresets(1, "SECOND", 1), true);
+    auto* mime = new QMimeData;
+    mime->setUrls({server.qurl(QStringLiteral("/slow.syx"))});
+    QApplication::clipboard()->setMimeData(mime);
+    view.selectionModel()->select(model.index(0, 0),
+                                  QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    view.selectionModel()->select(model.index(1, 0),
+                                  QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    QTimer::singleShot(150, &model,
+                       []() { QApplication::clipboard()->setText(QStringLiteral("other")); });
+
+    view.paste();
+
+    ASSERT_EQ(model.rowCount(), 2);
+    for (int row = 0; row < 2; ++row) {
+        SCOPED_TRACE(row);
+        const HxMidiDataList_t presets = presetsOf(row);
+        ASSERT_GE(presets.size(), first.size());
+        EXPECT_EQ(fileOf(presets.mid(presets.size() - first.size())), fileOf(first));
+    }
+    QApplication::clipboard()->clear();
 }
 
 } // namespace
