@@ -40,7 +40,9 @@ protected:
         }
         const bool read = pumpUntil(
             [this] {
-                HxMdiEditor* e = window->editors().value(window->editors().firstKey());
+                // No editor yet: the map is empty, and has no first key.
+                const QMap<QString, HxMdiEditor*> open = window->editors();
+                HxMdiEditor* e = open.isEmpty() ? nullptr : open.first();
                 return e && e->presetModel()->allPresets() == pedal->presets() && isReady(e);
             },
             scanWaitMs + jackTestTimeoutMs() * 6);
