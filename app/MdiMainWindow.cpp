@@ -61,11 +61,12 @@ MdiMainWindow::MdiMainWindow(QWidget* parent) : QMainWindow(parent)
     if (!checkResources()) {
         return;
     }
+    // Decodes nothing until a pedal's window is about to open.
     m_preloader = std::make_unique<HxBackgroundAssertLoader>();
-    m_preloader->start(QThread::NormalPriority);
     setupStyle();
     computeDefaultGeometry();
     createScene();
+    m_deviceCtrl->setPreloader(m_preloader.get());
     setCentralWidget(m_view);
     m_view->setSceneRect(0, 0, width(), height());
 
@@ -225,7 +226,9 @@ void MdiMainWindow::createDeviceDetailsDock()
 
 void MdiMainWindow::completeAppInit()
 {
-    if (m_hud) {
+    // A window hidden again before the event loop came here waits for its
+    // next show.
+    if (m_hud || !isVisible()) {
         return;
     }
     restoreLogDialog();
@@ -237,6 +240,11 @@ void MdiMainWindow::completeAppInit()
     m_hud = new HUD(this);
     m_hud->reposition(-1);
     QCoreApplication::processEvents();
+    // A quit signal handled just now has closed the window: no splash or
+    // scan for it.
+    if (!isVisible()) {
+        return;
+    }
 
     createSplash();
     const bool splashShown = showSplashMessage(tr("Connecting to MIDI system..."));
@@ -258,6 +266,8 @@ void MdiMainWindow::createSplash()
     m_splash = new HxSplashScreen(this, QPixmap(QStringLiteral(":/images/res/kavri_splash.png")));
     HxSplashScreen::fitToWindow(m_splash, this);
     m_splash->show();
+    // It comes after the window is up: the window keeps the keyboard.
+    activateWindow();
     showSplashMessage(
         tr("Version %1 is Looking for devices...").arg(QCoreApplication::applicationVersion()));
 }
@@ -320,7 +330,10 @@ void MdiMainWindow::closeOnSignal()
 void MdiMainWindow::showEvent(QShowEvent* event)
 {
     QMainWindow::showEvent(event);
-    completeAppInit();
+    // From the event loop, so that the window is up before the start-up work.
+    if (!m_hud) {
+        QTimer::singleShot(0, this, &MdiMainWindow::completeAppInit);
+    }
 }
 
 void MdiMainWindow::hideEvent(QHideEvent* event)

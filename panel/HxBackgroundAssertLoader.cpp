@@ -1,37 +1,36 @@
 #include "panel/HxBackgroundAssertLoader.h"
 
-#include "midilib/HxLogCategories.h"
-#include "panel/HxImageTable.h"
 #include "panel/HxPixmapLoader.h"
 
-#include <QElapsedTimer>
+#include <QThread>
 
-HxBackgroundAssertLoader::HxBackgroundAssertLoader(QObject* parent) : QThread(parent)
+#include <algorithm>
+
+namespace {
+
+// A pedal shows five large strips at first; more threads than that only
+// contend with the GUI thread.
+constexpr int maxDecodeThreads = 4;
+
+} // namespace
+
+HxBackgroundAssertLoader::HxBackgroundAssertLoader(QObject* parent) : QObject(parent)
 {
-    // Forms the table here, on the GUI thread, before the thread reads it.
-    imageTable();
-    connect(this, &HxBackgroundAssertLoader::imageDecoded, this, &HxBackgroundAssertLoader::store,
-            Qt::QueuedConnection);
+    m_pool.setMaxThreadCount(std::clamp(QThread::idealThreadCount(), 1, maxDecodeThreads));
 }
 
 HxBackgroundAssertLoader::~HxBackgroundAssertLoader()
 {
-    requestInterruption();
-    wait();
+    dropPreloads();
+    m_pool.waitForDone();
 }
 
-void HxBackgroundAssertLoader::run()
+void HxBackgroundAssertLoader::preload(const QVector<HxImageEntry*>& entries)
 {
-    QElapsedTimer timer;
-    timer.start();
-    const HxImageTable& table = imageTable();
-    for (int i = 0; i < imageTableSize && !isInterruptionRequested(); ++i) {
-        emit imageDecoded(i, QImage(table[size_t(i)].path));
-    }
-    qCDebug(hxlib_dbg).nospace() << "res load took " << timer.elapsed() << "ms";
+    preloadPixmaps(&m_pool, entries);
 }
 
-void HxBackgroundAssertLoader::store(int tableIndex, const QImage& image)
+bool HxBackgroundAssertLoader::waitForDone(int ms)
 {
-    storeDecodedImage(imageTable()[size_t(tableIndex)], image);
+    return m_pool.waitForDone(ms);
 }

@@ -1,26 +1,30 @@
 #pragma once
 
-#include <QImage>
-#include <QThread>
+#include "panel/HxImageEntry.h"
 
-// Decodes every image of the image table once at start-up, off the GUI
-// thread, so the first panels find them in the pixmap cache. Pixmaps belong
-// to the GUI thread in Qt 5, so the thread only reads QImages; each is handed
-// to the GUI thread, which puts it into the cache (storeDecodedImage).
-class HxBackgroundAssertLoader : public QThread
+#include <QObject>
+#include <QThreadPool>
+#include <QVector>
+
+// Decodes the artwork a pedal's window is about to show, several images at
+// once off the GUI thread, while the window is being built; the panel's
+// controls then take the decoded images from the loader when first drawn
+// (loadCachedPixmap). Nothing is decoded before a window asks, and artwork a
+// window keeps hidden (deep-edit, extended panel) waits for its first use.
+class HxBackgroundAssertLoader : public QObject
 {
     Q_OBJECT
 
 public:
     explicit HxBackgroundAssertLoader(QObject* parent = nullptr);
+    // Gives up what no thread has begun and waits for the rest, so the
+    // artwork file can go after it.
     ~HxBackgroundAssertLoader() override;
 
-signals:
-    void imageDecoded(int tableIndex, QImage image);
-
-protected:
-    void run() override;
+    void preload(const QVector<HxImageEntry*>& entries);
+    // Until every decode begun has ended, or ms have passed.
+    bool waitForDone(int ms = -1);
 
 private:
-    void store(int tableIndex, const QImage& image);
+    QThreadPool m_pool;
 };

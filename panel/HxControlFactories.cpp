@@ -5,7 +5,6 @@
 #include "panel/HxExpCtrolOverlay.h"
 #include "panel/HxImageEntry.h"
 #include "panel/HxLedItem.h"
-#include "panel/HxPixmapLoader.h"
 #include "panel/HxStripBtnItem.h"
 #include "panel/HxStripSettings.h"
 #include "panel/HxStripSwitchItem.h"
@@ -16,7 +15,6 @@ namespace {
 
 template <typename Item> Item* finish(Item* item, HxImageEntry& entry, QPointF pos, bool wrap)
 {
-    const QPixmap pixmap = loadCachedPixmap(entry);
     const QString name = imageBaseName(entry);
     item->setData(2, name);
     item->setWrap(wrap);
@@ -25,7 +23,7 @@ template <typename Item> Item* finish(Item* item, HxImageEntry& entry, QPointF p
     if (taper) {
         qCDebug(hxlib_dbg).noquote() << "USE CURVE: " << '"' + name + '"';
     }
-    item->setPixmap(pixmap);
+    item->setImage(entry);
     item->setPos(pos);
     return item;
 }
@@ -68,7 +66,7 @@ HxStripItem* createCellItem(QGraphicsScene* scene, QGraphicsItem* parent, HxImag
 {
     auto* cell = new HxStripItem(scene, parent, imageBaseName(entry));
     cell->setWrap(wrap);
-    cell->setPixmap(loadCachedPixmap(entry));
+    cell->setImage(entry);
     cell->setPos(pos);
     return cell;
 }

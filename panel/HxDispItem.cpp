@@ -1,7 +1,6 @@
 #include "panel/HxDispItem.h"
 
 #include "panel/HxImageEntry.h"
-#include "panel/HxPixmapLoader.h"
 #include "panel/HxStripItem.h"
 
 #include <QFileInfo>
@@ -32,14 +31,17 @@ void HxDispItem::buildCells(HxImageEntry& glyphs, int cellCount, int frameHeight
                             const QPointF& pos)
 {
     setPos(pos);
-    const QPixmap strip = loadCachedPixmap(glyphs);
-    const int spacing = strip.width();
     const QString name = QFileInfo(glyphs.path).completeBaseName();
+    qreal spacing = 0;
     for (int i = 0; i < cellCount; ++i) {
-        const QPointF at(i * spacing, 0);
         auto* cell = new HxStripItem(scene(), this, name);
         cell->setWrap(false);
-        cell->setPixmap(strip);
+        cell->setImage(glyphs);
+        if (i == 0) {
+            // The strip's width, before any frame height is set.
+            spacing = cell->frameRect().width();
+        }
+        const QPointF at(i * spacing, 0);
         cell->setPos(at);
         if (frameHeight > 0) {
             cell->setFrameHeight(frameHeight);
@@ -49,7 +51,7 @@ void HxDispItem::buildCells(HxImageEntry& glyphs, int cellCount, int frameHeight
         cells_.append(cell);
 
         auto* point = new HxStripItem(scene(), this, name);
-        point->setPixmap(strip);
+        point->setImage(glyphs);
         point->setPos(at);
         if (frameHeight > 0) {
             point->setFrameHeight(frameHeight);

@@ -177,7 +177,47 @@ QGraphicsItem* makeControl(QGraphicsScene* scene, const Control& c, const HxDevG
     return nullptr;
 }
 
+// The image of a control of a kind shown when the window opens; null for
+// the kinds that start hidden.
+HxImageEntry* shownImage(Kind kind, HxFidPid_t fidPid)
+{
+    SharedImages& images = sharedImages();
+    switch (kind) {
+    case Kind::normalPanel:
+        return productImageEntry(imgNormalPanels, fidPid);
+    case Kind::display:
+        return &images.glyphs;
+    case Kind::encoder:
+        return &images.encoder;
+    case Kind::valueButton:
+        return &images.value;
+    case Kind::knob:
+        return &images.knob;
+    case Kind::lamp:
+        return productImageEntry(imgFootswitchLeds, fidPid);
+    case Kind::extendedPanel:
+    case Kind::deepEditBackdrop:
+    case Kind::assignButton:
+    case Kind::tabs:
+        return nullptr;
+    }
+    return nullptr;
+}
+
 } // namespace
+
+QVector<HxImageEntry*> frontPanelShownImages(HxFidPid_t fidPid)
+{
+    QVector<HxImageEntry*> shown;
+    const int present = presenceBit(fidPid);
+    for (const Control& c : frontPanel) {
+        HxImageEntry* entry = (c.presentFor & present) ? shownImage(c.kind, fidPid) : nullptr;
+        if (entry && !shown.contains(entry)) {
+            shown.append(entry);
+        }
+    }
+    return shown;
+}
 
 QList<QGraphicsItem*> buildFrontPanelItems(QGraphicsScene* scene, const HxDevGUIInfo& d)
 {

@@ -1,7 +1,9 @@
 #include "panel/HxMultiDevCtrl.h"
 
 #include "midilib/HxLogCategories.h"
+#include "panel/HxBackgroundAssertLoader.h"
 #include "panel/HxDevItem.h"
+#include "panel/HxFrontPanelBuilder.h"
 #include "panel/HxFrontPanelFactories.h"
 #include "panel/HxMultiDev.h"
 
@@ -45,6 +47,9 @@ HxMultiDev* HxMultiDevCtrl::createDevice(const HxDeviceConnection& connection, c
     if (!factory || !scene_) {
         return nullptr;
     }
+    if (preloader_) {
+        preloader_->preload(frontPanelShownImages(fidPid));
+    }
     HxMultiDev* dev = factory(scene_, name, connection.deviceName(), this);
     if (!dev) {
         return nullptr;
@@ -58,6 +63,11 @@ HxMultiDev* HxMultiDevCtrl::createDevice(const HxDeviceConnection& connection, c
     addDevice(dev);
     connect(dev, &HxMultiDev::closeMe, this, &HxMultiDevCtrl::closeMe);
     return dev;
+}
+
+void HxMultiDevCtrl::setPreloader(HxBackgroundAssertLoader* preloader)
+{
+    preloader_ = preloader;
 }
 
 void HxMultiDevCtrl::addDevice(HxMultiDev* device)

@@ -11,6 +11,7 @@
 #include <QString>
 
 struct HxCtrlValue;
+class HxBackgroundAssertLoader;
 class HxDevItem;
 class HxMultiDev;
 class QGraphicsItem;
@@ -45,8 +46,10 @@ public:
     ~HxMultiDevCtrl() override;
 
     // The pedal's front panel, owned by this manager; null for a pedal that
-    // has none.
+    // has none. With a preloader, the artwork it shows first is decoded on
+    // the preloader's threads while the panel is built.
     HxMultiDev* createDevice(const HxDeviceConnection& connection, const QString& name);
+    void setPreloader(HxBackgroundAssertLoader* preloader);
     void addDevice(HxMultiDev* device);
     QList<HxMultiDev*> devices() const;
     // Windows in rotation order; the head is the active one.
@@ -144,6 +147,7 @@ private:
 
     QPointer<QGraphicsView> view_;
     QPointer<QGraphicsScene> scene_;
+    QPointer<HxBackgroundAssertLoader> preloader_;
     QMutex mutex_;         // held while the lists change
     QList<Entry> entries_; // creation order
     QList<QPointer<HxDevItem>> rotation_;

@@ -2,11 +2,14 @@
 
 #include "devices/HxCtrlValue.h"
 #include "midilib/HxLogCategories.h"
+#include "panel/HxImageEntry.h"
+#include "panel/HxPixmapLoader.h"
 
 #include <QGraphicsScene>
 #include <QGraphicsSceneMouseEvent>
 #include <QGraphicsSceneWheelEvent>
 #include <QGraphicsView>
+#include <QImageReader>
 #include <QPainter>
 #include <QStyleOptionGraphicsItem>
 
@@ -85,22 +88,56 @@ void HxStripItem::resetState()
 
 void HxStripItem::setPixmap(const QPixmap& pixmap)
 {
+    deferred_ = nullptr;
     pixmap_ = pixmap;
+    setStripSize(pixmap.isNull() ? QSize(0, 0) : pixmap.size());
+}
+
+void HxStripItem::setImage(HxImageEntry& entry)
+{
+    QPixmap cached;
+    if (findCachedPixmap(entry, &cached)) {
+        setPixmap(cached);
+        return;
+    }
+    const QSize size = QImageReader(entry.path).size();
+    // What cannot be read goes through the loader, which counts it.
+    if (size.isEmpty()) {
+        setPixmap(loadCachedPixmap(entry));
+        return;
+    }
+    pixmap_ = QPixmap();
+    deferred_ = &entry;
+    setStripSize(size);
+}
+
+const QPixmap& HxStripItem::pixmap() const
+{
+    if (deferred_) {
+        pixmap_ = loadCachedPixmap(*deferred_);
+        deferred_ = nullptr;
+    }
+    return pixmap_;
+}
+
+void HxStripItem::setStripSize(QSize size)
+{
+    stripSize_ = size;
     resetState();
     setPos(pos() / globalUiScale);
-    if (!pixmap_.isNull()) {
-        frameHeight_ = pixmap_.width();
+    if (!size.isEmpty()) {
+        frameHeight_ = size.width();
         frameRect_.setHeight(frameHeight_);
-        setFrameCount(countFrames(pixmap_.height(), frameHeight_));
+        setFrameCount(countFrames(size.height(), frameHeight_));
         resetState();
     }
     if (frameHeight_ != 0) {
         prepareGeometryChange();
-        setFrameCount(countFrames(pixmap_.height(), frameHeight_));
+        setFrameCount(countFrames(size.height(), frameHeight_));
         if (frames_ != 0) {
-            frameHeight_ = pixmap_.height() / frames_;
+            frameHeight_ = size.height() / frames_;
         }
-        frameRect_ = QRectF(0, 0, pixmap_.width(), frameHeight_);
+        frameRect_ = QRectF(0, 0, size.width(), frameHeight_);
     }
     const QRectF r = frameRect_;
     if (data(2).toString() == QLatin1String("DefaultsPushknobVALUE")) {
@@ -115,7 +152,7 @@ void HxStripItem::setFrameHeight(int h)
     prepareGeometryChange();
     frameHeight_ = int(h * globalUiScale);
     frameRect_.setHeight(frameHeight_);
-    setFrameCount(countFrames(pixmap_.height(), frameHeight_));
+    setFrameCount(countFrames(stripSize_.height(), frameHeight_));
     resetState();
 }
 
@@ -324,8 +361,9 @@ void HxStripItem::paint(QPainter* painter, const QStyleOptionGraphicsItem* optio
     if (frameRect_.isEmpty() || frames_ == 0) {
         return;
     }
-    const QRectF source(0, (index_ + frameOffset()) * frameHeight_, pixmap_.width(), frameHeight_);
-    painter->drawPixmap(frameRect_, pixmap_, source);
+    const QPixmap& strip = pixmap();
+    const QRectF source(0, (index_ + frameOffset()) * frameHeight_, strip.width(), frameHeight_);
+    painter->drawPixmap(frameRect_, strip, source);
     levelOfDetail_ =
         QStyleOptionGraphicsItem::levelOfDetailFromTransform(painter->worldTransform());
 }

@@ -7,6 +7,7 @@
 #include <QRectF>
 
 class QGraphicsScene;
+struct HxImageEntry;
 
 // A front-panel control drawn from a film strip: one image holding every
 // state of the control as equal frames stacked top to bottom. Dragging up or
@@ -40,6 +41,10 @@ public:
     HxStripItem(QGraphicsScene* scene, QGraphicsItem* parent, const QString& name);
 
     void setPixmap(const QPixmap& pixmap);
+    // The strip of the entry's image, with its frames taken from the file's
+    // header at once and its pixels decoded when first drawn (at once when
+    // the cache holds them). The entry must outlive the item.
+    void setImage(HxImageEntry& entry);
     void setFrameHeight(int h);
     void setWrap(bool wrap) { wrap_ = wrap; }
     void setTaper(bool taper) { taper_ = taper; }
@@ -70,7 +75,10 @@ public:
     int index() const { return index_; }
     int frameCount() const { return frames_; }
     int frameHeight() const { return frameHeight_; }
-    const QPixmap& pixmap() const { return pixmap_; }
+    // Decodes a strip set by setImage that has not been drawn yet.
+    const QPixmap& pixmap() const;
+    // Whether its pixels are still to be decoded.
+    bool pixmapDeferred() const { return deferred_ != nullptr; }
     QRectF frameRect() const { return frameRect_; }
 
     virtual int countFrames(int pixmapHeight, int frameHeight);
@@ -115,7 +123,6 @@ protected:
     QPainterPath shape_;
     int frames_ = 0;
     bool wrap_ = false;
-    QPixmap pixmap_;
     int frameHeight_ = 0;
     QRectF frameRect_;
     int index_ = 0;
@@ -133,4 +140,12 @@ protected:
     int wheelAccumulator_ = 0;
     int steps_ = 0;
     int step_ = 0;
+
+private:
+    void setStripSize(QSize size);
+
+    mutable QPixmap pixmap_;
+    // The image whose pixels pixmap_ waits for.
+    mutable HxImageEntry* deferred_ = nullptr;
+    QSize stripSize_{0, 0};
 };

@@ -31,6 +31,14 @@ inline bool processEventsUntil(const std::function<bool()>& done,
     return true;
 }
 
+// Shows the main window and runs its start-up work at once, as the event
+// loop would next, so that a test goes on from a started window.
+template <typename Window> void showStarted(Window& window)
+{
+    window.show();
+    window.completeAppInit();
+}
+
 // Every folder the main window makes, inside one temporary folder, and a
 // settings store emptied for the test.
 struct AppTestFolders

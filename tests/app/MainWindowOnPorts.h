@@ -58,7 +58,7 @@ protected:
     // Shows the window and waits for the first scan's result.
     bool startAndScan()
     {
-        window->show();
+        showStarted(*window);
         if (!window->deviceMgr()) {
             return false;
         }

@@ -9,10 +9,15 @@
 #include "connection/HxDeviceMgr.h"
 #include "diagnostics/HxLogDialog.h"
 #include "midilib/HxLogCategories.h"
+#include "panel/HxFrontPanelBuilder.h"
 #include "panel/HxImageTable.h"
+#include "panel/HxMultiDev.h"
+#include "panel/HxMultiDevCtrl.h"
+#include "panel/HxPixmapLoader.h"
 #include "resources/KavriResources.h"
 
 #include "tests/app/AppTestSupport.h"
+#include "tests/devices/ModelConnection.h"
 
 #include <gtest/gtest.h>
 
@@ -23,6 +28,7 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QPixmapCache>
 #include <QScreen>
 #include <QStatusBar>
@@ -214,7 +220,10 @@ TEST_F(MainWindow, FirstShowBringsOverlayAndSplashOnce)
 {
     MdiMainWindow window;
     window.show();
-    ASSERT_NE(window.hud(), nullptr);
+    // The window is up before the start-up work, which the event loop runs next.
+    EXPECT_EQ(window.hud(), nullptr);
+    EXPECT_EQ(window.deviceMgr(), nullptr);
+    ASSERT_TRUE(processEventsUntil([&] { return window.hud() != nullptr; }));
     ASSERT_NE(window.splash(), nullptr);
     EXPECT_TRUE(window.splash()->isVisible());
     // The splash was shown, so the overlay repeats that the scan has begun.
@@ -231,6 +240,7 @@ TEST_F(MainWindow, FirstShowBringsOverlayAndSplashOnce)
     EXPECT_FALSE(window.splash()->isVisible());
     HxDeviceMgr* mgr = window.deviceMgr();
     window.show();
+    QCoreApplication::processEvents();
     EXPECT_EQ(window.hud(), hud);
     EXPECT_EQ(window.deviceMgr(), mgr);
 
@@ -240,10 +250,23 @@ TEST_F(MainWindow, FirstShowBringsOverlayAndSplashOnce)
     EXPECT_FALSE(window.connectionCheck().view().isVisible());
 }
 
-TEST_F(MainWindow, APressOnTheWindowFadesTheSplash)
+TEST_F(MainWindow, AWindowHiddenBeforeItsStartUpRanStartsAtItsNextShow)
 {
     MdiMainWindow window;
     window.show();
+    window.hide();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(window.hud(), nullptr);
+    EXPECT_EQ(window.splash(), nullptr) << "no splash over a hidden window";
+    window.show();
+    ASSERT_TRUE(processEventsUntil([&] { return window.hud() != nullptr; }));
+    EXPECT_TRUE(window.splash()->isVisible());
+}
+
+TEST_F(MainWindow, APressOnTheWindowFadesTheSplash)
+{
+    MdiMainWindow window;
+    showStarted(window);
     ASSERT_TRUE(window.splash()->isVisible());
     QMouseEvent press(QEvent::MouseButtonPress, QPointF(5, 5), Qt::LeftButton, Qt::LeftButton,
                       Qt::NoModifier);
@@ -283,7 +306,7 @@ TEST_F(MainWindow, FirstStartTakesTheDefaultGeometryAndSettingsComeBack)
 TEST_F(MainWindow, RendersTheEmptyShell)
 {
     MdiMainWindow window;
-    window.show();
+    showStarted(window);
     const QImage splash = window.splash()->grab().toImage();
     EXPECT_FALSE(splash.isNull());
     EXPECT_LE(splash.width(), window.width());
@@ -311,7 +334,7 @@ TEST_F(MainWindow, TheLogViewerComesBackAsTheLastCloseLeftIt)
 {
     {
         MdiMainWindow window;
-        window.show();
+        showStarted(window);
         EXPECT_EQ(window.logDialog(), nullptr) << "hidden at the first start";
         window.close();
         EXPECT_FALSE(QSettings().childGroups().contains(QStringLiteral("logdialog")))
@@ -320,7 +343,7 @@ TEST_F(MainWindow, TheLogViewerComesBackAsTheLastCloseLeftIt)
     QSettings().setValue(QStringLiteral("logdialog/visible"), true);
     {
         MdiMainWindow window;
-        window.show();
+        showStarted(window);
         ASSERT_NE(window.logDialog(), nullptr);
         EXPECT_TRUE(window.logDialog()->isVisible());
         window.close();
@@ -330,7 +353,7 @@ TEST_F(MainWindow, TheLogViewerComesBackAsTheLastCloseLeftIt)
     EXPECT_TRUE(QSettings().contains(QStringLiteral("logdialog/geometry")));
     {
         MdiMainWindow window;
-        window.show();
+        showStarted(window);
         window.showLogDialog(false);
         window.close();
     }
@@ -370,7 +393,7 @@ TEST_F(MainWindow, ZoomAndPanFollowTheStoredChoice)
 {
     {
         MdiMainWindow window;
-        window.show();
+        showStarted(window);
         EXPECT_FALSE(window.zoomAndPanEnabled());
         EXPECT_TRUE(QSettings().contains(QStringLiteral("pref/general/zoomPan")))
             << "written again at every start";
@@ -378,29 +401,50 @@ TEST_F(MainWindow, ZoomAndPanFollowTheStoredChoice)
         EXPECT_TRUE(window.zoomAndPanEnabled());
     }
     MdiMainWindow window;
-    window.show();
+    showStarted(window);
     EXPECT_TRUE(window.zoomAndPanEnabled());
     window.enableZoomAndPan(false);
     EXPECT_FALSE(window.zoomAndPanEnabled());
     EXPECT_FALSE(QSettings().value(QStringLiteral("pref/general/zoomPan")).toBool());
 }
 
-TEST_F(MainWindow, ThePreloaderFillsThePixmapCacheWithTheImageTable)
+namespace {
+
+bool cached(const HxImageEntry* entry)
+{
+    QPixmap pixmap;
+    return QPixmapCache::find(entry->key, &pixmap) && !pixmap.isNull();
+}
+
+} // namespace
+
+TEST_F(MainWindow, ArtworkIsDecodedForAPedalsWindowAndHiddenArtworkNotAtAll)
 {
     QPixmapCache::clear();
     MdiMainWindow window;
-    const auto cached = [] {
-        for (const HxImageEntry& entry : imageTable()) {
-            QPixmap pixmap;
-            if (!QPixmapCache::find(entry.key, &pixmap) || pixmap.isNull()) {
-                return false;
-            }
-        }
-        return true;
-    };
-    // Decoding the whole table takes seconds on a loaded machine: this bound only catches a hang.
-    EXPECT_TRUE(processEventsUntil(cached, 10 * appTestTimeoutMs()));
+    showStarted(window);
+    QCoreApplication::processEvents();
+    for (const HxImageEntry& entry : imageTable()) {
+        EXPECT_FALSE(cached(&entry)) << entry.path.toStdString() << ": nothing before a pedal";
+    }
+    EXPECT_EQ(pendingPreloads(), 0);
     EXPECT_FALSE(window.view()->backgroundBrush().texture().isNull()) << "the background tile";
+
+    HxMultiDev* panel =
+        window.deviceCtrl()->createDevice(modelConnection(3, allFeatures), QStringLiteral("SN3"));
+    ASSERT_NE(panel, nullptr);
+    EXPECT_GT(pendingPreloads(), 0) << "what the window shows is on its way";
+    QImage shown(64, 64, QImage::Format_ARGB32_Premultiplied);
+    QPainter painter(&shown);
+    window.view()->scene()->render(&painter, shown.rect(), panel->window()->sceneBoundingRect());
+    painter.end();
+    for (const HxImageEntry* entry : frontPanelShownImages(0x120003)) {
+        EXPECT_TRUE(cached(entry)) << entry->path.toStdString();
+    }
+    EXPECT_EQ(pendingPreloads(), 0) << "every preload taken";
+    EXPECT_FALSE(cached(productImageEntry(imgDeepEditPanels, 0x120003)));
+    EXPECT_FALSE(cached(productImageEntry(imgExtendedPanels, 0x120003)));
+    EXPECT_FALSE(cached(productImageEntry(imgNormalPanels, 0x120001))) << "no other pedal's";
 }
 
 TEST_F(MainWindow, ThePreloaderStopsWithTheWindow)
@@ -408,16 +452,13 @@ TEST_F(MainWindow, ThePreloaderStopsWithTheWindow)
     QPixmapCache::clear();
     {
         MdiMainWindow window;
-        // The table's first image is decoded first; the rest may still be on
-        // their way when the window goes, which must stop the thread before
-        // the artwork file is released.
-        const auto firstCached = [] {
-            QPixmap pixmap;
-            return QPixmapCache::find(imageTable()[imgCharSetSmall].key, &pixmap) &&
-                   !pixmap.isNull();
-        };
-        EXPECT_TRUE(processEventsUntil(firstCached));
+        // Decodes begun for the window may still be on their way when the
+        // window goes, which must stop them before the artwork file is released.
+        ASSERT_NE(window.deviceCtrl()->createDevice(modelConnection(1, allFeatures),
+                                                    QStringLiteral("SN1")),
+                  nullptr);
     }
+    EXPECT_EQ(pendingPreloads(), 0);
     EXPECT_TRUE(QPixmap(imageTable()[imgNormalPanels].path).isNull())
         << "the artwork file is released with the window";
 }

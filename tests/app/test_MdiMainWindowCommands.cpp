@@ -489,7 +489,7 @@ TEST(MenuRules, EnabledActionsPerSituation)
 TEST_F(Commands, TheEditActionsFollowTheFocusedContainer)
 {
     MdiMainWindow window;
-    window.show();
+    showStarted(window);
     QAction* cut = actionNamed(window, QStringLiteral("Cut"));
     QAction* copy = actionNamed(window, QStringLiteral("Copy"));
     QAction* paste = actionNamed(window, QStringLiteral("Paste"));
@@ -561,7 +561,7 @@ TEST_F(Commands, TheEditActionsFollowTheFocusedContainer)
 TEST_F(Commands, ViewTogglesShowAndHideTheDocks)
 {
     MdiMainWindow window;
-    window.show();
+    showStarted(window);
     struct Case
     {
         const char* action;
@@ -760,7 +760,7 @@ TEST_F(Commands, ClosingSavesAChangedCollection)
 {
     {
         MdiMainWindow window;
-        window.show();
+        showStarted(window);
         actionNamed(window, QStringLiteral("Kelvane Collection"))->trigger();
         EXPECT_TRUE(window.close());
     }
@@ -776,7 +776,7 @@ TEST_F(Commands, ClosingSavesAChangedCollection)
 TEST_F(Commands, AFailedSaveAtCloseKeepsTheWindowUnlessTheChangesAreGivenUp)
 {
     MdiMainWindow window;
-    window.show();
+    showStarted(window);
     actionNamed(window, QStringLiteral("Drevon Collection"))->trigger();
     // The collection file's place is taken by a folder: it cannot be written.
     const QString path = collectionPath();
@@ -960,7 +960,7 @@ TEST_F(Commands, TheEnableRulesFollowTheActiveEditorsState)
 TEST_F(Commands, ABackupIsAnnouncedOnlyWhenItWasWritten)
 {
     MdiMainWindow window;
-    window.show();
+    showStarted(window);
     ASSERT_NE(window.hud(), nullptr);
     EditorUnderTest whole(editorConnection(1, false));
     EditorUnderTest partial(editorConnection(2, false));
@@ -1070,7 +1070,7 @@ TEST_F(Commands, RestorePutsAWholeBackupInAsOneStepAndRefusesADamagedOne)
 TEST_F(Commands, ExportWritesOnePresetAndOnePicturePerPresetUnderSafeNames)
 {
     MdiMainWindow window;
-    window.show();
+    showStarted(window);
     HxMultiDev* panel =
         window.deviceCtrl()->createDevice(editorConnection(1, false), QStringLiteral("1"));
     ASSERT_NE(panel, nullptr);
@@ -1126,7 +1126,7 @@ TEST_F(Commands, ExportWritesOnePresetAndOnePicturePerPresetUnderSafeNames)
 TEST_F(Commands, AGrabOfAnItemOutsideTheViewIsEmpty)
 {
     MdiMainWindow window;
-    window.show();
+    showStarted(window);
     QGraphicsRectItem* inside = window.scene()->addRect(window.scene()->sceneRect());
     QGraphicsRectItem* outside = window.scene()->addRect(QRectF(0, 0, 100, 100));
     outside->setPos(window.scene()->sceneRect().bottomRight() + QPointF(5000, 5000));
@@ -1234,7 +1234,7 @@ TEST_F(Commands, NextAndPreviousMoveTheActivePanelAndSpaceExpandsIt)
 TEST_F(Commands, TheArrangementsAndTheSameOneAgain)
 {
     MdiMainWindow window;
-    window.show();
+    showStarted(window);
     HxMultiDevCtrl* ctrl = window.deviceCtrl();
     HxMultiDev* first = ctrl->createDevice(editorConnection(1, false), QStringLiteral("1"));
     HxMultiDev* second = ctrl->createDevice(editorConnection(2, false), QStringLiteral("2"));
@@ -1274,7 +1274,7 @@ TEST_F(Commands, TheArrangementsAndTheSameOneAgain)
 TEST_F(Commands, SnapshotsSaveAndRestoreTheWindowPlaces)
 {
     MdiMainWindow window;
-    window.show();
+    showStarted(window);
     // The docks' layout settles first: a later resize would arrange the panel.
     for (int i = 0; i < 3; ++i) {
         QCoreApplication::sendPostedEvents();
@@ -1403,7 +1403,7 @@ TEST_F(Commands, TheFirstEditorOpenedBecomesActive)
 TEST_F(Commands, CloseEndsTheActivePedalsEditorAndKeepsTheOthers)
 {
     MdiMainWindow window;
-    window.show();
+    showStarted(window);
     activateScene(window);
     actionNamed(window, QStringLiteral("Offline Drevon"))->trigger();
     actionNamed(window, QStringLiteral("Offline Kelvane"))->trigger();
@@ -1467,7 +1467,7 @@ TEST_F(Commands, ClosingTheWindowKeepsAnEditorsUnsavedEditsInTheCollectionFile)
 {
     {
         MdiMainWindow window;
-        window.show();
+        showStarted(window);
         actionNamed(window, QStringLiteral("Offline Drevon"))->trigger();
         HxMdiEditor* editor = onlyEditorOf(window, QStringLiteral("Drevon"));
         ASSERT_NE(editor, nullptr);

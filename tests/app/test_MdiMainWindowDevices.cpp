@@ -263,7 +263,7 @@ TEST_F(MainWindowDevices, DetectDevicesFindsPedalsStartedAfterKavri)
 
 TEST_F(MainWindowDevices, ShowingTheHardwareNotFoundPanelKeepsTheDocksVisibility)
 {
-    window->show();
+    showStarted(*window);
     QLabel* first = window->hardwareNotFoundLabel();
     window->deviceDetailsDock()->hide();
     window->showHardwareNotFound(true);

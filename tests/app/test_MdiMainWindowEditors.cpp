@@ -252,7 +252,7 @@ TEST_F(MainWindowEditors, ARescanClosesEveryEditorFirst)
 
 TEST_F(MainWindowEditors, TheOfflineActionsOpenOfflineEditorsOfTheirProducts)
 {
-    window->show();
+    showStarted(*window);
     struct Case
     {
         const char* product;
@@ -376,7 +376,7 @@ TEST_F(MainWindowEditors, AnnouncementsDuringAStartWaitAndTheLaterOnesGoInRevers
 
 TEST_F(MainWindowEditors, ThePanelsCloseButtonClosesItsEditorAndKeepsTheOthers)
 {
-    window->show();
+    showStarted(*window);
     offlineAction("Kelvane")->trigger();
     offlineAction("Ostrel")->trigger();
     const QMap<QString, HxMdiEditor*> open = window->editors();
@@ -409,7 +409,7 @@ TEST_F(MainWindowEditors, ThePanelsCloseButtonClosesItsEditorAndKeepsTheOthers)
 
 TEST_F(MainWindowEditors, TheDescriptionShowsPortNamesWithoutTheirNumberPrefixes)
 {
-    window->show();
+    showStarted(*window);
     struct Case
     {
         const char* in;

@@ -169,7 +169,7 @@ protected:
 
     bool startAndScan()
     {
-        window->show();
+        showStarted(*window);
         return waitFor([this] { return !scans.isEmpty(); }, scanWaitMs);
     }
 
@@ -275,7 +275,7 @@ TEST_F(FirmwareGate, RefreshRescansQuitQuitsAndClosingQuitsUnlessAKeyWasHeld)
         }
         // The first scan is the start-up's; a quit before closed the window.
         const bool started = window->hud() != nullptr;
-        window->show();
+        showStarted(*window);
         if (started) {
             window->detectDevices();
         }

@@ -24,7 +24,7 @@ TEST_F(MainWindowScene, ResizingTheViewRepeatsTheLastArrangement)
 {
     MdiMainWindow window;
     window.resize(1300, 800);
-    window.show();
+    showStarted(window);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     HxMultiDevCtrl* ctrl = window.deviceCtrl();
     ASSERT_NE(ctrl, nullptr);

@@ -7,12 +7,15 @@
 #include "panel/HxPanelDescriptors.h"
 #include "panel/HxPixmapLoader.h"
 #include "panel/HxStripBtnItem.h"
+#include "tests/panel/FixtureStrips.h"
 
 #include <gtest/gtest.h>
 
+#include <QFileInfo>
 #include <QGraphicsScene>
 #include <QMap>
 #include <QPainter>
+#include <QPixmapCache>
 #include <QtMath>
 
 namespace {
@@ -139,13 +142,68 @@ TEST(FrontPanel, EveryControlOfTheTableIsThereWithItsPlaceFramesAndData)
 TEST(FrontPanel, ASecondPanelFindsTheSharedImagesInTheCache)
 {
     QGraphicsScene scene;
-    createDevicePanel(&scene, descriptorFor(ostrel));
+    HxDevItem* first = createDevicePanel(&scene, descriptorFor(ostrel));
+    // Drawn once, so that what it shows is decoded.
+    renderScene(scene, first->sceneBoundingRect());
     const HxImageCacheStats before = imageCacheStats();
     createDevicePanel(&scene, descriptorFor(ostrel));
     const HxImageCacheStats after = imageCacheStats();
     EXPECT_EQ(after.firstLoads, before.firstLoads);
     EXPECT_EQ(after.reloads, before.reloads);
     EXPECT_GT(after.hits, before.hits);
+}
+
+TEST(FrontPanel, ArtworkIsDecodedWhenFirstDrawnAndHiddenArtworkNotBefore)
+{
+    QPixmapCache::clear();
+    QGraphicsScene scene;
+    HxDevItem* window = createDevicePanel(&scene, descriptorFor(kelvane));
+    QMap<QString, QGraphicsItem*> items = byName(*window);
+    auto strip = [&](const char* name) { return static_cast<HxStripItem*>(items[name]); };
+    for (const char* name : {"panel_0", "panel_1", "overlays_0", "pot_0", "enc_0", "led_0"}) {
+        EXPECT_TRUE(strip(name)->pixmapDeferred()) << name << ": nothing is decoded yet";
+    }
+    EXPECT_EQ(strip("overlays_0")->frameCount(), 13) << "frames come from the file's header";
+
+    renderScene(scene, window->sceneBoundingRect());
+    for (const char* name : {"panel_0", "pot_0", "enc_0", "led_0", "valbtn_0"}) {
+        EXPECT_FALSE(strip(name)->pixmapDeferred()) << name << " is shown";
+    }
+    for (const char* name : {"panel_1", "overlays_0", "assbtn_0", "tabs_0"}) {
+        EXPECT_TRUE(strip(name)->pixmapDeferred()) << name << " is hidden";
+    }
+    // Shown at last, the deep-edit backdrop draws what the file holds.
+    strip("overlays_0")->setVisible(true);
+    const QRectF at = strip("overlays_0")->sceneBoundingRect();
+    const QImage shown = renderScene(scene, at);
+    EXPECT_FALSE(strip("overlays_0")->pixmapDeferred());
+    const QPixmap backdrop = strip("overlays_0")->pixmap();
+    EXPECT_EQ(backdrop.height(), 13 * strip("overlays_0")->frameHeight());
+    int painted = 0;
+    for (int x = 0; x < shown.width(); x += 8) {
+        painted += qAlpha(shown.pixel(x, shown.height() / 2)) > 0 ? 1 : 0;
+    }
+    EXPECT_GT(painted, 0);
+}
+
+TEST(FrontPanel, TheImagesShownAtOpeningAreThePanelsVisibleOnes)
+{
+    for (HxFidPid_t fidPid : {drevon, kelvane, ostrel}) {
+        SCOPED_TRACE(fidPid);
+        const QVector<HxImageEntry*> shown = frontPanelShownImages(fidPid);
+        QStringList names;
+        for (const HxImageEntry* entry : shown) {
+            names.append(QFileInfo(entry->path).completeBaseName());
+        }
+        const QString product = fidPid == drevon    ? "Drevon"
+                                : fidPid == kelvane ? "Kelvane"
+                                                    : "Ostrel";
+        const QString panel = fidPid == ostrel ? "PanelDEFAULT" : "PanelDEFAULT_NO_TAP";
+        EXPECT_EQ(names, (QStringList{product + panel, "DefaultsCharSetlarge94x112px",
+                                      "DefaultsKnobswitchTYPE", "DefaultsPushknobVALUE",
+                                      "DefaultsKnoblarge", product + "FootswitchLED"}));
+    }
+    EXPECT_TRUE(frontPanelShownImages(0x120004).isEmpty());
 }
 
 TEST(FrontPanel, AnUnknownPedalGetsAnEmptyPanel)

@@ -7,6 +7,9 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QPixmapCache>
+#include <QSemaphore>
+#include <QThreadPool>
 
 #include <thread>
 
@@ -75,24 +78,114 @@ TEST(LoadCachedPixmap, RefusesOtherThreadsWithoutTouchingTheCache)
         << log.lines().join('\n').toStdString();
 }
 
-TEST(HxBackgroundAssertLoader, FillsTheCacheWithEveryTableImageThroughTheGuiThread)
+// A pool whose one thread is held until release(), so that what is queued
+// behind it has not begun.
+struct HeldPool
 {
-    HxBackgroundAssertLoader loader;
-    loader.start();
-    ASSERT_TRUE(loader.wait(20000));
-    // The decoded images wait in the event queue for the GUI thread.
-    QCoreApplication::processEvents();
+    HeldPool()
+    {
+        pool.setMaxThreadCount(1);
+        pool.start([this] { gate.acquire(); });
+    }
+    ~HeldPool()
+    {
+        release();
+        pool.waitForDone();
+    }
+    void release()
+    {
+        if (!released) {
+            gate.release();
+            released = true;
+        }
+    }
+    QThreadPool pool;
+    QSemaphore gate;
+    bool released = false;
+};
+
+TEST(PreloadPixmaps, ThePreloadedImageIsTheOneTheLoaderWouldReadAndCountsAsItsFirstLoad)
+{
+    dropPreloads();
+    HxImageEntry entry{{}, HxImageRegistry::defaultsPath("Knobswitchsmall5STEPS")};
+    HxImageEntry alreadyCached{{}, HxImageRegistry::defaultsPath("Knobswitchsmall6STEPS")};
+    ASSERT_FALSE(loadCachedPixmap(alreadyCached).isNull());
+    QThreadPool pool;
+    preloadPixmaps(&pool, {&entry, &alreadyCached, &entry});
+    EXPECT_EQ(pendingPreloads(), 1) << "one decode per image, none for what the cache holds";
+    ASSERT_TRUE(pool.waitForDone(20000));
 
     const HxImageCacheStats before = imageCacheStats();
-    for (size_t i = 0; i < imageTable().size(); ++i) {
-        HxImageEntry& entry = imageTable()[i];
-        ASSERT_TRUE(entry.key.isValid()) << entry.path.toStdString();
-        EXPECT_FALSE(loadCachedPixmap(entry).isNull()) << entry.path.toStdString();
-    }
+    const QPixmap preloaded = loadCachedPixmap(entry);
     const HxImageCacheStats after = imageCacheStats();
-    EXPECT_EQ(after.hits - before.hits, quint32(imageTable().size()));
-    EXPECT_EQ(after.firstLoads, before.firstLoads);
-    EXPECT_EQ(after.reloads, before.reloads);
+    EXPECT_EQ(pendingPreloads(), 0);
+    EXPECT_EQ(after.firstLoads - before.firstLoads, 1u);
+    EXPECT_EQ(after.firstLoadBytes - before.firstLoadBytes, bytesOf(preloaded));
+    const QImage read = QPixmap(entry.path).toImage();
+    EXPECT_EQ(preloaded.toImage(), read);
+    EXPECT_EQ(preloaded.toImage().format(), read.format());
+    EXPECT_EQ(loadCachedPixmap(entry).cacheKey(), preloaded.cacheKey()) << "then a hit";
+}
+
+TEST(PreloadPixmaps, AnImageNoThreadHasBegunIsDecodedByTheGuiThreadOnce)
+{
+    dropPreloads();
+    HxImageEntry entry{{}, HxImageRegistry::defaultsPath("Knobswitchsmall7STEPS")};
+    HeldPool held;
+    preloadPixmaps(&held.pool, {&entry});
+    ASSERT_EQ(pendingPreloads(), 1);
+    const QPixmap pixmap = loadCachedPixmap(entry);
+    EXPECT_FALSE(pixmap.isNull());
+    EXPECT_EQ(pendingPreloads(), 0);
+    // The queued decode finds the image taken and does nothing.
+    held.release();
+    ASSERT_TRUE(held.pool.waitForDone(20000));
+    const HxImageCacheStats before = imageCacheStats();
+    EXPECT_EQ(loadCachedPixmap(entry).cacheKey(), pixmap.cacheKey());
+    EXPECT_EQ(imageCacheStats().hits - before.hits, 1u);
+}
+
+TEST(PreloadPixmaps, DroppedPreloadsAreNotDecodedAndTheLoaderReadsTheFileItself)
+{
+    dropPreloads();
+    HxImageEntry entry{{}, HxImageRegistry::defaultsPath("Knobswitchsmall8STEPS")};
+    HeldPool held;
+    preloadPixmaps(&held.pool, {&entry});
+    dropPreloads();
+    EXPECT_EQ(pendingPreloads(), 0);
+    held.release();
+    ASSERT_TRUE(held.pool.waitForDone(20000));
+    EXPECT_FALSE(loadCachedPixmap(entry).isNull());
+}
+
+TEST(PreloadPixmaps, AMissingFileGivesANullPixmapAsWithoutAPreload)
+{
+    dropPreloads();
+    HxImageEntry entry{{}, QStringLiteral(":/ui/res/shared/DefaultsNoSuchImage.png")};
+    QThreadPool pool;
+    preloadPixmaps(&pool, {&entry});
+    ASSERT_TRUE(pool.waitForDone(20000));
+    const HxImageCacheStats before = imageCacheStats();
+    EXPECT_TRUE(loadCachedPixmap(entry).isNull());
+    EXPECT_EQ(imageCacheStats().firstLoads - before.firstLoads, 1u);
+}
+
+TEST(HxBackgroundAssertLoader, EndingItGivesUpTheDecodesNotBegunAndWaitsForTheRest)
+{
+    dropPreloads();
+    QPixmapCache::clear();
+    {
+        HxBackgroundAssertLoader loader;
+        QVector<HxImageEntry*> all;
+        for (HxImageEntry& entry : imageTable()) {
+            all.append(&entry);
+        }
+        loader.preload(all);
+        EXPECT_GT(pendingPreloads(), 0);
+    }
+    // Nothing is left that a thread could still read the artwork for.
+    EXPECT_EQ(pendingPreloads(), 0);
+    QPixmapCache::clear();
 }
 
 } // namespace
