@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QLoggingCategory>
 #include <QSettings>
 
@@ -194,4 +195,22 @@ std::unique_ptr<HxDeviceMgr> scanAndOpenPedal(quint32* id, QString* error)
         return nullptr;
     }
     return mgr;
+}
+
+BenchResident residentMemory()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    BenchResident memory;
+    if (!status.open(QIODevice::ReadOnly)) {
+        return memory;
+    }
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        const QList<QByteArray> fields = line.simplified().split(' ');
+        if (fields.size() >= 2 && fields[0] == "VmRSS:") {
+            memory.nowMb = fields[1].toDouble() / 1024;
+        } else if (fields.size() >= 2 && fields[0] == "VmHWM:") {
+            memory.peakMb = fields[1].toDouble() / 1024;
+        }
+    }
+    return memory;
 }

@@ -156,3 +156,12 @@ int compareWithRawRoundTrip(int argc, char** argv, const char* name, double (Ben
     printComparison(name, bench.standIn(), rounds, medians);
     return 0;
 }
+
+/// This process's resident memory now and at its peak, in MB (VmRSS and
+/// VmHWM of /proc/self/status); 0 where the system does not say.
+struct BenchResident
+{
+    double nowMb = 0;
+    double peakMb = 0;
+};
+BenchResident residentMemory();

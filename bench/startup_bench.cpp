@@ -119,6 +119,6 @@ int main(int argc, char** argv)
     std::printf("start to first shown window, offscreen, median of %d rounds\n", rounds);
     std::printf("bare QMainWindow: %.1f ms\n", bareMs);
     std::printf("Kavri:            %.1f ms\n", kavriMs);
-    std::printf("ratio: %.2fx bare QMainWindow\n", kavriMs / bareMs);
+    std::printf("ratio: %.2fx bare QMainWindow (goal 1.5x)\n", kavriMs / bareMs);
     return 0;
 }

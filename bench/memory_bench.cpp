@@ -1,0 +1,173 @@
+// Resident memory of Kavri as a user starts it: idle with no pedal, and with
+// one and with three stand-in pedals (a Drevon, a Kelvane and an Ostrel,
+// each on its own ports) shown in their editors. Each figure is a fresh
+// process (the same executable as a child), measured once the window has
+// been drawn and has stood idle for a while; the median of the rounds is
+// printed, with the goals on the last line.
+//
+// Usage: kavri_bench_memory [rounds]   (default 3)
+
+#include "app/HxApplicationSetup.h"
+#include "app/HxMdiEditor.h"
+#include "app/HxSplashScreen.h"
+#include "app/MdiMainWindow.h"
+#include "bench/BenchSupport.h"
+#include "cmn/qt/qcmn/HxPresetDataModel.h"
+#include "cmn/qt/qcmn/HxTableView.h"
+#include "panel/HxPixmapLoader.h"
+#include "tests/support/PumpUntil.h"
+
+#include <QAction>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QSettings>
+#include <QTemporaryDir>
+
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+namespace {
+
+constexpr int startLimitMs = 120000;
+// Long enough for the start's passing work (scan, fades) to have settled.
+constexpr int idleMs = 3000;
+constexpr double idleGoalMb = 160;
+constexpr double threePedalsGoalMb = 300;
+
+bool editorsShown(MdiMainWindow& window, const std::vector<std::unique_ptr<BenchStandIn>>& pedals)
+{
+    const QList<HxMdiEditor*> editors = window.editors().values();
+    if (editors.size() != int(pedals.size())) {
+        return false;
+    }
+    for (const auto& standIn : pedals) {
+        bool found = false;
+        for (HxMdiEditor* editor : editors) {
+            found =
+                found || (editor->tableView()->isEnabled() && editor->readAction()->isEnabled() &&
+                          editor->presetModel()->allPresets() == standIn->pedal->presets());
+        }
+        if (!found) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// The child: Kavri with that many pedals; prints "resident <now> <peak>
+// <artwork decoded>", in MB.
+int measure(int argc, char** argv, int pedalCount)
+{
+    setApplicationAttributes();
+    BenchEnvironment environment(argc, argv, BenchEnvironment::Widgets);
+    configureApplication();
+    if (!environment.startJack()) {
+        return 1;
+    }
+    QTemporaryDir working;
+    QFile::link(QStringLiteral(KAVRI_RES_RCC_PATH), working.filePath(QStringLiteral("res.rcc")));
+    QDir::setCurrent(working.path());
+    QTemporaryDir folders;
+    QSettings settings;
+    settings.setValue(QStringLiteral("appData/location"), folders.filePath("appdata"));
+    settings.setValue(QStringLiteral("userDataBase/location"), folders.filePath("user"));
+
+    std::vector<std::unique_ptr<BenchStandIn>> pedals;
+    for (int product = 1; product <= pedalCount; ++product) {
+        pedals.push_back(std::make_unique<BenchStandIn>(product));
+        QString error;
+        if (!pedals.back()->open(QStringLiteral("kavri-bench-memory%1").arg(product), &error)) {
+            std::fprintf(stderr, "%s\n", qPrintable(error));
+            return 1;
+        }
+    }
+    MdiMainWindow window;
+    if (window.quitRequested()) {
+        return 1;
+    }
+    window.show();
+    const bool started = pumpUntil(
+        [&] {
+            if (pedalCount > 0) {
+                return editorsShown(window, pedals);
+            }
+            return window.splash() &&
+                   window.splash()->message().contains(QStringLiteral("nothing detected"));
+        },
+        startLimitMs);
+    if (!started) {
+        std::fprintf(stderr, "the start with %d pedals never settled\n", pedalCount);
+        return 1;
+    }
+    // What a user sees is drawn once, as on a screen.
+    window.grab();
+    pumpUntil([] { return false; }, idleMs);
+    window.grab();
+    const BenchResident memory = residentMemory();
+    std::printf("resident %.1f %.1f %.1f\n", memory.nowMb, memory.peakMb,
+                imageCacheStats().firstLoadBytes / 1048576.0);
+    std::fflush(stdout);
+    window.closeAllDevices();
+    return 0;
+}
+
+// Runs a child; false when it failed.
+bool runChild(int pedalCount, BenchResident* memory, double* artworkMb)
+{
+    QProcess child;
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    child.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("--child"), QString::number(pedalCount)});
+    if (!child.waitForFinished(startLimitMs + 60000) || child.exitCode() != 0) {
+        return false;
+    }
+    for (const QByteArray& line : child.readAllStandardOutput().split('\n')) {
+        const QList<QByteArray> fields = line.split(' ');
+        if (fields.size() == 4 && fields[0] == "resident") {
+            memory->nowMb = fields[1].toDouble();
+            memory->peakMb = fields[2].toDouble();
+            *artworkMb = fields[3].toDouble();
+            return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc == 3 && std::strcmp(argv[1], "--child") == 0) {
+        return measure(argc, argv, std::atoi(argv[2]));
+    }
+    QCoreApplication app(argc, argv);
+    const int rounds = countArgument(argc, argv, 3);
+    const int counts[] = {0, 1, 3};
+    const char* const names[] = {"idle, no pedal:", "one pedal shown:", "three pedals shown:"};
+    double now[3] = {};
+    std::printf("resident memory of Kavri, offscreen, median of %d runs each\n", rounds);
+    for (int i = 0; i < 3; ++i) {
+        std::vector<double> nows;
+        std::vector<double> peaks;
+        double artworkMb = 0;
+        for (int r = 0; r < rounds; ++r) {
+            BenchResident memory;
+            if (!runChild(counts[i], &memory, &artworkMb)) {
+                std::fprintf(stderr, "run %d with %d pedals failed\n", r + 1, counts[i]);
+                return 1;
+            }
+            nows.push_back(memory.nowMb);
+            peaks.push_back(memory.peakMb);
+        }
+        now[i] = median(nows);
+        std::printf("%-20s %6.1f MB resident (peak %.1f MB), artwork decoded %.1f MB\n", names[i],
+                    now[i], median(peaks), artworkMb);
+    }
+    std::printf("memory: idle %.0f MB (goal %.0f MB), one pedal %.0f MB, three pedals %.0f MB "
+                "(goal %.0f MB)\n",
+                now[0], idleGoalMb, now[1], now[2], threePedalsGoalMb);
+    return 0;
+}
