@@ -70,6 +70,8 @@ int main(int argc, char** argv)
 
     MdiMainWindow window;
     window.show();
+    // The start-up work at once, as the event loop would run it next.
+    window.completeAppInit();
     const QString mode = QString::fromLocal8Bit(argv[3]);
     bool changed = false;
     if (mode == QLatin1String("edit")) {

@@ -56,7 +56,7 @@ struct EditorClosedInLoop : ::testing::Test
         initPresetBankResources();
         // Nothing is read from a pedal that is not there.
         window.setPresetReadDelay(24 * 3600 * 1000);
-        window.show();
+        showStarted(window);
         editor = window.createDeviceEditor(drevon);
         ASSERT_TRUE(editor);
         ASSERT_TRUE(editor->presetModel()->loadPresetFile(

@@ -288,7 +288,7 @@ TEST_F(Collections, TheDefaultCollectionIsCopiedWholeOrNotAtAll)
 TEST_F(Collections, TheTreesStepsAreOnEditUndoWhileItHasTheFocus)
 {
     MdiMainWindow window;
-    window.show();
+    showStarted(window);
     HxProjTreeView* tree = window.collectionTree();
     HxProjTreeModel* model = window.collectionModel();
     tree->setFocus();
