@@ -371,7 +371,7 @@ TEST_F(MainWindow, TheDiagnosticsCheckFollowsTheLogViewer)
         }
     }
     ASSERT_NE(diagnostics, nullptr);
-    window.show();
+    showStarted(window);
     ASSERT_NE(window.logDialog(), nullptr);
     ASSERT_TRUE(window.logDialog()->isVisible());
     EXPECT_TRUE(diagnostics->isChecked()) << "shown at start, so checked";

@@ -291,7 +291,7 @@ namespace {
 // The window shown and active, as after the splash has gone: keys reach its shortcuts.
 bool showActive(MdiMainWindow& window)
 {
-    window.show();
+    showStarted(window);
     if (window.splash()) {
         window.splash()->close();
     }
@@ -801,7 +801,7 @@ TEST_F(Commands, AFailedSaveAtCloseKeepsTheWindowUnlessTheChangesAreGivenUp)
 TEST_F(Commands, AWindowKeptAfterAFailedSaveOpensItsEditorsAgain)
 {
     MdiMainWindow window;
-    window.show();
+    showStarted(window);
     actionNamed(window, QStringLiteral("Offline Drevon"))->trigger();
     actionNamed(window, QStringLiteral("Offline Ostrel"))->trigger();
     ASSERT_EQ(window.editors().size(), 2);
@@ -848,7 +848,7 @@ TEST_F(Commands, AQuitSignalAsksNothingAndKeepsTheCollectionsInARecoveryFile)
 {
     HxQuitOnSignal quitOnSignal;
     MdiMainWindow window;
-    window.show();
+    showStarted(window);
     actionNamed(window, QStringLiteral("Drevon Collection"))->trigger();
     const QString path = collectionPath();
     QFile::remove(path);
@@ -1343,7 +1343,7 @@ TEST_F(Commands, TheDeviceCommandsActOnTheEditorTheDockShows)
     MdiMainWindow window;
     // As at a real start: the splash has the window's activation, so no
     // panel of the scene can be active yet.
-    window.show();
+    showStarted(window);
     QAction* backup = actionNamed(window, QStringLiteral("Backup Presets"));
     QAction* restore = actionNamed(window, QStringLiteral("Restore Presets..."));
     ASSERT_TRUE(backup && restore);
@@ -1382,7 +1382,7 @@ TEST_F(Commands, TheDeviceCommandsActOnTheEditorTheDockShows)
 TEST_F(Commands, TheFirstEditorOpenedBecomesActive)
 {
     MdiMainWindow window;
-    window.show();
+    showStarted(window);
     // Made while the window is not active (the splash has the activation at
     // a start), it is active once the window is, without a click on it.
     QWidget elsewhere;
@@ -1434,7 +1434,7 @@ TEST_F(Commands, CloseEndsTheActivePedalsEditorAndKeepsTheOthers)
 TEST_F(Commands, AnEditorClosingWithUnwrittenEditsSaysWhichCollectionKeepsThem)
 {
     MdiMainWindow window;
-    window.show();
+    showStarted(window);
     actionNamed(window, QStringLiteral("Offline Kelvane"))->trigger();
     HxMdiEditor* editor = onlyEditorOf(window, QStringLiteral("Kelvane"));
     ASSERT_NE(editor, nullptr);
