@@ -154,8 +154,6 @@ public:
 
     /// Adds a collection at the end of the tree; its index's row, or -1.
     int addCollection(const QString& name, const HxMidiDataList_t& presets);
-    /// Auto Save collections kept of each pedal; older ones make way.
-    static constexpr int autoSavesKeptPerPedal = 10;
     /// The share of a collection file's bound at which the user is warned.
     static constexpr double collectionWarningShare = 0.5;
     /// How long after a change of the tree the collection file is saved; an

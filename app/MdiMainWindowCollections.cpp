@@ -576,9 +576,7 @@ void MdiMainWindow::execEditorAction(HxMdiEditorBase* editor, HxMdiEditorAction 
         }
         break;
     case HxMdiEditorAction::SaveChangedPresets: {
-        QStringList removed;
-        const QModelIndex added =
-            m_treeModel->addAutoSave(locations.presets, autoSavesKeptPerPedal, &removed);
+        const QModelIndex added = m_treeModel->addAutoSave(locations.presets);
         if (!added.isValid()) {
             keepAutoSaveOutsideTree(locations.presets);
             break;
@@ -587,18 +585,10 @@ void MdiMainWindow::execEditorAction(HxMdiEditorBase* editor, HxMdiEditorAction 
         const auto* device = dynamic_cast<HxMdiEditor*>(editor);
         const QString pedal =
             device ? tr("%1 %2").arg(device->deviceName(), device->esnString()) : tr("An editor");
-        QString where = tr("%1: unwritten edits kept in the collection \"%2\" (row %3 of Preset "
-                           "Collections)")
-                            .arg(pedal, m_treeModel->data(added).toString())
-                            .arg(added.row() + 1);
-        if (!removed.isEmpty()) {
-            const QString removal =
-                tr("Removed %1: the newest %2 Auto Save collections of each pedal are kept")
-                    .arg(removed.join(QStringLiteral(", ")))
-                    .arg(autoSavesKeptPerPedal);
-            collectionMessage(removal);
-            where += QStringLiteral("; ") + removal;
-        }
+        const QString where = tr("%1: unwritten edits kept in the collection \"%2\" (row %3 of "
+                                 "Preset Collections)")
+                                  .arg(pedal, m_treeModel->data(added).toString())
+                                  .arg(added.row() + 1);
         statusBar()->showMessage(where);
         // At once: the editor's changes are nowhere else.
         savePresetCollection();

@@ -1,9 +1,10 @@
-// The collection file that years of use leave: every day for the given years
-// each of the three pedals ends a run with unsaved edits (an Auto Save of its
-// whole table), and twice a week the user keeps twenty presets as a
-// collection of their own. Prints the file's size, its load time and the peak
-// memory of the load; the share of the nearest bound it takes is on the last
-// line (the user is warned at half).
+// The collection file that years of use leave, no Auto Save ever removed:
+// every week three runs end with unsaved edits (an Auto Save of the whole
+// table, the pedals taking turns) and twice the user keeps twenty presets as
+// a collection of their own. Prints the file's size, the time to save and to
+// load it, the peak memory of the load and the share of each bound it takes;
+// the last line holds the nearest against the goal of under half of every
+// bound (the user is warned at half).
 //
 //   kavri_bench_collection_years [years]   (5 without one)
 
@@ -16,7 +17,6 @@
 
 #include <QElapsedTimer>
 #include <QFile>
-#include <QLoggingCategory>
 #include <QTemporaryDir>
 
 #include <cstdio>
@@ -39,15 +39,20 @@ double statusBytes(const char* field)
     return 0;
 }
 
-HxMidiDataList_t table(int product, int day)
+HxMidiDataList_t table(int product)
 {
     const HxPresetDescription desc(product, 0x12);
     HxMidiDataList_t presets;
     for (int i = 0; i < desc.presetCount; ++i) {
         presets << desc.withPresetNumber(
-            desc.renamePreset(desc.defaultPreset(), QStringLiteral("D%1 P%2").arg(day).arg(i)), i);
+            desc.renamePreset(desc.defaultPreset(), QStringLiteral("EDIT P%1").arg(i)), i);
     }
     return presets;
+}
+
+double milliseconds(const QElapsedTimer& timer)
+{
+    return double(timer.nsecsElapsed()) / 1e6;
 }
 
 } // namespace
@@ -57,38 +62,45 @@ int main(int argc, char** argv)
     BenchEnvironment environment(argc, argv, BenchEnvironment::Widgets);
     const int years = countArgument(argc, argv, 5);
     initPresetBankResources();
-    // Each Auto Save that makes way is logged; thousands of lines say nothing here.
-    QLoggingCategory::setFilterRules(QStringLiteral("hxlib_errors.warning=false"));
     const QStringList headers = {QStringLiteral("Preset Collection"), QStringLiteral("Details")};
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("collections.vlmcol"));
     int autoSaves = 0;
     int own = 0;
+    double saveMs = 0;
     {
         HxProjTreeModel model(headers, QString());
         if (!model.loadProject(QStringLiteral(":/res/collection_file/default.vlmproj"))) {
             std::fprintf(stderr, "default collection: %s\n", qPrintable(model.lastError()));
             return 1;
         }
-        const HxMidiDataList_t tables[] = {table(1, 0), table(2, 0), table(3, 0)};
-        for (int day = 0; day < years * 365; ++day) {
-            for (const HxMidiDataList_t& presets : tables) {
-                if (!model.addAutoSave(presets, MdiMainWindow::autoSavesKeptPerPedal).isValid()) {
-                    std::fprintf(stderr, "day %d: %s\n", day, qPrintable(model.lastError()));
+        const HxMidiDataList_t tables[] = {table(1), table(2), table(3)};
+        for (int week = 0; week < years * 52; ++week) {
+            for (int run = 0; run < 3; ++run) {
+                if (!model.addAutoSave(tables[autoSaves % 3]).isValid()) {
+                    std::fprintf(stderr, "week %d: %s\n", week, qPrintable(model.lastError()));
                     return 1;
                 }
                 ++autoSaves;
             }
-            if (day % 7 == 0 || day % 7 == 3) {
-                model.addCollection(QStringLiteral("./Set %1").arg(day), tables[day % 3].mid(0, 20),
-                                    true);
+            for (int kept = 0; kept < 2; ++kept) {
+                if (!model
+                         .addCollection(QStringLiteral("./Set %1").arg(own),
+                                        tables[own % 3].mid(0, 20), true)
+                         .isValid()) {
+                    std::fprintf(stderr, "week %d: %s\n", week, qPrintable(model.lastError()));
+                    return 1;
+                }
                 ++own;
             }
         }
+        QElapsedTimer timer;
+        timer.start();
         if (!model.saveProject(path)) {
             std::fprintf(stderr, "save: %s\n", qPrintable(model.lastError()));
             return 1;
         }
+        saveMs = milliseconds(timer);
     }
     malloc_trim(0);
     std::ofstream("/proc/self/clear_refs") << "5";
@@ -100,14 +112,24 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "load: %s\n", qPrintable(loaded.lastError()));
         return 1;
     }
-    const double ms = double(timer.nsecsElapsed()) / 1e6;
+    const double loadMs = milliseconds(timer);
     const double peak = statusBytes("VmHWM") - before;
     const double size = double(QFile(path).size());
-    std::printf("%d years: %d Auto Saves handed over, %d collections of the user's own\n", years,
+    const HxCollectionFile::Usage usage = loaded.usage();
+    std::printf("%d years: %d Auto Saves (none removed), %d collections of the user's own\n", years,
                 autoSaves, own);
-    std::printf("file: %.1f MB, %d collections; load %.0f ms, peak +%.1f MB\n", size / 1e6,
-                loaded.rowCount(), ms, peak / 1e6);
-    std::printf("bounds: %.2f of the nearest taken\n",
-                HxCollectionFile::boundShare(loaded.usage()));
+    std::printf("file: %.1f MB, %d collections; save %.0f ms, load %.0f ms, peak +%.1f MB "
+                "(%.2fx the file)\n",
+                size / 1e6, loaded.rowCount(), saveMs, loadMs, peak / 1e6, peak / size);
+    std::printf("bounds: %.2f of %u collections, %.2f of %u presets, %.2f of %lld MB\n",
+                double(usage.collections) / HxCollectionFile::maxCollections,
+                HxCollectionFile::maxCollections,
+                double(usage.presets) / HxCollectionFile::maxPresets, HxCollectionFile::maxPresets,
+                double(usage.bytes) / double(HxCollectionFile::maxFileBytes),
+                static_cast<long long>(HxCollectionFile::maxFileBytes >> 20));
+    const double share = HxCollectionFile::boundShare(usage);
+    std::printf("nearest bound: %.2f taken, goal under %.2f (no warning): %s\n", share,
+                MdiMainWindow::collectionWarningShare,
+                share < MdiMainWindow::collectionWarningShare ? "met" : "missed");
     return 0;
 }

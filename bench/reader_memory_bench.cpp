@@ -8,6 +8,7 @@
 //   kavri_bench_reader_memory
 
 #include "bench/BenchSupport.h"
+#include "cmn/qt/qcmn/HxCollectionFile.h"
 #include "cmn/qt/qcmn/HxPresetBundleList.h"
 #include "cmn/qt/qcmn/HxProjTreeModel.h"
 #include "cmn/qt/qcmn/presetio/HxPresetFiles.h"
@@ -71,6 +72,37 @@ void emptyPresetCollections(QDataStream& out)
     }
 }
 
+// As many empty presets as the size bound lets a file hold: 10,000
+// collections of 6,600 each, 264 MB.
+void emptyPresetsAtTheSizeBound(QDataStream& out)
+{
+    out << quint32(0x67000155) << qint32(2) << QStringLiteral("1.0")
+        << QStringLiteral("ProjectName") << quint32(0) << quint32(10000);
+    for (int c = 0; c < 10000; ++c) {
+        out << QStringLiteral("./%1").arg(c, 4, 10, QLatin1Char('0')) << quint32(6600);
+        for (int p = 0; p < 6600; ++p) {
+            out << QByteArray("");
+        }
+    }
+}
+
+// The smallest entries the reader keeps, as many as the preset bound lets
+// through, and one more: the reader builds each before it finds the last.
+void smallestPresetsOverThePresetBound(QDataStream& out)
+{
+    const quint32 perCollection = HxCollectionFile::maxPresetsPerCollection;
+    const quint32 collections = HxCollectionFile::maxPresets / perCollection + 1;
+    out << quint32(0x67000155) << qint32(2) << QStringLiteral("1.0")
+        << QStringLiteral("ProjectName") << quint32(0) << collections;
+    const QByteArray six(HxCollectionFile::minPresetSize, '\x01');
+    for (quint32 c = 0; c < collections; ++c) {
+        out << QStringLiteral("./%1").arg(c) << perCollection;
+        for (quint32 p = 0; p < perCollection; ++p) {
+            out << six;
+        }
+    }
+}
+
 // 4 MB of F0 bytes: every byte opens a message and closes the one before.
 void startBytes(QDataStream& out)
 {
@@ -93,6 +125,14 @@ void emptyPresetBundles(QDataStream& out)
     }
 }
 
+QString loadCollections(const QString& path)
+{
+    HxProjTreeModel model({QStringLiteral("Preset Collection"), QStringLiteral("Details")},
+                          QString());
+    return model.loadProject(path) ? QStringLiteral("loaded, %1 collections").arg(model.rowCount())
+                                   : QStringLiteral("refused: ") + model.lastError();
+}
+
 struct Case
 {
     const char* name;
@@ -109,13 +149,11 @@ int main(int argc, char** argv)
     QTemporaryDir dir;
     const Case cases[] = {
         {"collection file of empty presets", "empty.vlmcol", emptyPresetCollections,
-         [](const QString& path) {
-             HxProjTreeModel model({QStringLiteral("Preset Collection"), QStringLiteral("Details")},
-                                   QString());
-             return model.loadProject(path)
-                        ? QStringLiteral("loaded, %1 collections").arg(model.rowCount())
-                        : QStringLiteral("refused: ") + model.lastError();
-         }},
+         loadCollections},
+        {"collection file of empty presets at the size bound", "bound.vlmcol",
+         emptyPresetsAtTheSizeBound, loadCollections},
+        {"collection file of the smallest presets, one over the preset bound", "small.vlmcol",
+         smallestPresetsOverThePresetBound, loadCollections},
         {".syx file of F0 bytes", "f0.syx", startBytes,
          [](const QString& path) {
              QString error;

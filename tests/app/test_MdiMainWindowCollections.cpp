@@ -166,19 +166,22 @@ TEST_F(Collections, AChangeIsOnDiskSoonAfterAndSurvivesAKill)
     }
 }
 
-TEST_F(Collections, AutoSavesGoToTheFileAtOnceAndTheOldestOfAPedalMakeWay)
+// An Auto Save holds edits that are nowhere else: however many there are,
+// none is ever taken away to make room.
+TEST_F(Collections, AutoSavesGoToTheFileAtOnceAndNoneIsEverRemoved)
 {
     MdiMainWindow window;
     HxProjTreeModel* model = window.collectionModel();
-    const auto handOver = [&](int product) {
+    const auto handOver = [&](int product, int count) {
         HxPresetDataLocations locations;
-        locations.presets = presetsOf(product, product == 3 ? 300 : 200);
+        locations.presets = presetsOf(product, count);
         window.execEditorAction(window.collectionTree(), HxMdiEditorAction::SaveChangedPresets,
                                 locations);
     };
-    handOver(3);
-    for (int i = 0; i < MdiMainWindow::autoSavesKeptPerPedal + 2; ++i) {
-        handOver(1);
+    handOver(3, 300);
+    constexpr int drevonAutoSaves = 14;
+    for (int i = 0; i < drevonAutoSaves; ++i) {
+        handOver(1, 200);
         // On disk before anything else runs (a load sorts them by name).
         const auto saved = onDisk();
         ASSERT_TRUE(saved);
@@ -187,19 +190,21 @@ TEST_F(Collections, AutoSavesGoToTheFileAtOnceAndTheOldestOfAPedalMakeWay)
         inTree.sort();
         inFile.sort();
         EXPECT_EQ(inFile.join(',').toStdString(), inTree.join(',').toStdString()) << i;
+        const QString message = window.statusBar()->currentMessage();
+        EXPECT_TRUE(message.contains(QStringLiteral("\"Auto Save (%1)\"").arg(i + 2)))
+            << message.toStdString();
+        EXPECT_FALSE(message.contains(QStringLiteral("Removed"))) << message.toStdString();
     }
-    // The Ostrel's one stays; of the Drevon's the two oldest went, and the
-    // numbers go on from the newest.
     QStringList expected = {QStringLiteral("Drevon Factory Presets"),
                             QStringLiteral("Kelvane Factory Presets"),
                             QStringLiteral("Ostrel Factory Presets"), QStringLiteral("Auto Save")};
-    for (int n = 4; n <= 13; ++n) {
+    for (int n = 2; n <= drevonAutoSaves + 1; ++n) {
         expected << QStringLiteral("Auto Save (%1)").arg(n);
     }
     EXPECT_EQ(namesOf(*model).join(',').toStdString(), expected.join(',').toStdString());
-    EXPECT_TRUE(window.statusBar()->currentMessage().contains(QStringLiteral("Auto Save (3)")))
-        << window.statusBar()->currentMessage().toStdString();
-    // Years of them stay far from every bound.
+    // The oldest of each pedal still holds what it was handed.
+    EXPECT_EQ(model->collectionPresets(model->nodeAt(model->index(3, 0))), presetsOf(3, 300));
+    EXPECT_EQ(model->collectionPresets(model->nodeAt(model->index(4, 0))), presetsOf(1, 200));
     EXPECT_LT(HxCollectionFile::boundShare(model->usage()), MdiMainWindow::collectionWarningShare);
 }
 

@@ -20,10 +20,11 @@ public:
 
     // The bounds of a collection file. The reader refuses a file over any of
     // them and the tree refuses an edit that would take it over one, so a file
-    // Kavri wrote always loads again. They are far above what years of use
-    // gather (Auto Save keeps a bounded number of collections) and are there
-    // to refuse hostile files quickly.
-    static constexpr qint64 maxFileBytes = 64 * 1024 * 1024;
+    // Kavri wrote always loads again. They are there to refuse hostile files
+    // quickly, not a user's history: Auto Save collections are never removed
+    // for room, and a whole table in each (about 130 kB) gives some 2000 of
+    // them, a decade at a few a week, before the file is full.
+    static constexpr qint64 maxFileBytes = 256 * 1024 * 1024;
     static constexpr quint32 maxCollections = 10000;
     static constexpr quint32 maxPresetsPerCollection = 10000;
     static constexpr quint32 maxPresetSize = 650;

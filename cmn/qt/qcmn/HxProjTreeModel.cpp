@@ -534,8 +534,7 @@ QModelIndex HxProjTreeModel::addCollection(const QString& path, const HxMidiData
     return createIndex(at, 0, added);
 }
 
-QModelIndex HxProjTreeModel::addAutoSave(const HxMidiDataList_t& presets, int keepPerPedal,
-                                         QStringList* removed)
+QModelIndex HxProjTreeModel::addAutoSave(const HxMidiDataList_t& presets)
 {
     static const QRegularExpression autoSaveName(QStringLiteral("^Auto Save(?: \\((\\d+)\\))?$"));
     const auto numberOf = [](const HxProjTreeItem* node) {
@@ -552,39 +551,7 @@ QModelIndex HxProjTreeModel::addAutoSave(const HxMidiDataList_t& presets, int ke
     }
     const QString name = newest == 0 ? QStringLiteral("Auto Save")
                                      : QStringLiteral("Auto Save (%1)").arg(newest + 1);
-    const QModelIndex added = addCollection(name, presets, true);
-    if (!added.isValid()) {
-        return added;
-    }
-    const int product = nodeAt(added)->description().productId;
-    QList<QPair<int, int>> ofPedal; // (number, row), oldest first once sorted
-    for (int i = 0; i < m_rootItem->childCount(); ++i) {
-        const HxProjTreeItem* node = m_rootItem->child(i);
-        const int number = numberOf(node);
-        if (number > 0 && node->description().productId == product) {
-            ofPedal.append({number, i});
-        }
-    }
-    std::sort(ofPedal.begin(), ofPedal.end());
-    const int surplus = ofPedal.size() - qMax(keepPerPedal, 1);
-    QList<int> rows;
-    for (int i = 0; i < surplus; ++i) {
-        rows << ofPedal.at(i).second;
-    }
-    std::sort(rows.begin(), rows.end(), std::greater<int>());
-    for (int row : qAsConst(rows)) {
-        const QString gone = m_rootItem->child(row)->collectionName();
-        removeRows(row, 1, QModelIndex());
-        qCWarning(hxlib_errors).noquote()
-            << QStringLiteral("Removed \"%1\": only the newest %2 Auto Save collections of a "
-                              "pedal are kept")
-                   .arg(gone)
-                   .arg(keepPerPedal);
-        if (removed) {
-            removed->prepend(gone);
-        }
-    }
-    return index(m_rootItem->childCount() - 1, 0);
+    return addCollection(name, presets, true);
 }
 
 QModelIndex HxProjTreeModel::indexOfItem(const HxProjTreeItem* node) const

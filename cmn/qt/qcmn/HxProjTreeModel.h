@@ -93,12 +93,9 @@ public:
     QModelIndex addCollection(const QString& path, const HxMidiDataList_t& presets, bool announce,
                               int position = -1);
     /// Adds \a presets as the newest "Auto Save" collection, numbered after
-    /// every other, then removes the oldest Auto Save collections of the same
-    /// pedal beyond \a keepPerPedal, so years of them stay far within the
-    /// bounds; the names removed go to \a removed. Invalid, nothing removed,
-    /// when the collection does not fit.
-    QModelIndex addAutoSave(const HxMidiDataList_t& presets, int keepPerPedal,
-                            QStringList* removed = nullptr);
+    /// every other. None is ever removed to make room: they hold edits that
+    /// are nowhere else. Invalid, as addCollection, when it does not fit.
+    QModelIndex addAutoSave(const HxMidiDataList_t& presets);
     /// What the tree takes of the collection file's bounds, at most.
     HxCollectionFile::Usage usage() const;
     QModelIndex indexOfItem(const HxProjTreeItem* node) const;
