@@ -1,7 +1,8 @@
 // The collection file as the main window keeps it: saved soon after every
 // change and at once for an Auto Save (a killed program loses nothing), Auto
-// Save collections that never fill it, the warnings of a load, a default copy
-// that is whole or absent, and the tree's steps on Edit > Undo.
+// Save collections never removed, the one the full tree has no room for in a
+// file of its own, the warnings of a load, a default copy that is whole or
+// absent, and the tree's steps on Edit > Undo.
 #include "app/HxLastPathSetting.h"
 #include "app/MdiMainWindow.h"
 #include "cmn/qt/qcmn/HxCollectionFile.h"
