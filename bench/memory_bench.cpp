@@ -1,8 +1,10 @@
 // Resident memory of Kavri as a user starts it: idle with no pedal, and with
 // one and with three stand-in pedals (a Drevon, a Kelvane and an Ostrel,
 // each on its own ports) shown in their editors. Each figure is a fresh
-// process (the same executable as a child), measured once the window has
-// been drawn and has stood idle for a while; the median of the rounds is
+// Kavri process (the same executable as a child) on the benchmark's private
+// JACK server, with the server and the stand-in pedals in the parent, so the
+// child holds only what Kavri itself holds. It is measured once its window
+// has been drawn and has stood idle for a while; the median of the rounds is
 // printed, with the goals on the last line.
 //
 // Usage: kavri_bench_memory [rounds]   (default 3)
@@ -12,14 +14,17 @@
 #include "app/HxSplashScreen.h"
 #include "app/MdiMainWindow.h"
 #include "bench/BenchSupport.h"
-#include "cmn/qt/qcmn/HxPresetDataModel.h"
 #include "cmn/qt/qcmn/HxTableView.h"
+#include "midilib/HxMidi.h"
 #include "panel/HxPixmapLoader.h"
+#include "tests/support/PrivateSettings.h"
 #include "tests/support/PumpUntil.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QLoggingCategory>
 #include <QProcess>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -37,53 +42,40 @@ constexpr int idleMs = 3000;
 constexpr double idleGoalMb = 160;
 constexpr double threePedalsGoalMb = 300;
 
-bool editorsShown(MdiMainWindow& window, const std::vector<std::unique_ptr<BenchStandIn>>& pedals)
+bool editorsReady(MdiMainWindow& window, int count)
 {
     const QList<HxMdiEditor*> editors = window.editors().values();
-    if (editors.size() != int(pedals.size())) {
+    if (editors.size() != count) {
         return false;
     }
-    for (const auto& standIn : pedals) {
-        bool found = false;
-        for (HxMdiEditor* editor : editors) {
-            found =
-                found || (editor->tableView()->isEnabled() && editor->readAction()->isEnabled() &&
-                          editor->presetModel()->allPresets() == standIn->pedal->presets());
-        }
-        if (!found) {
+    for (HxMdiEditor* editor : editors) {
+        if (!editor->tableView()->isEnabled() || !editor->readAction()->isEnabled()) {
             return false;
         }
     }
     return true;
 }
 
-// The child: Kavri with that many pedals; prints "resident <now> <peak>
-// <artwork decoded>", in MB.
+// The child: Kavri, on the JACK server the parent named in the environment,
+// expecting that many pedals; prints "resident <now> <peak> <artwork
+// decoded>", in MB.
 int measure(int argc, char** argv, int pedalCount)
 {
     setApplicationAttributes();
-    BenchEnvironment environment(argc, argv, BenchEnvironment::Widgets);
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    const auto settingsDir = usePrivateSettings(QStringLiteral("KavriBench"));
+    QLoggingCategory::setFilterRules(QStringLiteral("*.debug=false"));
     configureApplication();
-    if (!environment.startJack()) {
-        return 1;
-    }
     QTemporaryDir working;
     QFile::link(QStringLiteral(KAVRI_RES_RCC_PATH), working.filePath(QStringLiteral("res.rcc")));
     QDir::setCurrent(working.path());
     QTemporaryDir folders;
     QSettings settings;
+    settings.setValue(QLatin1String(HxMidi::apiSettingsKey), QStringLiteral("jack"));
     settings.setValue(QStringLiteral("appData/location"), folders.filePath("appdata"));
     settings.setValue(QStringLiteral("userDataBase/location"), folders.filePath("user"));
 
-    std::vector<std::unique_ptr<BenchStandIn>> pedals;
-    for (int product = 1; product <= pedalCount; ++product) {
-        pedals.push_back(std::make_unique<BenchStandIn>(product));
-        QString error;
-        if (!pedals.back()->open(QStringLiteral("kavri-bench-memory%1").arg(product), &error)) {
-            std::fprintf(stderr, "%s\n", qPrintable(error));
-            return 1;
-        }
-    }
     MdiMainWindow window;
     if (window.quitRequested()) {
         return 1;
@@ -92,7 +84,7 @@ int measure(int argc, char** argv, int pedalCount)
     const bool started = pumpUntil(
         [&] {
             if (pedalCount > 0) {
-                return editorsShown(window, pedals);
+                return editorsReady(window, pedalCount);
             }
             return window.splash() &&
                    window.splash()->message().contains(QStringLiteral("nothing detected"));
@@ -102,7 +94,7 @@ int measure(int argc, char** argv, int pedalCount)
         std::fprintf(stderr, "the start with %d pedals never settled\n", pedalCount);
         return 1;
     }
-    // What a user sees is drawn once, as on a screen.
+    // What a user sees is drawn, as on a screen.
     window.grab();
     pumpUntil([] { return false; }, idleMs);
     window.grab();
@@ -114,14 +106,17 @@ int measure(int argc, char** argv, int pedalCount)
     return 0;
 }
 
-// Runs a child; false when it failed.
+// Runs a child while the parent's stand-in pedals answer; false when it failed.
 bool runChild(int pedalCount, BenchResident* memory, double* artworkMb)
 {
     QProcess child;
     child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     child.start(QCoreApplication::applicationFilePath(),
                 {QStringLiteral("--child"), QString::number(pedalCount)});
-    if (!child.waitForFinished(startLimitMs + 60000) || child.exitCode() != 0) {
+    if (!pumpUntil([&] { return child.state() == QProcess::NotRunning; }, startLimitMs + 60000) ||
+        child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0) {
+        child.kill();
+        child.waitForFinished();
         return false;
     }
     for (const QByteArray& line : child.readAllStandardOutput().split('\n')) {
@@ -143,13 +138,27 @@ int main(int argc, char** argv)
     if (argc == 3 && std::strcmp(argv[1], "--child") == 0) {
         return measure(argc, argv, std::atoi(argv[2]));
     }
-    QCoreApplication app(argc, argv);
+    BenchEnvironment environment(argc, argv);
     const int rounds = countArgument(argc, argv, 3);
+    // The child inherits the server's name (and its private /dev/shm).
+    if (!environment.startJack()) {
+        return 1;
+    }
     const int counts[] = {0, 1, 3};
     const char* const names[] = {"idle, no pedal:", "one pedal shown:", "three pedals shown:"};
     double now[3] = {};
+    std::vector<std::unique_ptr<BenchStandIn>> pedals;
     std::printf("resident memory of Kavri, offscreen, median of %d runs each\n", rounds);
     for (int i = 0; i < 3; ++i) {
+        while (int(pedals.size()) < counts[i]) {
+            const int product = int(pedals.size()) + 1;
+            pedals.push_back(std::make_unique<BenchStandIn>(product));
+            QString error;
+            if (!pedals.back()->open(QStringLiteral("kavri-bench-memory%1").arg(product), &error)) {
+                std::fprintf(stderr, "%s\n", qPrintable(error));
+                return 1;
+            }
+        }
         std::vector<double> nows;
         std::vector<double> peaks;
         double artworkMb = 0;
