@@ -22,22 +22,8 @@
 #include <cstdio>
 #include <fstream>
 #include <malloc.h>
-#include <string>
 
 namespace {
-
-double statusBytes(const char* field)
-{
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    const std::string key = std::string(field) + ":";
-    while (std::getline(status, line)) {
-        if (line.compare(0, key.size(), key) == 0) {
-            return std::stod(line.substr(key.size())) * 1024.0;
-        }
-    }
-    return 0;
-}
 
 HxMidiDataList_t table(int product)
 {
@@ -104,7 +90,7 @@ int main(int argc, char** argv)
     }
     malloc_trim(0);
     std::ofstream("/proc/self/clear_refs") << "5";
-    const double before = statusBytes("VmRSS");
+    const double before = residentMemory().nowMb * 1024 * 1024;
     HxProjTreeModel loaded(headers, QString());
     QElapsedTimer timer;
     timer.start();
@@ -113,7 +99,7 @@ int main(int argc, char** argv)
         return 1;
     }
     const double loadMs = milliseconds(timer);
-    const double peak = statusBytes("VmHWM") - before;
+    const double peak = residentMemory().peakMb * 1024 * 1024 - before;
     const double size = double(QFile(path).size());
     const HxCollectionFile::Usage usage = loaded.usage();
     std::printf("%d years: %d Auto Saves (none removed), %d collections of the user's own\n", years,

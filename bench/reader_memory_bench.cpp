@@ -23,23 +23,8 @@
 #include <fstream>
 #include <functional>
 #include <malloc.h>
-#include <string>
 
 namespace {
-
-// A field of /proc/self/status in bytes.
-double statusBytes(const char* field)
-{
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    const std::string key = std::string(field) + ":";
-    while (std::getline(status, line)) {
-        if (line.compare(0, key.size(), key) == 0) {
-            return std::stod(line.substr(key.size())) * 1024.0;
-        }
-    }
-    return 0;
-}
 
 // Starts the peak over from what is resident now.
 void resetPeak()
@@ -177,12 +162,12 @@ int main(int argc, char** argv)
         }
         const double size = double(QFile(path).size());
         resetPeak();
-        const double before = statusBytes("VmRSS");
+        const double before = residentMemory().nowMb * 1024 * 1024;
         QElapsedTimer timer;
         timer.start();
         const QString outcome = c.read(path);
         const double ms = double(timer.nsecsElapsed()) / 1e6;
-        const double added = statusBytes("VmHWM") - before;
+        const double added = residentMemory().peakMb * 1024 * 1024 - before;
         const double multiple = added / size;
         worst = std::max(worst, multiple);
         std::printf("%s, %.1f MB: peak +%.1f MB (%.2fx the file) in %.0f ms; %s\n", c.name,
