@@ -46,7 +46,8 @@ void readAsSysexFile(const QByteArray& bytes)
     const HxMidiDataList_t exclude{HxMidiData(QByteArray(bytes.left(3)))};
     for (const HxMidiDataList_t* list : {static_cast<const HxMidiDataList_t*>(nullptr), &exclude}) {
         const HxMidiDataList_t messages = HxPresetFiles::sysexMessages(bytes, "fuzz", &error, list);
-        require(messages.isEmpty() == error.contains(QStringLiteral("did not contain")));
+        // Nothing comes back only with a reason: nothing found, or too many to read.
+        require(messages.isEmpty() == !error.isEmpty());
         for (const HxMidiData& m : messages)
             require(m.size() >= 2 && m.at(0) == 0xF0 && m.at(m.size() - 1) == 0xF7);
     }
