@@ -49,6 +49,7 @@ HxUrlPresetImport::HxUrlPresetImport()
     downloadLimits.idleTimeoutMs =
         settings.value(QStringLiteral("UrlImport/idleTimeoutMs"), downloadLimits.idleTimeoutMs)
             .toInt();
+    downloadLimits.totalTimeoutMs = HxDownloadLimits::fromSettings().totalTimeoutMs;
 }
 
 bool HxUrlPresetImport::isPage(const QByteArray& data)

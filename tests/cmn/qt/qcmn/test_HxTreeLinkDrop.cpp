@@ -77,7 +77,11 @@ protected:
         view.show();
         start = model.projectData().first().bytes();
     }
-    void TearDown() override { QSettings().remove(QStringLiteral("UrlImport")); }
+    void TearDown() override
+    {
+        QSettings().remove(QStringLiteral("UrlImport"));
+        QSettings().remove(QStringLiteral("Downloads"));
+    }
 
     // Answers only after a while, so the test can act while the import waits.
     void serveSlowly(const QString& path, const QByteArray& body)
@@ -131,6 +135,13 @@ TEST_F(TreeLinkDrop, BadLinksAddNothingAndSayWhy)
     silent.mode = TestHttpServer::Route::Silent;
     server.serve(QStringLiteral("/stuck.syx"), silent);
     server.serve(QStringLiteral("/text.syx"), "not a preset");
+    // Each byte keeps the idle timer going; only the total deadline ends it.
+    TestHttpServer::Route trickle;
+    trickle.mode = TestHttpServer::Route::Trickle;
+    trickle.pouredLength = 100;
+    trickle.trickleMs = 200;
+    server.serve(QStringLiteral("/trickle.syx"), trickle);
+    QSettings().setValue(QStringLiteral("Downloads/deadlineSeconds"), 1);
     ReasonReader reader;
     const struct
     {
@@ -140,6 +151,7 @@ TEST_F(TreeLinkDrop, BadLinksAddNothingAndSayWhy)
         {"/missing.syx", "Failed downloading "},
         {"/stuck.syx", "Error: No answer from http://127.0.0.1:"},
         {"/text.syx", "is neither a preset file nor a web page"},
+        {"/trickle.syx", "/trickle.syx did not end within 1 s"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path);
