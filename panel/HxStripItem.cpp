@@ -156,26 +156,25 @@ void HxStripItem::setFrameHeight(int h)
     resetState();
 }
 
+int HxStripItem::bounded(int i, int count) const
+{
+    if (i < 0) {
+        return wrap_ ? count - 1 : 0;
+    }
+    if (i >= count) {
+        return wrap_ ? 0 : count - 1;
+    }
+    return i;
+}
+
 int HxStripItem::boundedIndex(int index) const
 {
-    if (index < 0) {
-        return wrap_ ? frames_ - 1 : 0;
-    }
-    if (index >= frames_) {
-        return wrap_ ? 0 : frames_ - 1;
-    }
-    return index;
+    return bounded(index, frames_);
 }
 
 int HxStripItem::boundedStep(int step) const
 {
-    if (step < 0) {
-        return wrap_ ? steps_ - 1 : 0;
-    }
-    if (step >= steps_) {
-        return wrap_ ? 0 : steps_ - 1;
-    }
-    return step;
+    return bounded(step, steps_);
 }
 
 double HxStripItem::valueOfIndex(int index) const

@@ -108,6 +108,8 @@ protected:
     void mouseDoubleClickEvent(QGraphicsSceneMouseEvent* event) override;
     void wheelEvent(QGraphicsSceneWheelEvent* event) override;
 
+    // i kept inside 0..count-1: wrapped round on a wrapping strip, clamped otherwise.
+    int bounded(int i, int count) const;
     int boundedIndex(int index) const;
     int boundedStep(int step) const;
     double valueOfIndex(int index) const;
