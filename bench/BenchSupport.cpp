@@ -8,6 +8,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLoggingCategory>
+#include <QProcess>
 #include <QSettings>
 
 #include <algorithm>
@@ -213,4 +214,29 @@ BenchResident residentMemory()
         }
     }
     return memory;
+}
+
+QList<double> childFigures(int argument, const char* tag, int count, int timeoutMs)
+{
+    QProcess child;
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    child.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("--child"), QString::number(argument)});
+    if (!pumpUntil([&] { return child.state() == QProcess::NotRunning; }, timeoutMs) ||
+        child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0) {
+        child.kill();
+        child.waitForFinished();
+        return {};
+    }
+    for (const QByteArray& line : child.readAllStandardOutput().split('\n')) {
+        const QList<QByteArray> fields = line.split(' ');
+        if (fields.size() == count + 1 && fields[0] == tag) {
+            QList<double> figures;
+            for (int i = 1; i <= count; ++i) {
+                figures << fields[i].toDouble();
+            }
+            return figures;
+        }
+    }
+    return {};
 }

@@ -13,6 +13,7 @@
 #include "tools/pedalsim/HxPedalSimPorts.h"
 
 #include <QCoreApplication>
+#include <QList>
 #include <QObject>
 #include <QString>
 
@@ -165,3 +166,8 @@ struct BenchResident
     double peakMb = 0;
 };
 BenchResident residentMemory();
+
+/// Runs this benchmark again as "--child argument", letting events run while
+/// it works, and returns the figures of the output line that starts with tag
+/// (count of them); empty when the child failed or printed no such line.
+QList<double> childFigures(int argument, const char* tag, int count, int timeoutMs);

@@ -25,7 +25,6 @@
 #include <QDir>
 #include <QFile>
 #include <QLoggingCategory>
-#include <QProcess>
 #include <QSettings>
 #include <QTemporaryDir>
 
@@ -106,31 +105,6 @@ int measure(int argc, char** argv, int pedalCount)
     return 0;
 }
 
-// Runs a child while the parent's stand-in pedals answer; false when it failed.
-bool runChild(int pedalCount, BenchResident* memory, double* artworkMb)
-{
-    QProcess child;
-    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    child.start(QCoreApplication::applicationFilePath(),
-                {QStringLiteral("--child"), QString::number(pedalCount)});
-    if (!pumpUntil([&] { return child.state() == QProcess::NotRunning; }, startLimitMs + 60000) ||
-        child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0) {
-        child.kill();
-        child.waitForFinished();
-        return false;
-    }
-    for (const QByteArray& line : child.readAllStandardOutput().split('\n')) {
-        const QList<QByteArray> fields = line.split(' ');
-        if (fields.size() == 4 && fields[0] == "resident") {
-            memory->nowMb = fields[1].toDouble();
-            memory->peakMb = fields[2].toDouble();
-            *artworkMb = fields[3].toDouble();
-            return true;
-        }
-    }
-    return false;
-}
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -163,13 +137,16 @@ int main(int argc, char** argv)
         std::vector<double> peaks;
         double artworkMb = 0;
         for (int r = 0; r < rounds; ++r) {
-            BenchResident memory;
-            if (!runChild(counts[i], &memory, &artworkMb)) {
+            // Run while this process's stand-in pedals answer.
+            const QList<double> figures =
+                childFigures(counts[i], "resident", 3, startLimitMs + 60000);
+            if (figures.isEmpty()) {
                 std::fprintf(stderr, "run %d with %d pedals failed\n", r + 1, counts[i]);
                 return 1;
             }
-            nows.push_back(memory.nowMb);
-            peaks.push_back(memory.peakMb);
+            nows.push_back(figures[0]);
+            peaks.push_back(figures[1]);
+            artworkMb = figures[2];
         }
         now[i] = median(nows);
         std::printf("%-20s %6.1f MB resident (peak %.1f MB), artwork decoded %.1f MB\n", names[i],

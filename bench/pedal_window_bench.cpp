@@ -22,7 +22,6 @@
 #include <QLoggingCategory>
 #include <QPainter>
 #include <QPixmapCache>
-#include <QProcess>
 #include <QResource>
 
 #include <algorithm>
@@ -83,26 +82,6 @@ int measure(int argc, char** argv, int product)
     return 0;
 }
 
-bool runChild(int product, double* first, double* second)
-{
-    QProcess child;
-    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    child.start(QCoreApplication::applicationFilePath(),
-                {QStringLiteral("--child"), QString::number(product)});
-    if (!child.waitForFinished(60000) || child.exitCode() != 0) {
-        return false;
-    }
-    for (const QByteArray& line : child.readAllStandardOutput().split('\n')) {
-        const QList<QByteArray> fields = line.split(' ');
-        if (fields.size() == 3 && fields[0] == "window") {
-            *first = fields[1].toDouble();
-            *second = fields[2].toDouble();
-            return true;
-        }
-    }
-    return false;
-}
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -121,14 +100,13 @@ int main(int argc, char** argv)
         std::vector<double> firsts;
         std::vector<double> seconds;
         for (int r = 0; r < rounds; ++r) {
-            double first = 0;
-            double second = 0;
-            if (!runChild(product, &first, &second)) {
+            const QList<double> figures = childFigures(product, "window", 2, 60000);
+            if (figures.isEmpty()) {
                 std::fprintf(stderr, "round %d of the %s failed\n", r + 1, pedals[product - 1]);
                 return 1;
             }
-            firsts.push_back(first);
-            seconds.push_back(second);
+            firsts.push_back(figures[0]);
+            seconds.push_back(figures[1]);
         }
         const double first = median(firsts);
         const double second = median(seconds);
