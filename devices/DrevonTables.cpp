@@ -163,6 +163,12 @@ constexpr HxPedalRecord drevon{
      /* fetchesAtOnceAfterType */ true,
      /* tempoTimeMode */ 1},
     drevonTable,
+    {/* requiredFirmware */ 184,
+     /* testFirmwareWord */ "Quenna",
+     /* updateImage */ ":/images/res/drevon_100.png",
+     /* shortcutLetter */ "D",
+     /* offlineIcon */ ":/images/res/drevon_offline.png",
+     /* offlineSerialPrefix */ "11220144"},
 };
 
 } // namespace

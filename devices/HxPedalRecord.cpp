@@ -19,3 +19,23 @@ const HxPedalRecord* findPedalRecord(int product)
     }
     return nullptr;
 }
+
+const HxPedalRecord* findPedalRecordOfKey(HxFidPid_t key)
+{
+    for (const HxPedalRecord* pedal : pedalRecords()) {
+        if (key == pedal->model.key) {
+            return pedal;
+        }
+    }
+    return nullptr;
+}
+
+const HxPedalRecord* findPedalRecordNamedIn(const QString& text)
+{
+    for (const HxPedalRecord* pedal : pedalRecords()) {
+        if (text.contains(QLatin1String(pedal->product.productName))) {
+            return pedal;
+        }
+    }
+    return nullptr;
+}

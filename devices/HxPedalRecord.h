@@ -3,9 +3,30 @@
 #include "devices/HxPedalModelTable.h"
 #include "devices/HxProductTables.h"
 
+#include <QString>
+
 #include <array>
 
 struct HxPedalEffectTable;
+
+/// What the firmware update and the main window's per-pedal actions take
+/// from a pedal.
+struct HxPedalShellRow
+{
+    /// The lowest firmware number Kavri works with.
+    int requiredFirmware;
+    /// The word the file names of the pedal's test firmware images carry.
+    const char* testFirmwareWord;
+    /// The picture of the firmware update's device record.
+    const char* updateImage;
+    /// The letter of the pedal's shortcuts: Ctrl+N then the letter makes a
+    /// new collection, Ctrl with the letter opens an offline editor.
+    const char* shortcutLetter;
+    /// The icon of the action that opens an offline editor.
+    const char* offlineIcon;
+    /// Offline editors' serial-number texts start with it.
+    const char* offlineSerialPrefix;
+};
 
 /// Everything that sets one pedal apart, in one record in the pedal's own
 /// tables file: the preset description reads the product part, the device
@@ -16,9 +37,15 @@ struct HxPedalRecord
     HxProductRow product;
     HxPedalModelTable model;
     const HxPedalEffectTable& effects;
+    HxPedalShellRow shell;
 };
 
 /// The Drevon, Kelvane and Ostrel records.
 const std::array<const HxPedalRecord*, 3>& pedalRecords();
 /// Null for a product id that is none of the three pedals.
 const HxPedalRecord* findPedalRecord(int productId);
+/// Null for a key (family << 16 | product) that is none of the three pedals.
+const HxPedalRecord* findPedalRecordOfKey(HxFidPid_t key);
+/// The first pedal, in record order, whose product name text holds
+/// (case-sensitive); null when it holds none.
+const HxPedalRecord* findPedalRecordNamedIn(const QString& text);

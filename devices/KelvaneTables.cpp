@@ -160,6 +160,12 @@ constexpr HxPedalRecord kelvane{
      /* fetchesAtOnceAfterType */ false,
      /* tempoTimeMode */ 0},
     kelvaneTable,
+    {/* requiredFirmware */ 134,
+     /* testFirmwareWord */ "KELVANE",
+     /* updateImage */ ":/images/res/kelvane_100.png",
+     /* shortcutLetter */ "K",
+     /* offlineIcon */ ":/images/res/kelvane_offline.png",
+     /* offlineSerialPrefix */ "11220244"},
 };
 
 } // namespace

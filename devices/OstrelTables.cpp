@@ -143,6 +143,12 @@ constexpr HxPedalRecord ostrel{
      /* fetchesAtOnceAfterType */ false,
      /* tempoTimeMode */ HxPedalModelTable::noTempoMode},
     ostrelTable,
+    {/* requiredFirmware */ 144,
+     /* testFirmwareWord */ "OSTREL",
+     /* updateImage */ ":/res/ostrel_large.png",
+     /* shortcutLetter */ "R",
+     /* offlineIcon */ ":/images/res/ostrel_offline.png",
+     /* offlineSerialPrefix */ "11220344"},
 };
 
 } // namespace

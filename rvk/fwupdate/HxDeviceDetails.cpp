@@ -1,36 +1,15 @@
 #include "rvk/fwupdate/HxDeviceDetails.h"
 
 #include "devices/HxFam12Layout.h"
-
-#include <array>
+#include "devices/HxPedalRecord.h"
 
 namespace {
 
-struct ProductRow
-{
-    const char* word;
-    quint16 presetCount;
-    quint16 presetsPerRow;
-    const char* imagePath;
-};
-
-// Searched in this order; the last row has no word and takes every other name.
-constexpr std::array<ProductRow, 4> kProducts{{
-    {"Drevon", 200, 2, ":/images/res/drevon_100.png"},
-    {"Kelvane", 200, 2, ":/images/res/kelvane_100.png"},
-    {"Ostrel", 300, 3, ":/res/ostrel_large.png"},
-    {nullptr, 50, 2, ":/images/res/bootcode_100.png"},
-}};
-
-const ProductRow& rowFor(const QString& deviceName)
-{
-    for (const ProductRow& row : kProducts) {
-        if (!row.word || deviceName.contains(QLatin1String(row.word))) {
-            return row;
-        }
-    }
-    return kProducts.back();
-}
+// A pedal running its boot code names no product: it gets the boot code's row.
+const char* const kBootCodeName = "Pellion";
+constexpr quint16 kBootCodePresetCount = 50;
+constexpr quint16 kBootCodePresetsPerRow = 2;
+const char* const kBootCodeImage = ":/images/res/bootcode_100.png";
 
 } // namespace
 
@@ -65,11 +44,17 @@ void HxDeviceDetails::fill(const HxMidiData& identityReply, const QString& devic
     *this = HxDeviceDetails();
     identity.parse(identityReply);
 
-    const ProductRow& row = rowFor(deviceName);
-    name = row.word ? QLatin1String(row.word) : QStringLiteral("Pellion");
-    presetCount = row.presetCount;
-    presetsPerRow = row.presetsPerRow;
-    imagePath = QLatin1String(row.imagePath);
+    if (const HxPedalRecord* pedal = findPedalRecordNamedIn(deviceName)) {
+        name = QLatin1String(pedal->product.productName);
+        presetCount = quint16(pedal->product.presetCount);
+        presetsPerRow = quint16(pedal->product.presetsPerBank);
+        imagePath = QLatin1String(pedal->shell.updateImage);
+    } else {
+        name = QLatin1String(kBootCodeName);
+        presetCount = kBootCodePresetCount;
+        presetsPerRow = kBootCodePresetsPerRow;
+        imagePath = QLatin1String(kBootCodeImage);
+    }
 
     const HxMidiData header = identity.headerMessage();
     const QString hex = header.toHexString();

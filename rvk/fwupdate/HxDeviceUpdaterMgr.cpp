@@ -1,5 +1,6 @@
 #include "rvk/fwupdate/HxDeviceUpdaterMgr.h"
 
+#include "devices/HxPedalRecord.h"
 #include "midilib/HxLogCategories.h"
 #include "rvk/fwupdate/HxBootCodeRecovery.h"
 #include "rvk/fwupdate/ListDelegate.h"
@@ -15,23 +16,15 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
-#include <array>
 
 namespace {
 
-struct RequiredFirmware
-{
-    uint key;
-    int version;
-};
-
-// The firmware Kavri needs, per product key (family << 16 | member).
-constexpr std::array<RequiredFirmware, 3> kRequired{{
-    {0x120001, 184},
-    {0x120002, 134},
-    {0x120003, 144},
-}};
 constexpr int kUnknownProductRequires = 999;
+
+const HxPedalRecord* pedalOf(const HxDeviceConnection& connection)
+{
+    return findPedalRecordOfKey(HxDeviceUpdaterMgr::productKey(connection));
+}
 
 } // namespace
 
@@ -159,20 +152,13 @@ QString HxDeviceUpdaterMgr::updateButtonText(const HxDeviceConnection& connectio
 
 int HxDeviceUpdaterMgr::requiredFwVersion(const HxDeviceConnection& connection)
 {
-    const uint key = productKey(connection);
-    for (const RequiredFirmware& row : kRequired) {
-        if (row.key == key) {
-            return row.version;
-        }
-    }
-    return kUnknownProductRequires;
+    const HxPedalRecord* pedal = pedalOf(connection);
+    return pedal ? pedal->shell.requiredFirmware : kUnknownProductRequires;
 }
 
 bool HxDeviceUpdaterMgr::isKnownProduct(const HxDeviceConnection& connection)
 {
-    const uint key = productKey(connection);
-    return std::any_of(kRequired.cbegin(), kRequired.cend(),
-                       [key](const RequiredFirmware& row) { return row.key == key; });
+    return pedalOf(connection) != nullptr;
 }
 
 bool HxDeviceUpdaterMgr::needsUpdate(const HxDeviceConnection& connection)
@@ -187,8 +173,8 @@ bool HxDeviceUpdaterMgr::needsUpdate(const HxDeviceConnection& connection)
 QList<quint16> HxDeviceUpdaterMgr::knownMemberCodes()
 {
     QList<quint16> members;
-    for (const RequiredFirmware& row : kRequired) {
-        members.append(quint16(row.key & 0xFFFF));
+    for (const HxPedalRecord* pedal : pedalRecords()) {
+        members.append(quint16(pedal->model.key & 0xFFFF));
     }
     return members;
 }

@@ -54,7 +54,8 @@ public:
     /// server's version when a package was found, else that a file is picked.
     QString updateButtonText(const HxDeviceConnection& connection) const;
 
-    /// 184, 134 and 144 for the three pedals, 999 for any other.
+    /// The pedal record's required firmware (184, 134 and 144 for the three
+    /// pedals), 999 for any other.
     static int requiredFwVersion(const HxDeviceConnection& connection);
     static QString requiredFwVersionText(const HxDeviceConnection& connection);
     static QString statusText(const HxDeviceConnection& connection);

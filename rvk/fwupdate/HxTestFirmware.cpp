@@ -1,27 +1,10 @@
 #include "rvk/fwupdate/HxTestFirmware.h"
 
+#include "devices/HxPedalRecord.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QStandardPaths>
-
-#include <array>
-
-namespace {
-
-struct ProductWord
-{
-    const char* deviceWord;
-    const char* imageWord;
-};
-
-// Searched in this order: the first word the device name holds wins.
-constexpr std::array<ProductWord, 3> kWords{{
-    {"Drevon", "Quenna"},
-    {"Kelvane", "KELVANE"},
-    {"Ostrel", "OSTREL"},
-}};
-
-} // namespace
 
 QString HxTestFirmware::folder()
 {
@@ -31,12 +14,8 @@ QString HxTestFirmware::folder()
 
 QString HxTestFirmware::productWord(const QString& deviceName)
 {
-    for (const ProductWord& row : kWords) {
-        if (deviceName.contains(QLatin1String(row.deviceWord))) {
-            return QLatin1String(row.imageWord);
-        }
-    }
-    return {};
+    const HxPedalRecord* pedal = findPedalRecordNamedIn(deviceName);
+    return pedal ? QLatin1String(pedal->shell.testFirmwareWord) : QString();
 }
 
 QString HxTestFirmware::find(const QString& dir, const QString& deviceName)
