@@ -1,16 +1,8 @@
 #include "app/HxOfflineDevice.h"
 
+#include "devices/HxPedalRecord.h"
 #include "midilib/HxMidiData.h"
 #include "midilib/HxMidiIdentity.h"
-
-namespace {
-
-constexpr quint8 velmariFamily = 0x12;
-
-// Indexed by member id - 1.
-const char* const serialPrefixes[] = {"11220144", "11220244", "11220344"};
-
-} // namespace
 
 HxDeviceConnection HxOfflineDevice::buildIdentityReply(quint8 pid, quint8 ch, quint8 fam,
                                                        const char* fwver)
@@ -27,10 +19,12 @@ HxDeviceConnection HxOfflineDevice::buildIdentityReply(quint8 pid, quint8 ch, qu
 QString HxOfflineDevice::nextSerialText(const HxDeviceConnection& con)
 {
     const HxMidiIdentity& identity = con.midiIdentity();
-    const int slot = identity.memberId() - 1;
-    if (identity.familyId() != velmariFamily || slot < 0 || slot >= 3) {
+    const HxPedalRecord* pedal =
+        findPedalRecordOfKey(makeFidPid(identity.familyId(), identity.memberId()));
+    if (!pedal) {
         return con.esnString();
     }
-    return QString::fromLatin1(serialPrefixes[slot]) +
-           QStringLiteral("%1").arg(m_counters[slot]++, 4, 16, QLatin1Char('0'));
+    return QString::fromLatin1(pedal->shell.offlineSerialPrefix) +
+           QStringLiteral("%1").arg(m_counters[pedal->product.productId]++, 4, 16,
+                                    QLatin1Char('0'));
 }

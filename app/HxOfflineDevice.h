@@ -2,6 +2,7 @@
 
 #include "devices/HxDeviceConnection.h"
 
+#include <QHash>
 #include <QString>
 #include <QtGlobal>
 
@@ -21,5 +22,6 @@ public:
     QString nextSerialText(const HxDeviceConnection& con);
 
 private:
-    quint16 m_counters[3] = {0, 0, 0};
+    /// By product id; a product's counter starts at 0.
+    QHash<int, quint16> m_counters;
 };

@@ -319,6 +319,8 @@ private:
     /// The presets of an Auto Save the tree had no room for, as a .syx file.
     void keepAutoSaveOutsideTree(const HxMidiDataList_t& presets);
     void newCollectionOfProduct(int product);
+    /// An offline editor of the product, then the Window menu rebuilt.
+    void openOfflineEditor(int product);
     /// Before the tree is replaced or the program ends: false when the user
     /// keeps the window, so nothing is replaced or lost.
     bool collectionChangesHandled(const QString& question);
@@ -420,9 +422,9 @@ private:
     HxMdiEditorBase* m_activeEditor = nullptr;
     HxMdiEditorBase* m_currentEditor = nullptr;
 
-    QAction* m_newDrevonAct = nullptr;
-    QAction* m_newKelvaneAct = nullptr;
-    QAction* m_newOstrelAct = nullptr;
+    /// The "New … Collection" and "Offline …" actions, in pedal record order.
+    QList<QAction*> m_newCollectionActs;
+    QList<QAction*> m_offlineActs;
     QAction* m_openAct = nullptr;
     QAction* m_saveAct = nullptr;
     QAction* m_saveAsAct = nullptr;
@@ -445,9 +447,6 @@ private:
     QAction* m_backupAct = nullptr;
     QAction* m_showBackupsAct = nullptr;
     QAction* m_restoreAct = nullptr;
-    QAction* m_offlineDrevonAct = nullptr;
-    QAction* m_offlineKelvaneAct = nullptr;
-    QAction* m_offlineOstrelAct = nullptr;
     QAction* m_showLogAct = nullptr;
     QAction* m_offlineToolbarAct = nullptr;
     QAction* m_editToolbarAct = nullptr;

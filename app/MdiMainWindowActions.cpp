@@ -12,6 +12,7 @@
 #include "cmn/qt/qcmn/HxMdiEditorBase.h"
 #include "cmn/qt/qcmn/HxPresetStream.h"
 #include "cmn/qt/qcmn/HxProjTreeView.h"
+#include "devices/HxPedalRecord.h"
 #include "midilib/HxLogCategories.h"
 #include "panel/HxMultiDevCtrl.h"
 #include "panel/HxPixmapLoader.h"
@@ -102,15 +103,15 @@ QAction* MdiMainWindow::addTestAction(const QString& text, const QString& shortc
 
 void MdiMainWindow::createActions()
 {
-    m_newDrevonAct =
-        addAction(tr("Drevon Collection"), keys(tr("Ctrl+N, D")), tr("Create a new preset bundle"));
-    connect(m_newDrevonAct, &QAction::triggered, this, &MdiMainWindow::newDrevonBund);
-    m_newKelvaneAct = addAction(tr("Kelvane Collection"), keys(tr("Ctrl+N, K")),
-                                tr("Create a new preset bundle"));
-    connect(m_newKelvaneAct, &QAction::triggered, this, &MdiMainWindow::newKelvaneBund);
-    m_newOstrelAct =
-        addAction(tr("Ostrel Collection"), keys(tr("Ctrl+N, R")), tr("Create a new preset bundle"));
-    connect(m_newOstrelAct, &QAction::triggered, this, &MdiMainWindow::newOstrelBund);
+    for (const HxPedalRecord* pedal : pedalRecords()) {
+        const int product = pedal->product.productId;
+        QAction* action = addAction(tr("%1 Collection").arg(pedal->product.productName),
+                                    keys(tr("Ctrl+N, %1").arg(pedal->shell.shortcutLetter)),
+                                    tr("Create a new preset bundle"));
+        connect(action, &QAction::triggered, this,
+                [this, product] { newCollectionOfProduct(product); });
+        m_newCollectionActs.append(action);
+    }
     m_openAct = addAction(tr("Open Project..."), keys(QKeySequence::Open),
                           tr("Open an existing project file"));
     connect(m_openAct, &QAction::triggered, this, &MdiMainWindow::openPresetCollection);
@@ -178,21 +179,17 @@ void MdiMainWindow::createActions()
     m_restoreAct =
         addAction(tr("Restore Presets..."), {}, tr("Restore device presets from backup"));
     connect(m_restoreAct, &QAction::triggered, this, &MdiMainWindow::deviceRestoreAction_triggered);
-    m_offlineDrevonAct = addAction(tr("Offline Drevon"), keys(QStringLiteral("Ctrl+D")),
-                                   tr("Create offline Drevon editor"));
-    m_offlineDrevonAct->setIcon(QIcon(QStringLiteral(":/images/res/drevon_offline.png")));
-    connect(m_offlineDrevonAct, &QAction::triggered, this,
-            &MdiMainWindow::deviceCreateOfflineDrevonAction_triggered);
-    m_offlineKelvaneAct = addAction(tr("Offline Kelvane"), keys(QStringLiteral("Ctrl+K")),
-                                    tr("Create offline Kelvane editor"));
-    m_offlineKelvaneAct->setIcon(QIcon(QStringLiteral(":/images/res/kelvane_offline.png")));
-    connect(m_offlineKelvaneAct, &QAction::triggered, this,
-            &MdiMainWindow::deviceCreateOfflineKelvaneAction_triggered);
-    m_offlineOstrelAct = addAction(tr("Offline Ostrel"), keys(QStringLiteral("Ctrl+R")),
-                                   tr("Create offline Ostrel editor"));
-    m_offlineOstrelAct->setIcon(QIcon(QStringLiteral(":/images/res/ostrel_offline.png")));
-    connect(m_offlineOstrelAct, &QAction::triggered, this,
-            &MdiMainWindow::deviceCreateOfflineOstrelAction_triggered);
+    for (const HxPedalRecord* pedal : pedalRecords()) {
+        const int product = pedal->product.productId;
+        const QString name = QLatin1String(pedal->product.productName);
+        QAction* action =
+            addAction(tr("Offline %1").arg(name),
+                      keys(QStringLiteral("Ctrl+") + QLatin1String(pedal->shell.shortcutLetter)),
+                      tr("Create offline %1 editor").arg(name));
+        action->setIcon(QIcon(QLatin1String(pedal->shell.offlineIcon)));
+        connect(action, &QAction::triggered, this, [this, product] { openOfflineEditor(product); });
+        m_offlineActs.append(action);
+    }
 
     m_showLogAct = addAction(tr("Diagnostics"), keys(QStringLiteral("Alt+L")),
                              tr("Control the visibility of the application log file"));
@@ -350,9 +347,7 @@ void MdiMainWindow::createMenus()
     m_deviceMenu->addAction(m_showBackupsAct);
     m_deviceMenu->addSeparator();
     QMenu* offline = m_deviceMenu->addMenu(tr("New &Offline Device"));
-    offline->addAction(m_offlineDrevonAct);
-    offline->addAction(m_offlineKelvaneAct);
-    offline->addAction(m_offlineOstrelAct);
+    offline->addActions(m_offlineActs);
     m_deviceMenu->addSeparator();
     m_deviceMenu->addAction(m_firmwareUpdateAct);
     m_deviceMenu->addSeparator();
@@ -375,8 +370,9 @@ void MdiMainWindow::createMenus()
     addGroupActions(m_helpMenu);
 
     // In no menu, but their shortcuts answer anywhere in the window.
-    QWidget::addActions({m_newDrevonAct, m_newKelvaneAct, m_newOstrelAct, m_openAct, m_saveAct,
-                         m_saveAsAct, m_insertRowAct, m_removeRowAct, m_clearUndoAct});
+    QWidget::addActions(m_newCollectionActs);
+    QWidget::addActions(
+        {m_openAct, m_saveAct, m_saveAsAct, m_insertRowAct, m_removeRowAct, m_clearUndoAct});
     QWidget::addActions(m_restoreSnapshotActs);
     QWidget::addActions(m_saveSnapshotActs);
 }

@@ -12,6 +12,7 @@
 #include "cmn/qt/qcmn/HxProjTreeModel.h"
 #include "cmn/qt/qcmn/HxProjTreeView.h"
 #include "cmn/qt/qcmn/HxSzWidget.h"
+#include "devices/HxDevConfigTags.h"
 #include "devices/HxPresetDescription.h"
 #include "midilib/HxLogCategories.h"
 
@@ -389,17 +390,17 @@ void MdiMainWindow::newCollectionOfProduct(int product)
 
 void MdiMainWindow::newDrevonBund()
 {
-    newCollectionOfProduct(1);
+    newCollectionOfProduct(DrevonDevConfigTag::productId);
 }
 
 void MdiMainWindow::newKelvaneBund()
 {
-    newCollectionOfProduct(2);
+    newCollectionOfProduct(KelvaneDevConfigTag::productId);
 }
 
 void MdiMainWindow::newOstrelBund()
 {
-    newCollectionOfProduct(3);
+    newCollectionOfProduct(OstrelDevConfigTag::productId);
 }
 
 void MdiMainWindow::on_insertRow()

@@ -9,6 +9,7 @@
 #include "app/MdiMainWindow.h"
 #include "cmn/qt/qcmn/HxTableView.h"
 #include "connection/HxDeviceMgr.h"
+#include "devices/HxPedalRecord.h"
 #include "devices/HxPresetDescription.h"
 #include "midilib/HxLogCategories.h"
 #include "panel/HxMultiDev.h"
@@ -257,18 +258,11 @@ QWidget* MdiMainWindow::hardwareNotFoundPanel()
                            "device</center>")),
                        0, Qt::AlignHCenter);
     auto* pictures = new QHBoxLayout;
-    const struct
-    {
-        int product;
-        QAction* MdiMainWindow::*action;
-    } offlinePictures[] = {{1, &MdiMainWindow::m_offlineDrevonAct},
-                           {2, &MdiMainWindow::m_offlineKelvaneAct},
-                           {3, &MdiMainWindow::m_offlineOstrelAct}};
-    for (const auto& entry : offlinePictures) {
-        HxImgLabel* picture = offlinePicture(entry.product);
-        const auto action = entry.action;
+    const auto& pedals = pedalRecords();
+    for (int index = 0; index < int(pedals.size()); ++index) {
+        HxImgLabel* picture = offlinePicture(pedals[index]->product.productId);
         connect(picture, &HxImgLabel::clicked, this,
-                [this, action] { (this->*action)->trigger(); });
+                [this, index] { m_offlineActs.at(index)->trigger(); });
         pictures->addWidget(picture);
     }
     offline->addLayout(pictures);

@@ -11,6 +11,7 @@
 #include "cmn/qt/qcmn/HxPresetDataModel.h"
 #include "cmn/qt/qcmn/HxTableView.h"
 #include "connection/HxDeviceMgr.h"
+#include "devices/HxDevConfigTags.h"
 #include "midilib/HxLogCategories.h"
 #include "panel/HxDevItem.h"
 #include "panel/HxMultiDev.h"
@@ -490,19 +491,22 @@ void MdiMainWindow::on_statMessage(QString msg)
 
 void MdiMainWindow::deviceCreateOfflineDrevonAction_triggered()
 {
-    createOfflineDevice(1, 0, velmariFamily, offlineFirmware);
-    updateWindowMenu();
+    openOfflineEditor(DrevonDevConfigTag::productId);
 }
 
 void MdiMainWindow::deviceCreateOfflineKelvaneAction_triggered()
 {
-    createOfflineDevice(2, 0, velmariFamily, offlineFirmware);
-    updateWindowMenu();
+    openOfflineEditor(KelvaneDevConfigTag::productId);
 }
 
 void MdiMainWindow::deviceCreateOfflineOstrelAction_triggered()
 {
-    createOfflineDevice(3, 0, velmariFamily, offlineFirmware);
+    openOfflineEditor(OstrelDevConfigTag::productId);
+}
+
+void MdiMainWindow::openOfflineEditor(int product)
+{
+    createOfflineDevice(quint8(product), 0, velmariFamily, offlineFirmware);
     updateWindowMenu();
 }
 
