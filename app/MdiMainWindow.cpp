@@ -193,11 +193,32 @@ void MdiMainWindow::createScene()
     connect(m_deviceCtrl, &HxMultiDevCtrl::closeMe, this, &MdiMainWindow::on_closeMe);
     connect(m_deviceCtrl, &HxMultiDevCtrl::activeItemChanged, this,
             &MdiMainWindow::activeDeviceChanged);
+    createDeviceEditors();
     // Before the view takes its new size, so the last arrangement fits it.
     connect(
         m_view, &HxGraphicsView::viewResize, m_deviceCtrl,
         [this] { m_deviceCtrl->arrange(HxMultiDevCtrl::alignLast); }, Qt::DirectConnection);
     fitSceneToView();
+}
+
+void MdiMainWindow::createDeviceEditors()
+{
+    HxDeviceEditorsHost& host = *this;
+    m_deviceEditors = std::make_unique<HxDeviceEditors>(host, this, m_deviceCtrl);
+    HxDeviceEditors* editors = m_deviceEditors.get();
+    connect(editors, &HxDeviceEditors::menusChanged, this, &MdiMainWindow::updateMenus);
+    connect(editors, &HxDeviceEditors::editorAction, this,
+            [this](HxMdiEditor* editor, HxMdiEditorAction action,
+                   const HxPresetDataLocations& locations) {
+                execEditorAction(editor, action, locations);
+            });
+    connect(editors, &HxDeviceEditors::presetsToCollection, this,
+            [this](const QString& name, HxMdiEditor* editor) {
+                addCollectionFromEditor(name, editor);
+            });
+    connect(editors, &HxDeviceEditors::firmwareDropped, this,
+            &MdiMainWindow::installDroppedFirmware);
+    connect(editors, &HxDeviceEditors::detailsPressed, this, &MdiMainWindow::deviceDetailsFocuse);
 }
 
 void MdiMainWindow::fitSceneToView()
@@ -303,7 +324,7 @@ void MdiMainWindow::closeEvent(QCloseEvent* event)
     // The tree holds the only copy of its changes (and of what the editors
     // handed it): a save that fails keeps the window unless they are given up.
     if (!collectionsSavedForClose()) {
-        reopenEditors(closed);
+        m_deviceEditors->reopenEditors(closed);
         event->ignore();
         return;
     }

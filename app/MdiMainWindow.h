@@ -1,7 +1,7 @@
 #pragma once
 
+#include "app/HxDeviceEditors.h"
 #include "app/HxMdiEditorAction.h"
-#include "app/HxOfflineDevice.h"
 #include "cmn/qt/qcmn/HxPresetDataLocations.h"
 #include "connection/HxConCheck.h"
 #include "connection/HxMidiPortScanner.h"
@@ -18,7 +18,6 @@
 #include <QList>
 #include <QMainWindow>
 #include <QMap>
-#include <QMutex>
 #include <QPoint>
 #include <QPointer>
 #include <QSet>
@@ -58,7 +57,7 @@ class QUndoGroup;
 
 /// Kavri's one main window: the front-panel scene in its central view, the
 /// "Device Details" and "Preset Collections" docks, the overlay and the splash.
-class MdiMainWindow : public QMainWindow
+class MdiMainWindow : public QMainWindow, private HxDeviceEditorsHost
 {
     Q_OBJECT
 
@@ -80,7 +79,7 @@ public:
     QGraphicsScene* scene() const { return m_scene; }
     /// Every pedal's front panel in the scene goes through it.
     HxMultiDevCtrl* deviceCtrl() const { return m_deviceCtrl; }
-    HUD* hud() const { return m_hud; }
+    HUD* hud() const override { return m_hud; }
     HxSplashScreen* splash() const { return m_splash; }
     HxDockWidget* deviceDetailsDock() const { return m_deviceDetailsDock; }
     HxDockWidget* collectionsDock() const { return m_collectionsDock; }
@@ -145,7 +144,7 @@ public:
     /// actions work on it.
     bool treeHasFocus() const;
     HxProjTreeModel* collectionModel() const { return m_treeModel; }
-    QUndoGroup* undoGroup() const { return m_undoGroup; }
+    QUndoGroup* undoGroup() const override { return m_undoGroup; }
     /// The pedal editor the Edit actions work on; null when none is active.
     HxMdiEditorBase* activeEditor() const;
     /// The editor the Edit actions work on while the scene's active panel
@@ -186,10 +185,13 @@ public:
     /// outside the visible area.
     QImage grabItemImage(QGraphicsItem* item);
     /// Made at the first show; every scan, open and close of ports goes through it.
-    HxDeviceMgr* deviceMgr() const { return m_deviceMgr; }
+    HxDeviceMgr* deviceMgr() const override { return m_deviceMgr; }
     /// Whether the last scan found this pedal below its minimum firmware, so
     /// that it gets no editor.
-    bool firmwareHeldBack(quint32 conId) const { return m_firmwareHeldBack.contains(conId); }
+    bool firmwareHeldBack(quint32 conId) const override
+    {
+        return m_firmwareHeldBack.contains(conId);
+    }
     /// The heading of the hardware-not-found panel last built.
     QLabel* hardwareNotFoundLabel() const { return m_hardwareNotFoundLabel; }
     /// Puts \a widget into the details dock, keeping whether the dock is shown.
@@ -200,17 +202,8 @@ public:
     /// Times the device manager is made with at the first show (tests shorten them).
     void setDeviceTimings(const HxWorkerTiming& timing, const HxScanTiming& scanTiming);
     /// How long after its creation an online editor starts reading its presets.
-    void setPresetReadDelay(int ms) { m_presetReadDelayMs = ms; }
+    void setPresetReadDelay(int ms) { m_deviceEditors->setPresetReadDelay(ms); }
 
-    /// The editor of a pedal and its front panel; the key of editors() is
-    /// the panel's map key, made unique when two pedals share it.
-    struct EditorEntry
-    {
-        QPointer<HxMdiEditor> editor;
-        QPointer<HxMultiDev> panel;
-        // Cleared while the editor is still being made.
-        bool ready = false;
-    };
     /// Every open editor, by key.
     QMap<QString, HxMdiEditor*> editors() const;
     /// The editor of the scene's active front panel; null when none is
@@ -256,7 +249,7 @@ public slots:
     void createOfflineDevice(quint8 pid, quint8 ch, quint8 fam, const char* fwver);
     void on_deviceUpdateFirmwareAction_triggered();
 
-    void updateMenus();
+    void updateMenus() override;
     void updateWindowMenu();
 
     void savePresetCollection();
@@ -302,6 +295,7 @@ private:
     void setupStyle();
     void computeDefaultGeometry();
     void createScene();
+    void createDeviceEditors();
     void fitSceneToView();
     void createDeviceDetailsDock();
     void createPresetCollectionsDock();
@@ -329,8 +323,6 @@ private:
     bool collectionsSavedForClose();
     /// Writes the tree beside the collection file; its path, empty on failure.
     QString saveRecoveryFile(const QString& collectionFile);
-    /// Opens again the editors a refused close had closed.
-    void reopenEditors(const QList<HxDeviceConnection>& connections);
     void renameSelectedPresets(HxMdiEditorBase* editor, HxMdiEditorAction action,
                                const HxPresetDataLocations& locations);
 
@@ -386,17 +378,16 @@ private:
     void connectDeviceMgrSignals(HxDeviceMgr* mgr, bool all);
     void startDevice(quint32 id);
     void connectEditor(HxMdiEditor* editor, HxDeviceMgr* mgr, bool offline);
-    void onEditorActivity(HxMdiEditor* editor, const HxMidiData& md);
-    void onDeviceUnavailable(quint32 id);
-    /// What every way of closing does to one editor; the caller removes its entry.
-    void closeEditor(HxMdiEditor* editor);
+    void showEditorProgress(const QString& text, bool last) override;
+    void editorOpened(HxMdiEditor* editor) override;
+    void editorClosing(HxMdiEditor* editor) override;
+    void editorsClosed() override;
     /// After a dialog, a menu or an event pass: true when the editor (null
     /// once deleted) closed meanwhile, and the overlay and the log then say
     /// that the operation stopped. deviceName is taken before the loop.
     bool closedMeanwhile(QWidget* editor, const QString& operation, const QString& deviceName);
     /// After an entry left: the hardware-not-found panel, or another editor in the dock.
     void refillDeviceDetails();
-    QString uniqueEditorKey(const QString& key) const;
     QWidget* hardwareNotFoundPanel();
     void detailsDockFloated(bool floating);
 
@@ -496,12 +487,6 @@ private:
     QPointer<HxMdiEditor> m_dockEditor;
     HxWorkerTiming m_deviceTiming;
     HxScanTiming m_scanTiming;
-    int m_presetReadDelayMs = 500;
-    QMap<QString, EditorEntry> m_editors;
-    QList<quint32> m_startupQueue;
-    bool m_startupDraining = false;
-    QMutex m_startupMutex;
-    bool m_midiMonitor = true;
-    HxOfflineDevice m_offlineDevices;
+    std::unique_ptr<HxDeviceEditors> m_deviceEditors;
     HxConCheck m_conCheck{this};
 };

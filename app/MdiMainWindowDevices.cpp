@@ -93,8 +93,8 @@ void MdiMainWindow::connectDeviceMgrSignals(HxDeviceMgr* mgr, bool all)
     if (all) {
         connect(mgr, &HxDeviceMgr::deviceAvailable, this, &MdiMainWindow::on_deviceAvailable,
                 Qt::UniqueConnection);
-        connect(mgr, &HxDeviceMgr::deviceUnavailable, this, &MdiMainWindow::onDeviceUnavailable,
-                Qt::UniqueConnection);
+        connect(mgr, &HxDeviceMgr::deviceUnavailable, m_deviceEditors.get(),
+                &HxDeviceEditors::deviceUnavailable, Qt::UniqueConnection);
     }
 }
 

@@ -1,86 +1,25 @@
-// The life of the pedals' editors in the main window: one editor and front
-// panel per announced pedal, made one after another, wired to the device
-// manager, and closed again when the pedal goes missing, when the user
-// closes it, or before a rescan.
+// The main window's side of the pedals' editors: the editors themselves
+// belong to HxDeviceEditors; the window shows them in its menus, its
+// details dock and its undo group.
 
 #include "app/HUD.h"
 #include "app/HxDockWidget.h"
 #include "app/HxMdiEditor.h"
 #include "app/HxSplashScreen.h"
 #include "app/MdiMainWindow.h"
-#include "cmn/qt/qcmn/HxPresetDataModel.h"
-#include "cmn/qt/qcmn/HxTableView.h"
-#include "connection/HxDeviceMgr.h"
 #include "devices/HxDevConfigTags.h"
 #include "midilib/HxLogCategories.h"
 #include "panel/HxDevItem.h"
 #include "panel/HxMultiDev.h"
 #include "panel/HxMultiDevCtrl.h"
 
-#include <QAction>
-#include <QCoreApplication>
-#include <QGraphicsScene>
-#include <QHeaderView>
 #include <QMessageBox>
-#include <QMutexLocker>
-#include <QRegExp>
-#include <QScrollBar>
-#include <QThread>
 #include <QTimer>
-#include <QUndoGroup>
 
 namespace {
 
 constexpr quint8 velmariFamily = 0x12;
 const char* const offlineFirmware = "0999";
-
-// The announcement startDevice is working on, for its log line when another
-// one would start inside it.
-bool g_startRunning = false;
-quint32 g_startingId = 0;
-// Numbers the editors' object names.
-int g_editorCounter = 0;
-
-QString onlineDescription(const HxDeviceConnection& con, const QString& esn)
-{
-    QString in = con.inPortName();
-    in.remove(QRegExp(QStringLiteral("^[0-9]?\\- ")));
-    QString out = con.outPortName();
-    out.remove(QRegExp(QStringLiteral("^[0-9 ]\\- ")));
-    out.remove(QRegExp(QStringLiteral("^ *\\- ")));
-    return con.deviceName() +
-           QStringLiteral(" v%1    |    %2    |    midi ch %3    |    in %4    |    "
-                          "out %5")
-               .arg(con.midiIdentity().versionText(), esn)
-               .arg(con.midiIdentity().channel() + 1)
-               .arg(in, out);
-}
-
-QString offlineDescription(const HxDeviceConnection& con)
-{
-    return con.deviceName() +
-           QStringLiteral(" *offline*    |    %1    |    midi ch ..    |    in .....    |    "
-                          "out ......")
-               .arg(con.esnString());
-}
-
-// "%1:%2%3": the input port, the first 32 bytes, and the last two of a longer message.
-QString monitorInText(const QString& inPort, const HxMidiData& md)
-{
-    const QString tail =
-        md.size() > 32 ? QStringLiteral(" ... %1").arg(md.rightHexString(2)) : QString();
-    return QStringLiteral("%1:%2%3").arg(inPort, md.toHexString(' ', 32), tail);
-}
-
-// The pedal's own display traffic and global-settings dump would pull the
-// window forward every time the pedal refreshes them.
-bool bringsDeviceForward(const HxMidiData& md)
-{
-    if (md.matchesAnchored("F0 00 01 55 12 .. 61 .. F7") && md.at(7) == 1) {
-        return false;
-    }
-    return !(md.size() > 6 && md.at(6) == 0x6B);
-}
 
 } // namespace
 
@@ -92,27 +31,12 @@ void MdiMainWindow::setDeviceTimings(const HxWorkerTiming& timing, const HxScanT
 
 QMap<QString, HxMdiEditor*> MdiMainWindow::editors() const
 {
-    QMap<QString, HxMdiEditor*> open;
-    for (auto it = m_editors.cbegin(); it != m_editors.cend(); ++it) {
-        if (it->editor) {
-            open.insert(it.key(), it->editor);
-        }
-    }
-    return open;
+    return m_deviceEditors->editors();
 }
 
 HxMdiEditor* MdiMainWindow::getActiveEditor() const
 {
-    const HxMultiDev* active = m_deviceCtrl ? m_deviceCtrl->activeDevice() : nullptr;
-    if (!active) {
-        return nullptr;
-    }
-    for (const EditorEntry& entry : m_editors) {
-        if (entry.panel == active) {
-            return entry.ready ? entry.editor.data() : nullptr;
-        }
-    }
-    return nullptr;
+    return m_deviceCtrl ? m_deviceEditors->activeEditor() : nullptr;
 }
 
 HxMultiDev* MdiMainWindow::getActiveMultiDev() const
@@ -120,218 +44,73 @@ HxMultiDev* MdiMainWindow::getActiveMultiDev() const
     return m_deviceCtrl ? m_deviceCtrl->activeDevice() : nullptr;
 }
 
-// ---------------------------------------------------------------------------
-// Start-up queue
-
 void MdiMainWindow::on_deviceAvailable(quint32 id)
 {
-    QMutexLocker lock(&m_startupMutex);
-    if (m_startupDraining) {
-        m_startupQueue.append(id);
-        return;
-    }
-    m_startupDraining = true;
-    lock.unlock();
-    startDevice(id);
-    lock.relock();
-    while (!m_startupQueue.isEmpty()) {
-        const quint32 next = m_startupQueue.takeLast();
-        lock.unlock();
-        startDevice(next);
-        lock.relock();
-    }
-    m_startupDraining = false;
+    m_deviceEditors->deviceAvailable(id);
 }
 
 void MdiMainWindow::startDevice(quint32 id)
 {
-    if (g_startRunning) {
-        qCDebug(hxlib_dbg).noquote() << id << "Wants to run while " << g_startingId << " is active";
-    }
-    g_startRunning = true;
-    g_startingId = id;
-    QCoreApplication::processEvents();
-    HxDeviceConnection record;
-    if (m_deviceMgr->getConnection(id, record) && record.outPortIndex() != -1) {
-        createDeviceEditor(record);
-        for (int i = 0; i < 10; ++i) {
-            QThread::msleep(1);
-            QCoreApplication::processEvents();
-        }
-    } else {
-        qCWarning(hxlib_errors).noquote() << "Available but no connect?? ID: " << id;
-    }
-    g_startingId = 0;
-    g_startRunning = false;
-}
-
-// ---------------------------------------------------------------------------
-// Making an editor
-
-QString MdiMainWindow::uniqueEditorKey(const QString& key) const
-{
-    if (!m_editors.contains(key)) {
-        return key;
-    }
-    qCWarning(hxlib_errors).noquote() << "Duplicate DevMapKey Found: " << key;
-    // Both pedals stay in the map, so that every way of closing reaches both.
-    for (int n = 2;; ++n) {
-        const QString numbered = key + QStringLiteral("#%1").arg(n);
-        if (!m_editors.contains(numbered)) {
-            return numbered;
-        }
-    }
+    m_deviceEditors->startDevice(id);
 }
 
 HxMdiEditor* MdiMainWindow::createDeviceEditor(const HxDeviceConnection& connection)
 {
-    const bool offline = connection.outPortIndex() == -1;
-    if (!offline && firmwareHeldBack(connection.id())) {
-        return nullptr;
-    }
-    const QString esn =
-        offline ? m_offlineDevices.nextSerialText(connection) : connection.esnString(true);
-    m_deviceCtrl->pushFocusHistory();
-    if (m_splash) {
-        showSplashMessage(tr("Creating %1 preset editor").arg(connection.deviceName()));
-    }
-
-    m_deviceCtrl->blockSignals(true);
-    HxMultiDev* panel = m_deviceCtrl->createDevice(connection, esn);
-    if (!panel) {
-        m_deviceCtrl->blockSignals(false);
-        return nullptr;
-    }
-    panel->setDescription(offline ? offlineDescription(connection)
-                                  : onlineDescription(connection, esn));
-    panel->fadeIn();
-    auto* editor = new HxMdiEditor(panel, connection, this);
-    // What the user sees of it is its side panel, in the dock.
-    editor->hide();
-    connect(m_deviceCtrl, &HxMultiDevCtrl::statMessage, this, &MdiMainWindow::on_statMessage,
-            Qt::UniqueConnection);
-    connect(editor, &HxMdiEditor::deviceDetailsPressed, this, &MdiMainWindow::deviceDetailsFocuse);
-    if (m_splash) {
-        showSplashMessage(tr("Loading..."));
-        QTimer::singleShot(6000, m_splash, [this] { HxSplashScreen::fadeOut(m_splash, 400); });
-    }
-
-    const QString key = uniqueEditorKey(HxMultiDevCtrl::devMapKey(panel));
-    m_editors.insert(key, EditorEntry{editor, panel, false});
-    editor->setObjectName(QStringLiteral("MdiEditor_%1").arg(g_editorCounter++));
-    editor->setMouseTracking(true);
-    editor->backupPresets(backupFolderOf(editor), false);
-    m_undoGroup->addStack(editor->undoStack());
-    connectEditor(editor, m_deviceMgr, offline);
-    const QPointer<HxMdiEditor> guarded(editor);
-    connect(editor, &HxMdiEditor::execAction, this,
-            [this, guarded](HxMdiEditorAction action, const HxPresetDataLocations& locations) {
-                execEditorAction(guarded, action, locations);
-            });
-
-    updateWindowMenu();
-    fillDeviceDetails(editor);
-    editor->initDeviceLink();
-    if (!offline) {
-        QTimer::singleShot(m_presetReadDelayMs, this, [guarded] {
-            if (guarded) {
-                guarded->readAllPresets();
-            }
-        });
-    }
-
-    m_editors[key].ready = true;
-    m_deviceCtrl->blockSignals(false);
-    if (m_deviceCtrl->devices().size() == 1) {
-        m_deviceCtrl->arrange(HxMultiDevCtrl::alignRow);
-        // The first pedal's editor is the one the menus work on.
-        m_deviceCtrl->focusDevice(panel);
-    } else {
-        m_deviceCtrl->focusLastActive();
-        QCoreApplication::processEvents();
-    }
-    updateMenus();
-    // Null when the events just run closed it already.
-    return guarded && !guarded->isClosing() ? guarded.data() : nullptr;
+    return m_deviceEditors->createDeviceEditor(connection);
 }
 
 void MdiMainWindow::connectEditor(HxMdiEditor* editor, HxDeviceMgr* mgr, bool offline)
 {
-    if (!offline && mgr) {
-        connect(editor, &HxMdiEditor::dataOut, mgr, [this, mgr](quint32 conid, HxMidiData md) {
-            mgr->dataOut(int(conid), md);
-            if (m_midiMonitor && m_hud) {
-                m_hud->showMessageIfEnabled(QStringLiteral("OUT:%1").arg(md.toHexString(' ', 16)),
-                                            800, 400);
-            }
-        });
-        connect(editor, &HxMdiEditor::invokeBatch, mgr, &HxDeviceMgr::queueBatchCmds);
-        connect(editor, &HxMdiEditor::activeDataIn, this,
-                [this, editor](const HxMidiData& md) { onEditorActivity(editor, md); });
-        // Installed from the event loop: the drop that found the image is
-        // still on the stack, and the install's dialogs and its closing of
-        // every editor must not run inside it.
-        const QPointer<HxMdiEditor> guarded(editor);
-        connect(
-            editor, &HxMdiEditor::firmwareDrop, this,
-            [this, guarded](const HxMidiData& fw) {
-                if (!guarded || guarded->isClosing()) {
-                    qCWarning(hxlib_errors)
-                        << "Dropped firmware not installed: its editor closed before the install";
-                    return;
-                }
-                installDroppedFirmware(fw, guarded->connection());
-            },
-            Qt::QueuedConnection);
-        connect(editor, &HxMdiEditor::devStatusChanged, this, &MdiMainWindow::updateMenus);
-        mgr->addDataReciver(editor->connection().id(), editor);
-    }
-    connect(editor, &HxMdiEditor::selectionUpdate, this, &MdiMainWindow::updateMenus);
-    connect(editor, &HxMdiEditor::userNotice, this, [this](const QString& text) {
-        if (m_hud) {
-            m_hud->showMessage(text, 6000, 400);
-        }
-    });
-    connect(editor, &HxMdiEditor::savePresets, this,
-            [this, editor](const QString& name) { addCollectionFromEditor(name, editor); });
+    m_deviceEditors->connectEditor(editor, mgr, offline);
 }
 
-void MdiMainWindow::onEditorActivity(HxMdiEditor* editor, const HxMidiData& md)
+void MdiMainWindow::closeDeviceByEsn(const HxDeviceConnection& connection)
 {
-    if (m_midiMonitor && m_hud) {
-        m_hud->showMessageIfEnabled(monitorInText(editor->connection().inPortName(), md), 800, 400);
-    }
-    if (editor->deviceItem() && bringsDeviceForward(md)) {
-        m_deviceCtrl->focusOnActivity(editor->deviceItem());
-    }
+    m_deviceEditors->closeDeviceByEsn(connection);
+}
+
+QString MdiMainWindow::closeDevice()
+{
+    return m_deviceEditors->closeDevice();
+}
+
+void MdiMainWindow::closeAllDevices()
+{
+    m_deviceEditors->closeAllDevices();
+}
+
+void MdiMainWindow::on_statMessage(QString msg)
+{
+    m_deviceEditors->showStatMessage(msg);
+}
+
+void MdiMainWindow::createOfflineDevice(quint8 pid, quint8 ch, quint8 fam, const char* fwver)
+{
+    m_deviceEditors->createOfflineDevice(pid, ch, fam, fwver);
 }
 
 // ---------------------------------------------------------------------------
-// Closing
+// What the editors ask of the window
 
-void MdiMainWindow::onDeviceUnavailable(quint32 id)
+void MdiMainWindow::showEditorProgress(const QString& text, bool last)
 {
-    HxDeviceConnection record;
-    if (!m_deviceMgr->getConnection(id, record) || record.outPortIndex() == -1) {
+    if (!m_splash) {
         return;
     }
-    const QString esn = record.esnString(true);
-    qCDebug(hxlib_dbg).noquote() << "STARTING DEVICE REMOVAL: " + record.deviceName() + " " + esn;
-    if (m_hud) {
-        m_hud->showMessageIfEnabled(QStringLiteral("%1 REMOVAL:%2").arg(record.deviceName(), esn),
-                                    800, 400);
+    showSplashMessage(text);
+    if (last) {
+        QTimer::singleShot(6000, m_splash, [this] { HxSplashScreen::fadeOut(m_splash, 400); });
     }
-    closeDeviceByEsn(record);
-    qCDebug(hxlib_dbg) << "DEVICE REMOVAL COMPLETE";
 }
 
-void MdiMainWindow::closeEditor(HxMdiEditor* editor)
+void MdiMainWindow::editorOpened(HxMdiEditor* editor)
 {
-    if (!editor) {
-        return;
-    }
-    // The table's changes go into a new collection before anything else.
-    editor->saveChangedPresets();
+    updateWindowMenu();
+    fillDeviceDetails(editor);
+}
+
+void MdiMainWindow::editorClosing(HxMdiEditor* editor)
+{
     if (m_currentEditor == editor) {
         m_currentEditor = nullptr;
     }
@@ -339,11 +118,11 @@ void MdiMainWindow::closeEditor(HxMdiEditor* editor)
         m_activeEditor = nullptr;
         m_activeEditorWidget = nullptr;
     }
-    if (m_deviceMgr && !editor->isOffline()) {
-        m_deviceMgr->removeDataInReciver(editor->connection().id(), editor);
-    }
-    // Sets its closing mark, so late batch replies are ignored, and deletes it later.
-    editor->close();
+}
+
+void MdiMainWindow::editorsClosed()
+{
+    refillDeviceDetails();
 }
 
 bool MdiMainWindow::closedMeanwhile(QWidget* editor, const QString& operation,
@@ -365,79 +144,9 @@ bool MdiMainWindow::closedMeanwhile(QWidget* editor, const QString& operation,
     return true;
 }
 
-void MdiMainWindow::closeDeviceByEsn(const HxDeviceConnection& connection)
-{
-    // Two pedals may share a serial number ("Invalid ESN"): the connection
-    // id tells them apart, the key the Part names finds the rest.
-    const QString key = connection.esnString(true) + connection.deviceName();
-    auto found = m_editors.end();
-    for (auto it = m_editors.begin(); it != m_editors.end(); ++it) {
-        if (it->editor && !it->editor->isOffline() &&
-            it->editor->connection().id() == connection.id()) {
-            found = it;
-            break;
-        }
-    }
-    if (found == m_editors.end()) {
-        found = m_editors.find(key);
-    }
-    if (found == m_editors.end() || !found->editor) {
-        return;
-    }
-    const EditorEntry entry = *found;
-    m_editors.erase(found);
-    closeEditor(entry.editor);
-    if (entry.panel) {
-        m_deviceCtrl->closeDevice(entry.panel);
-    }
-    refillDeviceDetails();
-    updateMenus();
-}
-
-QString MdiMainWindow::closeDevice()
-{
-    const HxMultiDev* active = m_deviceCtrl->activeDevice();
-    const QString panelKey = m_deviceCtrl->closeActiveSubWindow();
-    if (panelKey.isEmpty()) {
-        return panelKey;
-    }
-    QString key = panelKey;
-    for (auto it = m_editors.begin(); it != m_editors.end(); ++it) {
-        if (it->panel == active) {
-            key = it.key();
-            break;
-        }
-    }
-    const EditorEntry entry = m_editors.take(key);
-    closeEditor(entry.editor);
-    refillDeviceDetails();
-    return key;
-}
-
-void MdiMainWindow::closeAllDevices()
-{
-    m_deviceCtrl->setClosingAll();
-    const QList<EditorEntry> open = m_editors.values();
-    m_editors.clear();
-    for (const EditorEntry& entry : open) {
-        closeEditor(entry.editor);
-    }
-    m_deviceCtrl->closeAllSubWindows();
-    showHardwareNotFound(true);
-}
-
-void MdiMainWindow::reopenEditors(const QList<HxDeviceConnection>& connections)
-{
-    // The ports are still open, so the pedals answer as they did; what the
-    // editors held went to the collection tree as they closed.
-    for (const HxDeviceConnection& connection : connections) {
-        createDeviceEditor(connection);
-    }
-}
-
 void MdiMainWindow::refillDeviceDetails()
 {
-    if (m_editors.isEmpty()) {
+    if (m_deviceEditors->isEmpty()) {
         showHardwareNotFound(true);
         return;
     }
@@ -476,16 +185,6 @@ void MdiMainWindow::activeDeviceChanged(HxMultiDev* dev)
     updateMenus();
 }
 
-void MdiMainWindow::on_statMessage(QString msg)
-{
-    if (m_hud) {
-        m_hud->showMessage(msg, 600, 400);
-    }
-    if (HxMdiEditor* editor = getActiveEditor()) {
-        editor->showStatusMessage(msg);
-    }
-}
-
 // ---------------------------------------------------------------------------
 // Offline editors
 
@@ -508,9 +207,4 @@ void MdiMainWindow::openOfflineEditor(int product)
 {
     createOfflineDevice(quint8(product), 0, velmariFamily, offlineFirmware);
     updateWindowMenu();
-}
-
-void MdiMainWindow::createOfflineDevice(quint8 pid, quint8 ch, quint8 fam, const char* fwver)
-{
-    createDeviceEditor(HxOfflineDevice::buildIdentityReply(pid, ch, fam, fwver));
 }
