@@ -137,9 +137,29 @@ void HxDevItem::setShapeRect(const QRectF& r)
     shapeRect_ = r;
 }
 
+void HxDevItem::setItemList(const QList<QGraphicsItem*>& items)
+{
+    items_.clear();
+    for (QGraphicsItem* item : items) {
+        auto* object = dynamic_cast<QObject*>(item);
+        items_.append({item, object, object != nullptr});
+    }
+}
+
+QList<QGraphicsItem*> HxDevItem::children() const
+{
+    QList<QGraphicsItem*> live;
+    for (const ListedItem& listed : items_) {
+        if (!listed.watched || listed.guard) {
+            live.append(listed.item);
+        }
+    }
+    return live;
+}
+
 void HxDevItem::setItems(const QList<QGraphicsItem*>& items)
 {
-    items_ = items;
+    setItemList(items);
     for (QGraphicsItem* item : items) {
         const QString name = item->data(2).toString();
         if (name.contains(QLatin1String("panel_0"))) {
@@ -166,14 +186,14 @@ void HxDevItem::setItems(const QList<QGraphicsItem*>& items)
 
 void HxDevItem::attachTo(QGraphicsItem* parent)
 {
-    for (QGraphicsItem* item : qAsConst(items_)) {
+    for (QGraphicsItem* item : children()) {
         item->setParentItem(parent);
     }
 }
 
 void HxDevItem::showChildren(bool show)
 {
-    for (QGraphicsItem* item : qAsConst(items_)) {
+    for (QGraphicsItem* item : children()) {
         item->setVisible(show && item->type() != HxParamMarker::Type);
         item->setZValue(105);
     }
@@ -181,7 +201,7 @@ void HxDevItem::showChildren(bool show)
 
 void HxDevItem::forEachChild(const std::function<void(QGraphicsItem*)>& f)
 {
-    for (QGraphicsItem* item : qAsConst(items_)) {
+    for (QGraphicsItem* item : children()) {
         f(item);
     }
 }
@@ -190,7 +210,7 @@ int HxDevItem::visitChildren(const std::function<bool(QGraphicsItem*)>& predicat
                              const std::function<void(QGraphicsItem*)>& action)
 {
     int count = 0;
-    for (QGraphicsItem* item : qAsConst(items_)) {
+    for (QGraphicsItem* item : children()) {
         if (predicate(item)) {
             action(item);
             ++count;

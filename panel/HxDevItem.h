@@ -41,13 +41,15 @@ public:
     void setDescriptor(const HxDevGUIInfo& descriptor);
     const HxDevGUIInfo& descriptor() const { return descriptor_; }
     void setItems(const QList<QGraphicsItem*>& items);
-    void setItemList(const QList<QGraphicsItem*>& items) { items_ = items; }
+    void setItemList(const QList<QGraphicsItem*>& items);
     void attachTo(QGraphicsItem* parent);
     void showChildren(bool show);
     void forEachChild(const std::function<void(QGraphicsItem*)>& f);
     int visitChildren(const std::function<bool(QGraphicsItem*)>& predicate,
                       const std::function<void(QGraphicsItem*)>& action);
-    QList<QGraphicsItem*> children() const { return items_; }
+    // The listed items still there: a deep-edit panel lists items the
+    // window owns, which may go before the panel.
+    QList<QGraphicsItem*> children() const;
     QList<QGraphicsItem*> hiddenItems() const { return hidden_; }
     void fadeIn();
     void flash(double from, double to, int ms);
@@ -128,7 +130,13 @@ private:
     // Draws the title bar over the controls; a child of this item.
     QGraphicsItem* titleItem_ = nullptr;
     bool focusBlock_ = false;
-    QList<QGraphicsItem*> items_;
+    struct ListedItem
+    {
+        QGraphicsItem* item = nullptr;
+        QPointer<QObject> guard; // null from the start for an item that is no QObject
+        bool watched = false;
+    };
+    QList<ListedItem> items_;
     QList<QGraphicsItem*> hidden_;
     int marginLeft_ = 100, marginTop_ = 0, marginRight_ = 100, marginBottom_ = 100;
     HxDevGUIInfo descriptor_;

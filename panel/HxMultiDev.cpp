@@ -5,7 +5,6 @@
 #include "panel/HxDispItem.h"
 #include "panel/HxEffectPanel.h"
 #include "panel/HxEncoderItem.h"
-#include "panel/HxExpCtrolOverlay.h"
 #include "panel/HxLedItem.h"
 #include "panel/HxParamMarker.h"
 #include "panel/HxShadeItem.h"
@@ -13,69 +12,43 @@
 #include "panel/HxStripItem.h"
 #include "panel/HxStripSwitchItem.h"
 
-#include <QBrush>
 #include <QCursor>
-#include <QFont>
-#include <QGraphicsBlurEffect>
 #include <QGraphicsScene>
-#include <QGraphicsSimpleTextItem>
 #include <QKeyEvent>
 #include <QKeySequence>
-#include <QPen>
 #include <QtMath>
 
 namespace {
 
-constexpr int typeStrip = QGraphicsItem::UserType + 9;
-constexpr int typeEncoder = QGraphicsItem::UserType + 10;
-constexpr int typeDisplay = QGraphicsItem::UserType + 11;
-constexpr int typeLamp = QGraphicsItem::UserType + 13;
-constexpr int typeButton = QGraphicsItem::UserType + 14;
-constexpr int typeSwitch = QGraphicsItem::UserType + 15;
-constexpr int typeTap = QGraphicsItem::UserType + 16;
-constexpr int typeMarker = QGraphicsItem::UserType + 17;
-constexpr int typeExpOverlay = QGraphicsItem::UserType + 18;
-
-constexpr int kindFirstMarker = 4;
 constexpr int kindSetHeel = 6;
 constexpr int kindSetToe = 7;
 
 bool isStripLike(int type)
 {
-    return type == typeStrip || type == typeButton || type == typeSwitch;
+    return type == HxStripItem::Type || type == HxStripBtnItem::Type ||
+           type == HxStripSwitchItem::Type;
 }
 
-// (prefix, index) of a control name such as "pot_3"; false when either is missing.
-bool splitName(const QString& name, QString* prefix, int* index)
+// Marks the device model's setting of a control for the change handlers.
+class ModelPush
 {
-    const QStringList parts = name.split(QLatin1Char('_'));
-    if (parts.size() < 2 || parts.at(0).isEmpty()) {
-        return false;
-    }
-    bool ok = false;
-    *index = parts.at(1).toInt(&ok, 10);
-    *prefix = parts.at(0);
-    return ok;
-}
+public:
+    explicit ModelPush(int& depth) : depth_(depth) { ++depth_; }
+    ~ModelPush() { --depth_; }
+    ModelPush(const ModelPush&) = delete;
+    ModelPush& operator=(const ModelPush&) = delete;
 
-template <typename T, size_t N>
-bool storeBounded(std::array<T*, N>& table, int bound, T* item, const QString& prefix, int index)
-{
-    const int limit = std::min(bound, int(N));
-    if (index < 0 || index >= limit) {
-        qCWarning(hxlib_errors).noquote()
-            << prefix + QStringLiteral(" id out of range: max=") << limit << " is " << index;
-        return false;
-    }
-    table[size_t(index)] = item;
-    return true;
-}
+private:
+    int& depth_;
+};
 
 } // namespace
 
 HxMultiDev::HxMultiDev(const HxDevGUIInfo& descriptor, HxDevItem* window, HxEffectPanelMap panels,
                        QObject* parent)
-    : HxIFrontPanel(parent), descriptor_(descriptor), window_(window), panels_(std::move(panels))
+    : HxIFrontPanel(parent), descriptor_(descriptor), m_slots(descriptor), window_(window),
+      panels_(std::move(panels)), m_items(descriptor), m_lamps(m_items, descriptor.lampCount),
+      m_deepEdit(m_slots)
 {
     if (!panels_) {
         panels_ = std::make_shared<HxEffectPanelMap::element_type>();
@@ -84,58 +57,18 @@ HxMultiDev::HxMultiDev(const HxDevGUIInfo& descriptor, HxDevItem* window, HxEffe
         window_->setData(4, descriptor_.fidPid);
         window_->setData(2, descriptor_.deviceName);
         window_->titleBar()->setTitle(descriptor_.deviceName);
-        connect(window_, &QObject::destroyed, this, &HxMultiDev::forgetItems);
     }
     focusBlockTimer_.setSingleShot(true);
     focusBlockTimer_.setInterval(250);
     connect(&focusBlockTimer_, &QTimer::timeout, this, &HxMultiDev::clearFocusBlock);
 }
 
-// The window and the items bound here go with the controller, so nothing
-// it still holds can dangle while a device model talks to it.
+// The window goes with the controller, so nothing it still holds can
+// dangle while a device model talks to it.
 HxMultiDev::~HxMultiDev()
 {
-    // The panels first: they look at their items, which the window owns. A
-    // scene deleted before its devices has taken the window and the items.
-    if (!window_ && panels_) {
-        for (auto& panel : *panels_) {
-            panel.second->setItemList({});
-        }
-    }
     panels_.reset();
     delete window_.data();
-}
-
-void HxMultiDev::forgetItems()
-{
-    knobs_.fill(nullptr);
-    lamps_.fill(nullptr);
-    panelStrips_.fill(nullptr);
-    assignButtons_.fill(nullptr);
-    display_ = nullptr;
-    encoder_ = nullptr;
-    valueButton_ = nullptr;
-    tapButton_ = nullptr;
-    tabs_ = nullptr;
-    overlay_ = nullptr;
-    heelButton_ = nullptr;
-    toeButton_ = nullptr;
-    handlers_.clear();
-    for (PanelTable& table : tables_) {
-        table = PanelTable();
-    }
-    controlMap_.clear();
-    displayMap_.clear();
-    markers_.fill(nullptr);
-    shade_ = nullptr;
-    // The deep-edit panels list items of the window too.
-    if (panels_) {
-        for (auto& panel : *panels_) {
-            if (panel.second) {
-                panel.second->setItemList({});
-            }
-        }
-    }
 }
 
 int HxMultiDev::remapSlot(int, int slot) const
@@ -150,14 +83,7 @@ QString HxMultiDev::slotLabel(int, int, const char* text) const
 
 bool HxMultiDev::isSlotSkipped(int panel, int slot) const
 {
-    if (!isCommonPanel(panel)) {
-        const PanelTable* table = panelTable(currentType_);
-        slot -= table ? table->ownControls : 0;
-        if (slot < 0) {
-            return false;
-        }
-    }
-    return skipThisSlot(slot);
+    return m_slots.isSlotSkipped(panel, slot, m_deepEdit.ownControls(currentType_));
 }
 
 void HxMultiDev::setup()
@@ -180,160 +106,66 @@ void HxMultiDev::bindControls()
         return;
     }
     for (QGraphicsItem* item : window_->childItems()) {
-        bindFrontItem(item);
-    }
-    bindDeepEdit();
-}
-
-void HxMultiDev::bindFrontItem(QGraphicsItem* item)
-{
-    // The deep-edit panels' items hang under the window too; they carry a
-    // panel number and are bound apart.
-    if (item->data(16).isValid()) {
-        return;
-    }
-    const int type = item->type();
-    if (type == typeDisplay) {
-        display_ = static_cast<HxDispItem*>(item);
-        return;
-    }
-    if (type == typeEncoder) {
-        encoder_ = static_cast<HxEncoderItem*>(item);
-        return;
-    }
-    QString prefix;
-    int index = 0;
-    if (!splitName(item->data(2).toString(), &prefix, &index)) {
-        return;
-    }
-    if (type == typeLamp && prefix == QLatin1String("led")) {
-        auto* lamp = static_cast<HxLedItem*>(item);
-        if (storeBounded(lamps_, descriptor_.lampCount, lamp, prefix, index)) {
-            handlers_.insert(item->data(2).toString(),
-                             [this, index](quint32 v) { lampHandler(index, v); });
+        // The deep-edit panels' items hang under the window too; they carry
+        // a panel number and are bound apart.
+        if (!item->data(16).isValid()) {
+            m_items.bind(item, expAssignment_);
         }
-    } else if (type == typeTap && prefix == QLatin1String("tap")) {
-        tapButton_ = static_cast<HxStripItem*>(item);
-    } else if (type == typeButton) {
-        auto* button = static_cast<HxStripItem*>(item);
-        if (prefix == QLatin1String("assbtn")) {
-            storeBounded(assignButtons_, descriptor_.assignButtonCount, button, prefix, index);
-        } else if (prefix == QLatin1String("valbtn")) {
-            valueButton_ = button;
-        } else if (prefix == QLatin1String("tabs")) {
-            tabs_ = button;
-        }
-    } else if (type == typeStrip) {
-        auto* strip = static_cast<HxStripItem*>(item);
-        if (prefix == QLatin1String("pot")) {
-            if (storeBounded(knobs_, descriptor_.knobCount, strip, prefix, index)) {
-                handlers_.insert(item->data(2).toString(),
-                                 [this, index](quint32 v) { knobHandler(index, v); });
-            }
-        } else if (prefix == QLatin1String("panel")) {
-            storeBounded(panelStrips_, descriptor_.panelCount, strip, prefix, index);
-        } else if (prefix == QLatin1String("overlays")) {
-            overlay_ = strip;
-            overlay_->setAcceptedMouseButtons(Qt::NoButton);
-        }
-    } else if (type == typeExpOverlay && prefix == QLatin1String("exppot")) {
-        expAssignment_.addOverlay(static_cast<HxExpCtrolOverlay*>(item), index);
-        item->setVisible(false);
     }
-}
-
-void HxMultiDev::bindDeepEdit()
-{
-    for (PanelTable& table : tables_) {
-        table = PanelTable();
-    }
-    controlMap_.clear();
-    displayMap_.clear();
+    m_display.setItem(m_items.display());
+    registerHandlers();
+    m_deepEdit.clear();
+    m_markers.clear();
     for (auto& entry : *panels_) {
         if (entry.first < 0 || entry.first > descriptor_.typeCount || !entry.second) {
             continue;
         }
-        for (QGraphicsItem* item : entry.second->children()) {
-            bindDeepEditItem(*entry.second, item);
+        for (HxStripItem* control : m_deepEdit.bind(*entry.second, m_markers)) {
+            connect(control, &HxStripItem::valueChanged, this,
+                    &HxMultiDev::deepEditCtrlChangeHandler);
         }
     }
-    addCommonEntries();
-}
-
-void HxMultiDev::bindDeepEditItem(HxEffectPanel& panel, QGraphicsItem* item)
-{
-    const int panelNo = panel.effectType();
-    PanelTable& table = tables_[size_t(panelNo)];
-    const int slot = item->data(14).toInt();
-    const int kind = item->data(15).toInt();
-    const int param = slot + item->data(19).toInt();
-    const int type = item->type();
-    if (type == typeDisplay) {
-        auto* display = static_cast<HxDispItem*>(item);
-        displayMap_.insert({panelNo, param}, display);
-        table.displays.append({param, display});
-        ++table.ownDisplays;
-    } else if (isStripLike(type)) {
-        auto* strip = static_cast<HxStripItem*>(item);
-        if (kind == kindSetHeel || kind == kindSetToe) {
-            (kind == kindSetHeel ? heelButton_ : toeButton_) = strip;
-            connect(strip, &HxStripItem::valueChanged, this, &HxMultiDev::changeHandler);
-            return;
+    m_deepEdit.addCommonEntries();
+    for (HxStripItem* button : {m_deepEdit.heelButton(), m_deepEdit.toeButton()}) {
+        if (button) {
+            connect(button, &HxStripItem::valueChanged, this, &HxMultiDev::changeHandler);
         }
-        controlMap_.insert({panelNo, param}, strip);
-        table.controls.append({param, strip});
-        ++table.ownControls;
-        connect(strip, &HxStripItem::valueChanged, this, &HxMultiDev::deepEditCtrlChangeHandler);
-    } else if (type == typeMarker) {
-        auto* marker = static_cast<HxParamMarker*>(item);
-        table.markers[kind == kindFirstMarker ? 0 : 1].append(marker);
-        marker->setVisible(false);
-    } else {
-        qCDebug(hxlib_dbg) << "Cast failed: " << item->data(2).toString();
-        qCWarning(hxlib_errors) << "Deep edit item:" << type - QGraphicsItem::UserType << "No Cast";
     }
 }
 
-void HxMultiDev::addCommonEntries()
+// Knobs and lamps are set by name from the device model.
+void HxMultiDev::registerHandlers()
 {
-    const int common = descriptor_.typeCount;
-    const PanelTable& cmn = tables_[size_t(common)];
-    for (int t = 0; t < common; ++t) {
-        PanelTable& table = tables_[size_t(t)];
-        for (int p = 0; p < cmn.displays.size(); ++p) {
-            const int param =
-                cmn.displays.at(p).first + table.ownDisplays + makeSkipAdjustForCommonSlotsIdx(p);
-            table.displays.append({param, cmn.displays.at(p).second});
-            displayMap_.insert({t, param}, cmn.displays.at(p).second);
+    for (int i = 0; i < descriptor_.knobCount; ++i) {
+        if (HxStripItem* k = knob(i)) {
+            handlers_.insert(k->data(2).toString(), [this, i](quint32 v) { knobHandler(i, v); });
         }
-        for (int p = 0; p < cmn.controls.size(); ++p) {
-            const int param =
-                cmn.controls.at(p).first + table.ownControls + makeSkipAdjustForCommonSlotsIdx(p);
-            table.controls.append({param, cmn.controls.at(p).second});
-            controlMap_.insert({t, param}, cmn.controls.at(p).second);
+    }
+    for (int i = 0; i < descriptor_.lampCount; ++i) {
+        if (HxLedItem* l = lamp(i)) {
+            handlers_.insert(l->data(2).toString(), [this, i](quint32 v) { lampHandler(i, v); });
         }
     }
 }
 
 void HxMultiDev::initialControlStates()
 {
-    if (encoder_) {
-        encoder_->setIndex(0, true);
+    if (HxEncoderItem* e = encoder()) {
+        e->setIndex(0, true);
     }
-    for (HxStripItem* button : assignButtons_) {
+    for (HxStripItem* button : m_items.assignButtons()) {
         if (auto* b = dynamic_cast<HxStripBtnItem*>(button)) {
             b->setButtonFlag(HxStripBtnItem::latching, true);
         }
     }
-    if (overlay_) {
-        overlay_->addInteractionFlags(HxStripItem::ignoreWheel | HxStripItem::ignoreDrag);
-        overlay_->setIndexSilently((displayedType_ + descriptor_.overlayOffset) %
-                                   descriptor_.typeCount);
+    if (HxStripItem* overlay = typeOverlay()) {
+        overlay->addInteractionFlags(HxStripItem::ignoreWheel | HxStripItem::ignoreDrag);
+        overlay->setIndexSilently(m_slots.overlayFrame(displayedType_));
     }
-    if (auto* b = dynamic_cast<HxStripBtnItem*>(valueButton_)) {
+    if (auto* b = dynamic_cast<HxStripBtnItem*>(valueButton())) {
         b->setButtonFlag(HxStripBtnItem::releaseNotifies, false);
     }
-    if (auto* b = dynamic_cast<HxStripBtnItem*>(tabs_)) {
+    if (auto* b = dynamic_cast<HxStripBtnItem*>(tabsSwitch())) {
         b->setIndexSilently(0);
         b->setButtonFlag(HxStripBtnItem::split, true);
     }
@@ -350,26 +182,24 @@ void HxMultiDev::connectControls()
             connect(item, &HxStripItem::valueChanged, this, &HxMultiDev::changeHandler);
         }
     };
-    toHandler(valueButton_);
-    for (HxStripItem* k : knobs_) {
+    toHandler(valueButton());
+    for (HxStripItem* k : m_items.knobs()) {
         toHandler(k);
     }
-    toHandler(encoder_);
-    if (encoder_) {
-        connect(encoder_, &HxEncoderItem::buttonStateChanged, this, &HxMultiDev::changeHandler);
+    if (HxEncoderItem* e = encoder()) {
+        toHandler(e);
+        connect(e, &HxEncoderItem::buttonStateChanged, this, &HxMultiDev::changeHandler);
     }
-    toHandler(tabs_);
-    for (HxStripItem* b : assignButtons_) {
+    toHandler(tabsSwitch());
+    for (HxStripItem* b : m_items.assignButtons()) {
         toHandler(b);
     }
     if (descriptor_.tapEnabled) {
-        toHandler(tapButton_);
+        toHandler(m_items.tapButton());
     }
-    for (HxLedItem* lamp : lamps_) {
-        if (lamp) {
-            connect(lamp, &HxLedItem::itemClicked, this, &HxMultiDev::changeHandler);
-            lamp->setCursor(Qt::PointingHandCursor);
-        }
+    for (HxLedItem* l : m_items.lamps()) {
+        connect(l, &HxLedItem::itemClicked, this, &HxMultiDev::changeHandler);
+        l->setCursor(Qt::PointingHandCursor);
     }
     if (window_) {
         HxDevItem* w = window_;
@@ -386,125 +216,35 @@ void HxMultiDev::connectControls()
             &HxMultiDev::expAssignmentComplete);
 }
 
-// ---- slot arithmetic -----------------------------------------------------
-
-bool HxMultiDev::skipThisSlot(int slot) const
-{
-    return slot >= 0 && slot < 8 && descriptor_.skipMask.test(size_t(slot));
-}
-
-int HxMultiDev::makeSkipAdjustForCommonSlotsIdx(int slot) const
-{
-    int n = 0;
-    for (int s = 0; s < slot; ++s) {
-        n += skipThisSlot(s) ? 1 : 0;
-    }
-    return n;
-}
-
-int HxMultiDev::cmnSlotToParamNumber(int panelSlot) const
-{
-    return panelSlot + makeSkipAdjustForCommonSlotsIdx(panelSlot);
-}
+// ---- deep-edit lookups --------------------------------------------------
 
 int HxMultiDev::commonSlotOf(int type, int param) const
 {
-    const PanelTable* table = panelTable(type);
-    return table ? param - table->ownControls : -1;
-}
-
-int HxMultiDev::makeSkipAdjustAnySlot(int panel, int slot) const
-{
-    return makeSkipAdjustForCommonSlotsIdx(commonSlotOf(panel, slot));
-}
-
-int HxMultiDev::encoderToType(int encoderIndex) const
-{
-    const int offset = descriptor_.encoderOffset;
-    return encoderIndex < offset ? descriptor_.typeCount - offset + encoderIndex
-                                 : encoderIndex - offset;
-}
-
-int HxMultiDev::overlayToType(int overlayIndex) const
-{
-    const int offset = descriptor_.overlayOffset;
-    return overlayIndex < offset ? descriptor_.typeCount - offset + overlayIndex
-                                 : overlayIndex - offset;
+    return m_deepEdit.hasPanel(type) ? param - m_deepEdit.ownControls(type) : -1;
 }
 
 int HxMultiDev::fc(int type, int slot) const
 {
-    const PanelTable* table = panelTable(deviceTypeToGuiType(type));
-    if (!table || slot < 0 || slot >= table->controls.size()) {
-        return 1;
-    }
-    return table->controls.at(slot).second->frameCount();
-}
-
-const HxMultiDev::PanelTable* HxMultiDev::panelTable(int type) const
-{
-    if (type < 0 || type > descriptor_.typeCount || type >= int(tables_.size())) {
-        return nullptr;
-    }
-    return &tables_[size_t(type)];
+    return m_deepEdit.frameCount(deviceTypeToGuiType(type), slot);
 }
 
 // A parameter is assignable when the marker standing under it says so: the
 // markers carry the flag, the controls do not.
 bool HxMultiDev::isAssignable(int type, int param) const
 {
-    const PanelTable* table = panelTable(type);
-    if (!table) {
+    if (!m_deepEdit.hasPanel(type)) {
         return false;
     }
-    if (param >= table->ownControls) {
-        param -= table->ownControls;
-        type = descriptor_.typeCount;
+    const int own = m_deepEdit.ownControls(type);
+    if (param >= own) {
+        return m_markers.isAssignable(m_slots.commonPanel(), param - own);
     }
-    const HxParamMarker* marker = markerFor(0, type, param);
-    return marker && marker->data(18).toBool();
-}
-
-HxParamMarker* HxMultiDev::markerFor(int pot, int panel, int slot) const
-{
-    const PanelTable* table = panelTable(panel);
-    if (!table || pot < 0 || pot > 1) {
-        return nullptr;
-    }
-    for (HxParamMarker* marker : table->markers[size_t(pot)]) {
-        if (marker->data(14).toInt() == slot) {
-            return marker;
-        }
-    }
-    return nullptr;
+    return m_markers.isAssignable(type, param);
 }
 
 int HxMultiDev::getVisiblePanelId() const
 {
     return visiblePanel_;
-}
-
-// ---- bound items ---------------------------------------------------------
-
-HxStripItem* HxMultiDev::knob(int index) const
-{
-    return index >= 0 && index < int(knobs_.size()) ? knobs_[size_t(index)] : nullptr;
-}
-
-HxLedItem* HxMultiDev::lamp(int index) const
-{
-    return index >= 0 && index < int(lamps_.size()) ? lamps_[size_t(index)] : nullptr;
-}
-
-HxStripItem* HxMultiDev::assignButton(int index) const
-{
-    return index >= 0 && index < int(assignButtons_.size()) ? assignButtons_[size_t(index)]
-                                                            : nullptr;
-}
-
-HxParamMarker* HxMultiDev::shownMarker(int pot) const
-{
-    return pot >= 0 && pot < 2 ? markers_[size_t(pot)] : nullptr;
 }
 
 HxEffectPanel* HxMultiDev::effectPanel(int type) const
@@ -514,23 +254,6 @@ HxEffectPanel* HxMultiDev::effectPanel(int type) const
 }
 
 // ---- change handling -----------------------------------------------------
-
-namespace {
-
-// Marks the device model's setting of a control for the change handlers.
-class ModelPush
-{
-public:
-    explicit ModelPush(int& depth) : depth_(depth) { ++depth_; }
-    ~ModelPush() { --depth_; }
-    ModelPush(const ModelPush&) = delete;
-    ModelPush& operator=(const ModelPush&) = delete;
-
-private:
-    int& depth_;
-};
-
-} // namespace
 
 void HxMultiDev::changeHandler(double value, QString ctrlName, QGraphicsItem* item,
                                bool diffFromLast)
@@ -571,8 +294,8 @@ void HxMultiDev::changeHandler(double value, QString ctrlName, QGraphicsItem* it
     } else if (ctrlName == QLatin1String("enc_0.btn")) {
         encoderPushed_ = !encoderPushed_;
         cv.setFromName(ctrlName, encoderPushed_ ? 1.0 : 0.0, min, max);
-    } else if (item && (item == heelButton_ || item == toeButton_)) {
-        setHeelToe(item == heelButton_, value);
+    } else if (item && (item == heelButton() || item == toeButton())) {
+        setHeelToe(item == heelButton(), value);
         return;
     } else if (ctrlName.contains(QLatin1String("led_"))) {
         cv.setFromName(ctrlName, value, min, max);
@@ -600,7 +323,7 @@ void HxMultiDev::changeHandler(double value, QString ctrlName, QGraphicsItem* it
 
 void HxMultiDev::setHeelToe(bool heel, double value)
 {
-    HxStripItem* other = heel ? toeButton_ : heelButton_;
+    HxStripItem* other = heel ? toeButton() : heelButton();
     if (other && other->value() != 0.0) {
         other->setIndexSilently(0);
         other->update();
@@ -647,12 +370,10 @@ HxCtrlValue HxMultiDev::controlValueFromItem(QGraphicsItem* item) const
     const int offset = item->data(19).toInt();
     if (isCommonPanel(panel)) {
         // Exactly a button: a switch is a button subclass but carries a value.
-        if (item->type() == typeButton) {
+        if (item->type() == HxStripBtnItem::Type) {
             return cv;
         }
-        const PanelTable* table = panelTable(currentType_);
-        const int own = table ? table->ownControls : 0;
-        const int param = slot + makeSkipAdjustForCommonSlotsIdx(slot) + own + offset;
+        const int param = m_slots.commonParam(slot, m_deepEdit.ownControls(currentType_)) + offset;
         cv.setFromParam(QStringLiteral("cmn"), param, strip->step(), 0, quint32(strip->stepCount()),
                         currentType_);
     } else {
@@ -682,11 +403,10 @@ void HxMultiDev::resetAssBtns(int knobIndex)
         }
     };
     if (knobIndex == -1) {
-        clear(assignButtons_[0]);
-        clear(assignButtons_[1]);
-    } else if (knobIndex >= 0 && knobIndex < descriptor_.assignButtonCount &&
-               knobIndex < int(assignButtons_.size())) {
-        clear(assignButtons_[size_t(knobIndex)]);
+        clear(assignButton(0));
+        clear(assignButton(1));
+    } else if (knobIndex >= 0 && knobIndex < descriptor_.assignButtonCount) {
+        clear(assignButton(knobIndex));
     }
 }
 
@@ -780,19 +500,17 @@ void HxMultiDev::setPresetDescription(const HxPresetDescription& description)
 // The knob holds the pedal's value itself and shows it on the nearest frame.
 void HxMultiDev::knobHandler(int index, quint32 value)
 {
-    HxStripItem* k = knobs_[size_t(index)];
+    HxStripItem* k = knob(index);
+    if (!k) {
+        return;
+    }
     k->setStepSilently(int(std::min<quint32>(value, quint32(k->stepCount() - 1))));
     k->update();
 }
 
 void HxMultiDev::lampHandler(int index, quint32 value)
 {
-    HxLedItem* l = lamps_[size_t(index)];
-    l->setColourGroup(0);
-    if (l->index() != int(value)) {
-        l->setIndexSilently(int(value));
-    }
-    l->update();
+    m_lamps.showFrame(index, int(value));
 }
 
 bool HxMultiDev::setCtrlValueByName(const QString& name, quint32 value)
@@ -814,26 +532,27 @@ void HxMultiDev::setEffectType(int type, bool fromGui)
     }
     currentType_ = displayedType_ = type;
     qCDebug(hxlib_dbg) << "eType: " << type << " fromGui: " << (fromGui ? "Yes" : "No");
-    if (encoder_) {
-        encoder_->setIndexSilently((type + descriptor_.encoderOffset) % descriptor_.typeCount);
-        encoder_->update();
+    if (HxEncoderItem* e = encoder()) {
+        e->setIndexSilently(m_slots.encoderFrame(type));
+        e->update();
     }
     knobAssigner_.reset();
     if (commonTab_) {
-        setOverlayFrame(12, descriptor_.typeCount);
+        setOverlayFrame(HxPanelSlots::commonOverlayFrame, m_slots.commonPanel());
     } else {
-        setOverlayFrame((descriptor_.overlayOffset + type) % descriptor_.typeCount, type);
+        setOverlayFrame(m_slots.overlayFrame(type), type);
     }
 }
 
 void HxMultiDev::setOverlayFrame(int frame, int panel)
 {
-    if (overlay_ && overlay_->index() == frame) {
+    HxStripItem* overlay = typeOverlay();
+    if (overlay && overlay->index() == frame) {
         return;
     }
-    if (overlay_) {
-        overlay_->setIndexSilently(frame);
-        overlay_->update();
+    if (overlay) {
+        overlay->setIndexSilently(frame);
+        overlay->update();
     }
     showEffectPanel(panel);
 }
@@ -841,12 +560,13 @@ void HxMultiDev::setOverlayFrame(int frame, int panel)
 void HxMultiDev::updateEffectDisplay(bool force)
 {
     const int frame =
-        commonTab_ ? 12 : (descriptor_.overlayOffset + currentType_) % descriptor_.typeCount;
-    const int panel = commonTab_ ? descriptor_.typeCount : currentType_;
-    if (force || !overlay_ || overlay_->index() != frame) {
-        if (overlay_) {
-            overlay_->setIndexSilently(frame);
-            overlay_->update();
+        commonTab_ ? HxPanelSlots::commonOverlayFrame : m_slots.overlayFrame(currentType_);
+    const int panel = commonTab_ ? m_slots.commonPanel() : currentType_;
+    HxStripItem* overlay = typeOverlay();
+    if (force || !overlay || overlay->index() != frame) {
+        if (overlay) {
+            overlay->setIndexSilently(frame);
+            overlay->update();
         }
         showEffectPanel(panel);
     }
@@ -871,8 +591,8 @@ void HxMultiDev::toggelExpandedGUI()
     if (!window_) {
         return;
     }
-    HxStripItem* from = panelStrips_[expanded_ ? 1 : 0];
-    HxStripItem* to = panelStrips_[expanded_ ? 0 : 1];
+    HxStripItem* from = m_items.panelStrip(expanded_ ? 1 : 0);
+    HxStripItem* to = m_items.panelStrip(expanded_ ? 0 : 1);
     QPointF at;
     QTransform transform;
     if (from) {
@@ -893,17 +613,7 @@ void HxMultiDev::toggelExpandedGUI()
     for (QGraphicsItem* item : window_->hiddenItems()) {
         item->setVisible(expanded_);
     }
-    // Each layout has its own lamp places: the extended one stands the lamps
-    // in the deep-edit bay's bezels.
-    for (HxLedItem* l : lamps_) {
-        if (l) {
-            l->setZValue(100);
-            const QVariant place = l->data(expanded_ ? 7 : 8);
-            if (place.isValid()) {
-                l->setPos(place.toPointF());
-            }
-        }
-    }
+    m_lamps.place(expanded_);
     if (HxEffectPanel* panel = effectPanel(getVisiblePanelId())) {
         panel->showChildren(expanded_);
     }
@@ -920,18 +630,17 @@ void HxMultiDev::toggelExpandedGUI()
 
 bool HxMultiDev::hasControl(Slot slot) const
 {
-    return controlMap_.value(slot) != nullptr;
+    return m_deepEdit.control(slot) != nullptr;
 }
 
 void HxMultiDev::setControlValue(Slot slot, int value, int valueCount, bool p1, bool p2)
 {
-    auto it = controlMap_.constFind(slot);
-    if (it == controlMap_.constEnd()) {
+    if (!m_deepEdit.knows(slot)) {
         qCWarning(hxlib_errors) << "Can't locate control with key:" << slot
                                 << " for effect:" << slot.first;
         return;
     }
-    HxStripItem* control = it.value();
+    HxStripItem* control = m_deepEdit.control(slot);
     if (!control || control->frameCount() == 0) {
         qCWarning(hxlib_errors) << "Invalid Control found for key:" << slot;
         return;
@@ -951,69 +660,33 @@ void HxMultiDev::updateParamMarkers(int type, int slot, bool p1, bool p2)
     if (!p1 && !p2) {
         return;
     }
-    const PanelTable* table = panelTable(type);
-    if (!table) {
+    if (!m_deepEdit.hasPanel(type)) {
         return;
     }
-    if (slot >= table->ownControls) {
-        slot -= table->ownControls;
-        type = descriptor_.typeCount;
+    const int own = m_deepEdit.ownControls(type);
+    if (slot >= own) {
+        slot -= own;
+        type = m_slots.commonPanel();
     }
+    const bool visible = expanded_ && type == getVisiblePanelId();
     if (p1) {
-        updatePotMarker(0, type, slot, p1 && p2, p2);
+        m_markers.move(0, type, slot, p1 && p2, p2, visible);
     }
     if (p2) {
-        updatePotMarker(1, type, slot, p1 && p2, p1);
-    }
-}
-
-void HxMultiDev::updatePotMarker(int pot, int type, int slot, bool shared, bool otherSet)
-{
-    const MarkerRequest request{type, slot, shared};
-    if (request == lastRequests_[size_t(pot)]) {
-        return;
-    }
-    lastRequests_[size_t(pot)] = request;
-    markerPanels_[size_t(pot)] = type;
-    HxParamMarker* old = markers_[size_t(pot)];
-    const bool wasShared = old && old->isShared();
-    if (old) {
-        old->animateVisible(false);
-    }
-    // Markers are found by the slot they mark; a slot with none shows none.
-    HxParamMarker* marker = markerFor(pot, type, slot);
-    markers_[size_t(pot)] = marker;
-    if (marker) {
-        marker->setShared(shared, pot == 1);
-    }
-    const size_t other = size_t(1 - pot);
-    if (wasShared && !otherSet && markers_[other]) {
-        markers_[other]->setShared(false, false);
-        markers_[other]->animateVisible(true);
-        lastRequests_[other].both = false;
-    }
-    if (marker && expanded_ && type == getVisiblePanelId()) {
-        marker->animateVisible(true);
+        m_markers.move(1, type, slot, p1 && p2, p1, visible);
     }
 }
 
 void HxMultiDev::showParamMarkers()
 {
-    const int visible = getVisiblePanelId();
-    for (size_t pot = 0; pot < 2; ++pot) {
-        if (markers_[pot] && expanded_ && markerPanels_[pot] == visible) {
-            markers_[pot]->animateVisible(true);
-        }
+    if (expanded_) {
+        m_markers.showOn(getVisiblePanelId());
     }
 }
 
 void HxMultiDev::hideParamMarkers()
 {
-    for (HxParamMarker* marker : markers_) {
-        if (marker) {
-            marker->setVisible(false);
-        }
-    }
+    m_markers.hide();
 }
 
 void HxMultiDev::setPanelDisplay(Slot slot, const QString& text)
@@ -1023,7 +696,7 @@ void HxMultiDev::setPanelDisplay(Slot slot, const QString& text)
 
 void HxMultiDev::setPanelDisplay(Slot slot, const char* text)
 {
-    HxDispItem* display = displayMap_.value(slot);
+    HxDispItem* display = m_deepEdit.display(slot);
     if (!display) {
         qCWarning(hxlib_errors) << "SetPanel display index-out-of-range";
         return;
@@ -1031,136 +704,38 @@ void HxMultiDev::setPanelDisplay(Slot slot, const char* text)
     display->setText(slotLabel(slot.first, slot.second, text));
 }
 
-// Lamp indexes come from the pedal; one that is negative or beyond the
-// pedal's lamps names nothing.
 void HxMultiDev::setLed(int led, int colour, double value)
 {
-    HxLedItem* l = led >= 0 && led < descriptor_.lampCount ? lamp(led) : nullptr;
-    if (!l) {
-        return;
-    }
-    const int mapped = colour == 8 ? 0 : colour == 7 ? 2 : colour == 12 ? 1 : colour;
-    if (l->colourGroup() == mapped && qFuzzyCompare(1.0 + l->value(), 1.0 + value)) {
-        return;
-    }
-    if (mapped >= 0 && mapped < l->groupCount()) {
-        l->setColourGroup(mapped);
-    }
     const ModelPush push(modelPushes_);
-    l->setValue(value, true);
-    l->update();
+    m_lamps.set(led, colour, value);
 }
 
 void HxMultiDev::setLedsOff()
 {
     const ModelPush push(modelPushes_);
-    for (HxLedItem* l : lamps_) {
-        if (l) {
-            l->setIndex(0, true);
-            l->update();
-        }
-    }
-}
-
-int HxMultiDev::pulseLed(int led, int colour, uint32_t ms)
-{
-    HxLedItem* l = led >= 0 && led < descriptor_.lampCount ? lamp(led) : nullptr;
-    if (!l) {
-        return led;
-    }
-    if (colour >= 0 && colour < l->groupCount()) {
-        l->setColourGroup(colour);
-    }
-    l->pulse(ms);
-    return 0;
+    m_lamps.allOff();
 }
 
 void HxMultiDev::updateHeelToeButtons(int previousMode, int newMode)
 {
     constexpr int heelMode = 13, toeMode = 14;
     const ModelPush push(modelPushes_);
-    if (newMode == heelMode && heelButton_) {
-        heelButton_->setIndex(1, true);
-    } else if (newMode == toeMode && toeButton_) {
-        toeButton_->setIndex(1, true);
-    } else if (previousMode == heelMode && heelButton_) {
-        heelButton_->setIndex(0, true);
-    } else if (previousMode == toeMode && toeButton_) {
-        toeButton_->setIndex(0, true);
+    HxStripItem* heel = heelButton();
+    HxStripItem* toe = toeButton();
+    if (newMode == heelMode && heel) {
+        heel->setIndex(1, true);
+    } else if (newMode == toeMode && toe) {
+        toe->setIndex(1, true);
+    } else if (previousMode == heelMode && heel) {
+        heel->setIndex(0, true);
+    } else if (previousMode == toeMode && toe) {
+        toe->setIndex(0, true);
     }
 }
-
-// ---- character display ---------------------------------------------------
 
 void HxMultiDev::setDisp(const QString& text)
 {
-    if (display_) {
-        display_->setText(text);
-    }
-}
-
-void HxMultiDev::setDisp(const char* text)
-{
-    if (display_) {
-        display_->setText(text);
-    }
-}
-
-void HxMultiDev::setDisp(int value)
-{
-    if (display_) {
-        display_->setNumber(value);
-    }
-}
-
-void HxMultiDev::setDisp(float value, int precision)
-{
-    if (display_) {
-        display_->setNumber(value, precision);
-    }
-}
-
-void HxMultiDev::setDisp(std::initializer_list<uint32_t> glyphs)
-{
-    if (display_) {
-        display_->setRaw(HxGlyphCodes(glyphs));
-    }
-}
-
-void HxMultiDev::setDispWithIdx(uint32_t cell, uint32_t glyph)
-{
-    if (display_) {
-        display_->setCell(int(glyph), int(cell));
-    }
-}
-
-void HxMultiDev::setDispProgress(HxProgressDisplayType type, uint32_t cell, double value)
-{
-    if (display_) {
-        display_->setProgress(type, int(cell), value);
-    }
-}
-
-void HxMultiDev::clearDisp()
-{
-    if (display_) {
-        display_->clear();
-    }
-}
-
-void HxMultiDev::saveDisplay()
-{
-    if (display_) {
-        display_->pushHistory(true);
-    }
-}
-
-void HxMultiDev::restoreDisplay()
-{
-    if (display_) {
-        display_->popHistory();
-        display_->resetHistory();
-    }
+    m_display.show(text);
 }
 
 // ---- window --------------------------------------------------------------
@@ -1179,31 +754,11 @@ void HxMultiDev::setReadingShadeHidden(bool hidden, const QString& label)
     }
     shadeHidden_ = hidden;
     if (hidden) {
-        delete shade_;
-        shade_ = nullptr;
+        delete m_shade.get();
+        m_shade = HxShadeItem::Guard();
         return;
     }
-    QRectF rect = window_->shape().boundingRect();
-    rect.setTop(rect.top() + 100);
-    shade_ = new HxShadeItem(rect, window_);
-    shade_->setBrush(QColor(QStringLiteral("#CC050505")));
-    shade_->setPen(Qt::NoPen);
-    shade_->setZValue(window_->zValue() + 1000);
-    for (int i = 0; i < 2; ++i) {
-        auto* text = new QGraphicsSimpleTextItem(label, shade_);
-        QFont font(QStringLiteral("Monospace"));
-        font.setPointSize(80);
-        text->setFont(font);
-        text->setPen(QPen(QColor(QStringLiteral("#88FFFFFF")), 1));
-        text->setBrush(QColor(QStringLiteral("#FFFFFF")));
-        const QRectF box = text->boundingRect();
-        text->setPos(rect.center() - QPointF(box.width() / 2, box.height() / 2));
-        if (i == 0) {
-            auto* blur = new QGraphicsBlurEffect();
-            blur->setBlurRadius(8);
-            text->setGraphicsEffect(blur);
-        }
-    }
+    m_shade = HxShadeItem::Guard(HxShadeItem::cover(window_, label));
 }
 
 void HxMultiDev::setGeometry(const QRectF&) {}

@@ -2,11 +2,18 @@
 
 #include "devices/HxIFrontPanel.h"
 #include "devices/HxPresetDescription.h"
+#include "panel/HxDeepEditTables.h"
 #include "panel/HxDevGUIInfo.h"
 #include "panel/HxDispItem.h"
 #include "panel/HxEffectPanelMap.h"
 #include "panel/HxExpAssignmentMgr.h"
+#include "panel/HxFootswitchLamps.h"
+#include "panel/HxFrontPanelItems.h"
 #include "panel/HxKnobAssigner.h"
+#include "panel/HxPanelDisplay.h"
+#include "panel/HxPanelSlots.h"
+#include "panel/HxParamMarkerSet.h"
+#include "panel/HxShadeItem.h"
 
 #include <QGraphicsLayoutItem>
 #include <QMap>
@@ -22,7 +29,6 @@ class HxDispItem;
 class HxEncoderItem;
 class HxLedItem;
 class HxParamMarker;
-class HxShadeItem;
 class HxStripItem;
 class QKeyEvent;
 
@@ -30,6 +36,9 @@ class QKeyEvent;
 // items, turns every user change into one HxCtrlValue for the device model
 // and shows what the model reports back. Knows nothing of the protocol; what
 // differs between the pedals is the descriptor and the four hooks below.
+// Its items belong to the scene and are held here through guarded pointers:
+// the slot arithmetic, the front controls, the deep-edit tables, the
+// parameter markers and the character display are each a class of their own.
 class HxMultiDev : public HxIFrontPanel, public QGraphicsLayoutItem
 {
     Q_OBJECT
@@ -56,36 +65,40 @@ public:
     int getVisiblePanelId() const;
     QString description() const { return description_; }
 
-    bool isCommonPanel(int type) const { return type == descriptor_.typeCount; }
-    bool skipThisSlot(int slot) const;
-    int makeSkipAdjustForCommonSlotsIdx(int slot) const;
-    int cmnSlotToParamNumber(int panelSlot) const;
+    const HxPanelSlots& slotArithmetic() const { return m_slots; }
+    bool isCommonPanel(int type) const { return m_slots.isCommonPanel(type); }
+    bool skipThisSlot(int slot) const { return m_slots.isSkipped(slot); }
+    int makeSkipAdjustForCommonSlotsIdx(int slot) const { return m_slots.skippedBefore(slot); }
+    int cmnSlotToParamNumber(int panelSlot) const { return m_slots.paramOfCommonSlot(panelSlot); }
     int commonSlotOf(int type, int param) const;
-    int makeSkipAdjustAnySlot(int panel, int slot) const;
-    int encoderToType(int encoderIndex) const;
-    int overlayToType(int overlayIndex) const;
+    int makeSkipAdjustAnySlot(int panel, int slot) const
+    {
+        return m_slots.skippedBefore(commonSlotOf(panel, slot));
+    }
+    int encoderToType(int encoderIndex) const { return m_slots.typeOfEncoderFrame(encoderIndex); }
+    int overlayToType(int overlayIndex) const { return m_slots.typeOfOverlayFrame(overlayIndex); }
     int fc(int type, int slot) const;
     bool isAssignable(int type, int param) const;
     int deviceTypeToGuiType(int type) const override { return type; }
 
     // The bound items, for the scene manager and tests.
-    HxStripItem* knob(int index) const;
-    HxLedItem* lamp(int index) const;
-    HxStripItem* assignButton(int index) const;
-    HxEncoderItem* encoder() const { return encoder_; }
-    HxDispItem* display() const { return display_; }
-    HxStripItem* typeOverlay() const { return overlay_; }
-    HxStripItem* valueButton() const { return valueButton_; }
-    HxStripItem* tabsSwitch() const { return tabs_; }
-    HxStripItem* heelButton() const { return heelButton_; }
-    HxStripItem* toeButton() const { return toeButton_; }
-    HxStripItem* deepEditControl(Slot slot) const { return controlMap_.value(slot); }
-    HxDispItem* deepEditDisplay(Slot slot) const { return displayMap_.value(slot); }
-    HxParamMarker* shownMarker(int pot) const;
+    HxStripItem* knob(int index) const { return m_items.knob(index); }
+    HxLedItem* lamp(int index) const { return m_items.lamp(index); }
+    HxStripItem* assignButton(int index) const { return m_items.assignButton(index); }
+    HxEncoderItem* encoder() const { return m_items.encoder(); }
+    HxDispItem* display() const { return m_items.display(); }
+    HxStripItem* typeOverlay() const { return m_items.overlay(); }
+    HxStripItem* valueButton() const { return m_items.valueButton(); }
+    HxStripItem* tabsSwitch() const { return m_items.tabs(); }
+    HxStripItem* heelButton() const { return m_deepEdit.heelButton(); }
+    HxStripItem* toeButton() const { return m_deepEdit.toeButton(); }
+    HxStripItem* deepEditControl(Slot slot) const { return m_deepEdit.control(slot); }
+    HxDispItem* deepEditDisplay(Slot slot) const { return m_deepEdit.display(slot); }
+    HxParamMarker* shownMarker(int pot) const { return m_markers.shown(pot); }
     HxEffectPanel* effectPanel(int type) const;
     const HxKnobAssigner& knobAssigner() const { return knobAssigner_; }
     const HxExpAssignmentMgr& expAssignment() const { return expAssignment_; }
-    bool hasReadingShade() const { return shade_ != nullptr; }
+    bool hasReadingShade() const { return m_shade.get() != nullptr; }
     /// The device model is setting a control: what the control notifies
     /// meanwhile is not the user's input.
     bool isApplyingModelValue() const { return modelPushes_ > 0; }
@@ -110,17 +123,21 @@ public:
     void toggelExpandedGUI() override;
 
     void setPanelDisplay(Slot slot, const char* text);
-    void setDisp(const char* text);
-    void setDisp(int value);
-    void setDisp(float value, int precision);
-    void setDisp(std::initializer_list<uint32_t> glyphs);
-    void setDispWithIdx(uint32_t cell, uint32_t glyph);
-    void setDispProgress(HxProgressDisplayType type, uint32_t cell, double value);
-    void clearDisp();
-    void saveDisplay();
-    void restoreDisplay();
+    // The character display.
+    void setDisp(const char* text) { m_display.show(text); }
+    void setDisp(int value) { m_display.show(value); }
+    void setDisp(float value, int precision) { m_display.show(value, precision); }
+    void setDisp(std::initializer_list<uint32_t> glyphs) { m_display.showGlyphs(glyphs); }
+    void setDispWithIdx(uint32_t cell, uint32_t glyph) { m_display.setCell(cell, glyph); }
+    void setDispProgress(HxProgressDisplayType type, uint32_t cell, double value)
+    {
+        m_display.setProgress(type, cell, value);
+    }
+    void clearDisp() { m_display.clear(); }
+    void saveDisplay() { m_display.save(); }
+    void restoreDisplay() { m_display.restore(); }
     // 0 when the lamp pulses; the lamp index back when there is no such lamp.
-    int pulseLed(int led, int colour, uint32_t ms);
+    int pulseLed(int led, int colour, uint32_t ms) { return m_lamps.pulse(led, colour, ms); }
 
     // QGraphicsLayoutItem
     void setGeometry(const QRectF& rect) override;
@@ -160,68 +177,29 @@ protected:
     QSizeF sizeHint(Qt::SizeHint which, const QSizeF& constraint = QSizeF()) const override;
 
 private:
-    // One deep-edit panel's controls in parameter order.
-    struct PanelTable
-    {
-        QList<QPair<int, HxStripItem*>> controls;
-        QList<QPair<int, HxDispItem*>> displays;
-        std::array<QList<HxParamMarker*>, 2> markers;
-        int ownControls = 0;
-        int ownDisplays = 0;
-    };
-    struct MarkerRequest
-    {
-        int type = -1;
-        int slot = -1;
-        bool both = false;
-        bool operator==(const MarkerRequest& o) const
-        {
-            return type == o.type && slot == o.slot && both == o.both;
-        }
-    };
-
     void bindControls();
-    void bindFrontItem(QGraphicsItem* item);
-    void bindDeepEdit();
-    void bindDeepEditItem(HxEffectPanel& panel, QGraphicsItem* item);
-    void addCommonEntries();
+    void registerHandlers();
     void initialControlStates();
     void connectControls();
     void updateEffectDisplay(bool force);
     void setOverlayFrame(int frame, int panel);
     void updateParamMarkers(int type, int slot, bool p1, bool p2);
-    void updatePotMarker(int pot, int type, int slot, bool shared, bool otherSet);
-    HxParamMarker* markerFor(int pot, int panel, int slot) const;
     void setHeelToe(bool heel, double value);
     void startFocusBlock();
     HxCtrlValue controlValueFromItem(QGraphicsItem* item) const;
-    const PanelTable* panelTable(int type) const;
     void knobHandler(int index, quint32 value);
     void lampHandler(int index, quint32 value);
-    // Every item bound here lives under the window: once the window is
-    // gone, closed or taken with its scene, none of them is reached again.
-    void forgetItems();
 
     HxDevGUIInfo descriptor_;
+    HxPanelSlots m_slots;
     QPointer<HxDevItem> window_;
     HxEffectPanelMap panels_;
-    std::array<HxStripItem*, 8> knobs_{};
-    std::array<HxLedItem*, 3> lamps_{};
-    std::array<HxStripItem*, 2> panelStrips_{};
-    std::array<HxStripItem*, 2> assignButtons_{};
-    HxDispItem* display_ = nullptr;
-    HxEncoderItem* encoder_ = nullptr;
-    HxStripItem* valueButton_ = nullptr;
-    HxStripItem* tapButton_ = nullptr;
-    HxStripItem* tabs_ = nullptr;
-    HxStripItem* overlay_ = nullptr;
-    HxStripItem* heelButton_ = nullptr;
-    HxStripItem* toeButton_ = nullptr;
+    HxFrontPanelItems m_items;
+    HxFootswitchLamps m_lamps;
+    HxDeepEditTables m_deepEdit;
+    HxParamMarkerSet m_markers;
+    HxPanelDisplay m_display;
     QMap<QString, std::function<void(quint32)>> handlers_;
-
-    std::array<PanelTable, 13> tables_;
-    QMap<Slot, HxStripItem*> controlMap_;
-    QMap<Slot, HxDispItem*> displayMap_;
 
     int currentType_ = 999;
     int displayedType_ = 999;
@@ -233,14 +211,10 @@ private:
     QTimer focusBlockTimer_;
     int modelPushes_ = 0;
 
-    std::array<HxParamMarker*, 2> markers_{};
-    std::array<int, 2> markerPanels_{{-1, -1}};
-    std::array<MarkerRequest, 2> lastRequests_{};
-
     HxPresetDescription presetDescription_;
     QString description_;
     HxExpAssignmentMgr expAssignment_;
     HxKnobAssigner knobAssigner_;
-    HxShadeItem* shade_ = nullptr; // child of the window item
+    HxShadeItem::Guard m_shade; // child of the window item
     bool shadeHidden_ = true;
 };
