@@ -5,6 +5,7 @@
 #include "cmn/qt/qcmn/HxMdiEditorBase.h"
 #include "cmn/qt/qcmn/HxPresetDataLocations.h"
 #include "cmn/qt/qcmn/HxPresetEntry.h"
+#include "connection/HxDataReceiver.h"
 #include "devices/HxDeviceConnection.h"
 #include "devices/HxPresetDescription.h"
 #include "midilib/HxMidiData.h"
@@ -37,7 +38,7 @@ class QUndoView;
 /// table with undo, and the side panel (status panel, toolbar, table) the main
 /// window shows in its dock. All of the pedal's traffic leaves through
 /// dataOut and invokeBatch and comes back through midiIn and batchResponce.
-class HxMdiEditor : public QWidget, public HxMdiEditorBase
+class HxMdiEditor : public QWidget, public HxMdiEditorBase, public HxDataReceiver
 {
     Q_OBJECT
 
@@ -68,6 +69,8 @@ public:
     HxMidiDataList_t presets() override;
     HxPresetDescription presetDescription() override { return m_description; }
     int containerKind() const override { return 0; }
+
+    QObject* receiverObject() override { return this; }
 
     HxDeviceConnection connection() const { return m_connection; }
     QString deviceName() const { return m_connection.deviceName(); }
@@ -164,8 +167,8 @@ public slots:
     HxPresetDescription presetDesc() const { return m_description; }
 
     void hardware_sendMIDI(HxMidiData chgMsg);
-    void midiIn(const HxMidiData& md);
-    void batchResponce(const HxMidiDataList_t& mdlst);
+    void midiIn(const HxMidiData& md) override;
+    void batchResponce(const HxMidiDataList_t& mdlst) override;
     void handleBatchResponce_appendPreset(const HxMidiDataList_t& rest);
     void handleBatchResponce_fetchOneData(const HxMidiDataList_t& rest);
     void handleBatchResponce_fetchDone(int subop);

@@ -8,6 +8,7 @@
 
 #include "bench/BenchSupport.h"
 #include "connection/HxBatch.h"
+#include "connection/HxDataReceiver.h"
 #include "connection/HxDeviceMgr.h"
 #include "devices/HxPresetDescription.h"
 #include "tests/support/PumpUntil.h"
@@ -20,13 +21,14 @@
 #include <cstdio>
 
 // What an editor registers with the device manager.
-class BenchReceiver : public QObject
+class BenchReceiver : public QObject, public HxDataReceiver
 {
     Q_OBJECT
 
 public:
-    Q_INVOKABLE void midiIn(const HxMidiData&) {}
-    Q_INVOKABLE void batchResponce(const HxMidiDataList_t& list)
+    QObject* receiverObject() override { return this; }
+    void midiIn(const HxMidiData&) override {}
+    void batchResponce(const HxMidiDataList_t& list) override
     {
         if (batchOp(list.value(0)) == HxBatchOps::FetchProgress)
             presets << list.value(1);

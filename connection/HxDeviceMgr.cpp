@@ -156,19 +156,24 @@ bool HxDeviceMgr::queueBatchCmds(HxMidiDataList_t mdlst, quint32 conid)
         Qt::BlockingQueuedConnection);
 }
 
-void HxDeviceMgr::addDataReciver(uint conId, QObject* obj)
+void HxDeviceMgr::addDataReciver(uint conId, HxDataReceiver* receiver)
 {
-    _reciverObjects.insert(conId, QPointer<QObject>(obj));
+    if (!receiver) {
+        return;
+    }
+    _reciverObjects.insert(conId,
+                           ReceiverEntry{QPointer<QObject>(receiver->receiverObject()), receiver});
     noteReceivers();
 }
 
-void HxDeviceMgr::removeDataInReciver(uint conId, QObject* obj)
+void HxDeviceMgr::removeDataInReciver(uint conId, HxDataReceiver* receiver)
 {
     for (auto it = _reciverObjects.find(conId); it != _reciverObjects.end() && it.key() == conId;) {
-        if (it.value().data() == obj)
+        if (it.value().receiver == receiver) {
             it = _reciverObjects.erase(it);
-        else
+        } else {
             ++it;
+        }
     }
     noteReceivers();
 }
@@ -184,20 +189,34 @@ void HxDeviceMgr::noteReceivers()
     m_hasReceivers.store(!_reciverObjects.isEmpty());
 }
 
+QList<HxDeviceMgr::ReceiverEntry> HxDeviceMgr::liveReceivers(quint32 id) const
+{
+    QList<ReceiverEntry> live;
+    for (const ReceiverEntry& entry : _reciverObjects.values(id)) {
+        if (entry.object) {
+            live.append(entry);
+        }
+    }
+    return live;
+}
+
+// The object is the call's context: a call still queued when it is destroyed
+// is dropped with it, so the receiver is never reached after its end.
 void HxDeviceMgr::routeMidiIn(quint32 conId, const HxMidiData& md)
 {
-    const QList<QPointer<QObject>> receivers = _reciverObjects.values(conId);
-    for (const QPointer<QObject>& obj : receivers)
-        if (obj)
-            QMetaObject::invokeMethod(obj.data(), "midiIn", Qt::QueuedConnection,
-                                      Q_ARG(HxMidiData, md));
+    for (const ReceiverEntry& entry : liveReceivers(conId)) {
+        HxDataReceiver* receiver = entry.receiver;
+        QMetaObject::invokeMethod(
+            entry.object.data(), [receiver, md] { receiver->midiIn(md); }, Qt::QueuedConnection);
+    }
 }
 
 void HxDeviceMgr::routeBatchResponce(const HxMidiDataList_t& mdlst, quint32 conid)
 {
-    const QList<QPointer<QObject>> receivers = _reciverObjects.values(conid);
-    for (const QPointer<QObject>& obj : receivers)
-        if (obj)
-            QMetaObject::invokeMethod(obj.data(), "batchResponce", Qt::QueuedConnection,
-                                      Q_ARG(HxMidiDataList_t, mdlst));
+    for (const ReceiverEntry& entry : liveReceivers(conid)) {
+        HxDataReceiver* receiver = entry.receiver;
+        QMetaObject::invokeMethod(
+            entry.object.data(), [receiver, mdlst] { receiver->batchResponce(mdlst); },
+            Qt::QueuedConnection);
+    }
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "connection/HxDataReceiver.h"
 #include "connection/HxMidiPortScanner.h"
 #include "connection/HxWorkerTiming.h"
 #include "devices/HxDeviceConnection.h"
@@ -24,9 +25,8 @@ class QThread;
 /// messages and batch replies of a connection id to the objects registered
 /// for it.
 ///
-/// A receiver is any QObject with an invokable midiIn(const HxMidiData&) and,
-/// when it takes batch replies, batchResponce(const HxMidiDataList_t&); both
-/// are called by name, queued.
+/// A receiver implements HxDataReceiver; both of its calls are queued onto
+/// its object's thread and dropped once that object is gone.
 class HxDeviceMgr : public QObject
 {
     Q_OBJECT
@@ -63,9 +63,9 @@ public slots:
     bool queueBatchCmds(HxMidiDataList_t mdlst, quint32 conid);
 
     /// The same pair may be added twice; it then gets everything twice.
-    void addDataReciver(uint conId, QObject* obj);
+    void addDataReciver(uint conId, HxDataReceiver* receiver);
     /// Removes every entry of the pair.
-    void removeDataInReciver(uint conId, QObject* obj);
+    void removeDataInReciver(uint conId, HxDataReceiver* receiver);
     void removeAllDataInRecivers();
 
 private slots:
@@ -83,7 +83,16 @@ private:
 
     HxDeviceMgrWorker* m_worker = nullptr;
     std::unique_ptr<QThread> m_thread;
-    QMultiHash<quint32, QPointer<QObject>> _reciverObjects;
+    struct ReceiverEntry
+    {
+        // Guards the receiver: set to null when its object is destroyed.
+        QPointer<QObject> object;
+        HxDataReceiver* receiver = nullptr;
+    };
+    /// The receivers of id whose objects still exist.
+    QList<ReceiverEntry> liveReceivers(quint32 id) const;
+
+    QMultiHash<quint32, ReceiverEntry> _reciverObjects;
     QMutex m_mutex;
     // The receiver table is the GUI thread's; deleteWorker only asks whether it is empty.
     std::atomic<bool> m_hasReceivers{false};

@@ -329,7 +329,7 @@ void HxDeviceUpdaterMgr::on_dev_clicked(QListWidgetItem* item)
     }
 }
 
-void HxDeviceUpdaterMgr::midiIn(HxMidiData md)
+void HxDeviceUpdaterMgr::midiIn(const HxMidiData& md)
 {
     qCDebug(hxlib_dbg).noquote() << md.toHexString(' ');
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "connection/HxDataReceiver.h"
 #include "devices/HxDeviceConnection.h"
 #include "midilib/HxMidiData.h"
 #include "rvk/fwupdate/HxDeviceUpdateInfo.h"
@@ -21,7 +22,7 @@ class QWidget;
 /// the selected pedal, rescans or quits. Newer packages found on the update
 /// server name the image to install; without one the update flow asks for a
 /// file, since Kavri ships no firmware.
-class HxDeviceUpdaterMgr : public QObject
+class HxDeviceUpdaterMgr : public QObject, public HxDataReceiver
 {
     Q_OBJECT
 
@@ -42,6 +43,8 @@ public:
     void addSharedBusDevice(const HxDeviceConnection& connection);
     void addValidDevice(const HxDeviceConnection& connection);
     bool updatesRequired() const { return !m_needsUpdate.isEmpty(); }
+
+    QObject* receiverObject() override { return this; }
 
     /// A newer package for the product key (family << 16 | member).
     void setUpdateInfo(uint key, const HxDeviceUpdateInfo& info);
@@ -92,7 +95,7 @@ public:
 public slots:
     void on_dev_clicked(QListWidgetItem* item);
     QString getFwVersionWithConnection(const HxDeviceConnection& connection) const;
-    void midiIn(HxMidiData md);
+    void midiIn(const HxMidiData& md) override;
 
 private:
     void buildDialog();

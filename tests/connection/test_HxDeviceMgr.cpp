@@ -1,4 +1,5 @@
 #include "connection/HxBatch.h"
+#include "connection/HxDataReceiver.h"
 #include "connection/HxDeviceMgr.h"
 #include "tests/connection/WorkerTestSupport.h"
 #include "tests/support/JackMidiPeer.h"
@@ -22,14 +23,15 @@ const HxMidiData broadcastIdentityRequest("F0 7E 7F 06 01 F7");
 
 } // namespace
 
-// What an editor registers: the two slots the manager calls by name.
-class TestReceiver : public QObject
+// What an editor registers: the receiver the manager queues its calls to.
+class TestReceiver : public QObject, public HxDataReceiver
 {
     Q_OBJECT
 
 public:
-    Q_INVOKABLE void midiIn(const HxMidiData& md) { messages << md; }
-    Q_INVOKABLE void batchResponce(const HxMidiDataList_t& list) { batches << list; }
+    QObject* receiverObject() override { return this; }
+    void midiIn(const HxMidiData& md) override { messages << md; }
+    void batchResponce(const HxMidiDataList_t& list) override { batches << list; }
 
     bool got(const HxMidiData& md) const { return messages.contains(md); }
     int count(const HxMidiData& md) const { return messages.count(md); }
@@ -384,6 +386,46 @@ TEST_F(DeviceMgrEndToEnd, TwoPedalsOfOneProductOnOnePairGetNoPresetJobs)
     a->waitUntilIdle(jackTestTimeoutMs());
     EXPECT_EQ(reads(), 0) << "no read request went out";
     EXPECT_TRUE(toSecond.batches.isEmpty());
+}
+
+// The receiver's object ends its calls: one destroyed while a call to it is
+// still queued is never reached, and the others of its id still are.
+TEST(HxDeviceMgrReceivers, ACallQueuedForADestroyedReceiverIsDropped)
+{
+    HxWorkerTiming timing;
+    HxDeviceMgr mgr(timing, HxScanTiming{300, 200});
+    const quint32 id = 7;
+    TestReceiver kept;
+    auto gone = std::make_unique<TestReceiver>();
+    mgr.addDataReciver(id, &kept);
+    mgr.addDataReciver(id, gone.get());
+    const HxMidiData md("B0 0E 40");
+    const HxMidiDataList_t reply{HxMidiData("F0 00 01 55 14 01 17 01 F7")};
+    ASSERT_TRUE(QMetaObject::invokeMethod(&mgr, "routeMidiIn", Qt::DirectConnection,
+                                          Q_ARG(quint32, id), Q_ARG(HxMidiData, md)));
+    ASSERT_TRUE(QMetaObject::invokeMethod(&mgr, "routeBatchResponce", Qt::DirectConnection,
+                                          Q_ARG(HxMidiDataList_t, reply), Q_ARG(quint32, id)));
+    EXPECT_TRUE(kept.messages.isEmpty()) << "queued, not called at once";
+    gone.reset();
+    ASSERT_TRUE(pumpUntil([&] { return kept.got(md) && kept.batches.size() == 1; }, 1000));
+    EXPECT_EQ(kept.batches.first(), reply);
+
+    // A receiver that asks for no batch replies still gets its messages.
+    struct MessagesOnly : QObject, HxDataReceiver
+    {
+        QObject* receiverObject() override { return this; }
+        void midiIn(const HxMidiData& in) override { messages << in; }
+        HxMidiDataList_t messages;
+    } messagesOnly;
+    mgr.removeDataInReciver(id, &kept);
+    mgr.addDataReciver(id, &messagesOnly);
+    ASSERT_TRUE(QMetaObject::invokeMethod(&mgr, "routeBatchResponce", Qt::DirectConnection,
+                                          Q_ARG(HxMidiDataList_t, reply), Q_ARG(quint32, id)));
+    ASSERT_TRUE(QMetaObject::invokeMethod(&mgr, "routeMidiIn", Qt::DirectConnection,
+                                          Q_ARG(quint32, id), Q_ARG(HxMidiData, md)));
+    ASSERT_TRUE(pumpUntil([&] { return messagesOnly.messages.size() == 1; }, 1000));
+    EXPECT_EQ(kept.messages.size(), 1) << "removed";
+    mgr.removeAllDataInRecivers();
 }
 
 } // namespace

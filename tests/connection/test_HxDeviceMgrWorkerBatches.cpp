@@ -4,6 +4,7 @@
 
 #include "connection/HxBatch.h"
 #include "connection/HxConStatus.h"
+#include "connection/HxDataReceiver.h"
 #include "connection/HxDeviceMgr.h"
 #include "connection/HxDeviceMgrWorker.h"
 #include "connection/HxEditBuffer.h"
@@ -27,13 +28,14 @@ namespace {
 [[maybe_unused]] const bool jackEnvironment = registerJackTestEnvironment();
 
 // What an editor registers with the device manager for batch replies.
-class BatchReceiver : public QObject
+class BatchReceiver : public QObject, public HxDataReceiver
 {
     Q_OBJECT
 
 public:
-    Q_INVOKABLE void midiIn(const HxMidiData& md) { messages << md; }
-    Q_INVOKABLE void batchResponce(const HxMidiDataList_t& list) { batches << list; }
+    QObject* receiverObject() override { return this; }
+    void midiIn(const HxMidiData& md) override { messages << md; }
+    void batchResponce(const HxMidiDataList_t& list) override { batches << list; }
 
     HxMidiDataList_t messages;
     QList<HxMidiDataList_t> batches;
