@@ -83,8 +83,7 @@ MdiMainWindow::MdiMainWindow(QWidget* parent) : QMainWindow(parent)
     setMinimumHeight(700);
     setMinimumWidth(1200);
     const QString testMark = QStringLiteral(" -test-");
-    if (qApp->property("testmode").toBool() &&
-        !QGuiApplication::applicationDisplayName().endsWith(testMark)) {
+    if (m_testMode && !QGuiApplication::applicationDisplayName().endsWith(testMark)) {
         QGuiApplication::setApplicationDisplayName(QGuiApplication::applicationDisplayName() +
                                                    testMark);
     }

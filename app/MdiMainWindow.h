@@ -68,6 +68,9 @@ public:
     /// Set when construction could not complete (the artwork file is missing):
     /// the window must not be shown.
     bool quitRequested() const { return m_quitRequested; }
+    /// The desktop folder "Velmari_Testing" existed at start-up; handed to
+    /// the update check and the console's editor commands.
+    bool isTestMode() const { return m_testMode; }
 
     QSize sizeHint() const override { return m_defaultSize; }
     QSize defaultSize() const { return m_defaultSize; }
@@ -471,6 +474,7 @@ private:
     QUndoGroup* m_undoGroup = nullptr;
     HUD* m_hud = nullptr;
     bool m_quitRequested = false;
+    bool m_testMode = false;
     bool m_closingOnSignal = false;
     QPointer<HxGraphicsViewZoom> m_viewZoom;
     QString m_resourceFile;

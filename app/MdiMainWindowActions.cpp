@@ -281,9 +281,9 @@ void MdiMainWindow::createActions()
 void MdiMainWindow::setupTestMode()
 {
     const QString desktop = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
-    const bool testMode = QDir(desktop + QStringLiteral("/Velmari_Testing")).exists();
-    qApp->setProperty("testmode", testMode);
-    if (testMode) {
+    m_testMode = QDir(desktop + QStringLiteral("/Velmari_Testing")).exists();
+    qApp->setProperty("testmode", m_testMode);
+    if (m_testMode) {
         createTestActions();
     }
 }

@@ -123,6 +123,7 @@ void MdiMainWindow::fillFirmwareChooser(const HxDeviceConnectionList_t& conList)
     m_firmwareHeldBack.clear();
     // The server is asked only about pedals that need an update.
     HxSoftwareUpdate softwareUpdate;
+    softwareUpdate.testMode = m_testMode;
     bool indexLoaded = false;
     if (!sorting.needsUpdate.isEmpty()) {
         const QString store = HxDataFolders::current().updates;
@@ -344,6 +345,7 @@ int MdiMainWindow::updateDeviceFirmware(const HxDeviceConnection& connection, bo
     }
 
     HxUpdateDialogMgr manager(HxDataFolders::current().updates, &bootControl, &details, this);
+    manager.setTestMode(m_testMode);
     manager.setPacketTimeout(m_packetTimeoutMs);
     const int code = path.isEmpty() ? manager.checkAndInstall() : manager.installFromFile(path);
     const HxUpdateOutcome outcome =

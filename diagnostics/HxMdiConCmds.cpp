@@ -4,7 +4,6 @@
 #include "diagnostics/HxConsoleForm.h"
 
 #include <QBoxLayout>
-#include <QCoreApplication>
 #include <QWidget>
 
 namespace {
@@ -33,15 +32,10 @@ QBoxLayout* boxLayoutHolding(QLayout* layout, QWidget* w)
 
 } // namespace
 
-HxMdiConCmds::HxMdiConCmds(HxConEditorLink* editor, HxConsoleForm* console, QObject* parent)
-    : QObject(parent), m_editor(editor), m_console(console)
+HxMdiConCmds::HxMdiConCmds(HxConEditorLink* editor, HxConsoleForm* console, bool testMode,
+                           QObject* parent)
+    : QObject(parent), m_editor(editor), m_console(console), m_testMode(testMode)
 {}
-
-bool HxMdiConCmds::isTestMode()
-{
-    return QCoreApplication::instance() &&
-           QCoreApplication::instance()->property("testmode").toBool();
-}
 
 bool HxMdiConCmds::registerCommands()
 {

@@ -14,19 +14,21 @@ class QWidget;
 /// Console commands that act on one pedal editor: raw MIDI out, an internal
 /// batch command for the editor's connection, and a width command that only
 /// answers. They send anything at all to a pedal, so they act only in test
-/// mode (the application property "testmode").
+/// mode, which the shell hands in.
 class HxMdiConCmds : public QObject
 {
     Q_OBJECT
 public:
     /// \a editor must outlive this object; make the editor its parent.
-    HxMdiConCmds(HxConEditorLink* editor, HxConsoleForm* console, QObject* parent = nullptr);
+    /// Outside test mode every command refuses.
+    HxMdiConCmds(HxConEditorLink* editor, HxConsoleForm* console, bool testMode,
+                 QObject* parent = nullptr);
 
     /// Registers the words "EditorWidth", "InvokeBatch" and "MidiOut" with the
     /// console; does nothing and gives false outside test mode.
     bool registerCommands();
 
-    static bool isTestMode();
+    bool isTestMode() const { return m_testMode; }
     static HxMidiData makeBatchOpMsg(int op);
     static HxMidiData makeBatchOpByteMsg(int op, int value);
 
@@ -44,4 +46,5 @@ private:
     QPointer<HxConsoleForm> m_console;
     QPointer<QWidget> m_detached;
     QPointer<QBoxLayout> m_detachedFrom;
+    const bool m_testMode;
 };

@@ -4,7 +4,6 @@
 #include "midilib/HxMidiIdentity.h"
 #include "rvk/fwupdate/HxFileDownloader.h"
 
-#include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDataStream>
 #include <QDate>
@@ -179,7 +178,7 @@ bool HxSoftwareUpdate::loadIndex(const QString& storePath, const QString& localR
         m_error.flush();
         return false;
     }
-    if (QCoreApplication::instance()->property("testmode").toBool()) {
+    if (testMode) {
         qCDebug(hxlib_dbg) << "USING STAGING SERVER";
         m_storePath = storePath;
         return fetchStagingIndex();

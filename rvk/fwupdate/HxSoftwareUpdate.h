@@ -36,6 +36,8 @@ public:
     QString stagingIndexPath;
     /// The three bytes mixed into the redirect digest: "Updates/redirectDigestKey".
     QByteArray digestKey;
+    /// The shell's test mode: the index comes from stagingIndexPath instead.
+    bool testMode = false;
     HxDownloadLimits downloadLimits;
     /// A package may list at most this many files, of at most this many bytes
     /// together; each file also keeps to downloadLimits.maxBytes.

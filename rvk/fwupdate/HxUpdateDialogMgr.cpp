@@ -190,6 +190,7 @@ int HxUpdateDialogMgr::checkAndInstall()
 {
     const QString version = m_details.identity.versionText();
     HxSoftwareUpdate update;
+    update.testMode = m_testMode;
     update.downloadLimits.idleTimeoutMs = m_downloadTimeoutMs;
     IoProgressDialog progress(m_parent);
     update.downloadLimits.cancelRequested = [&progress] { return progress.cancled(); };

@@ -42,6 +42,8 @@ public:
     void setPacketTimeout(int ms) { m_packetTimeoutMs = ms; }
     /// The longest silence of a download's server (30 s); tests shorten it.
     void setDownloadTimeout(int ms) { m_downloadTimeoutMs = ms; }
+    /// The shell's test mode, handed to the update check.
+    void setTestMode(bool testMode) { m_testMode = testMode; }
 
     static bool isDownloadUrl(const QString& pathOrUrl);
     const QString& storePath() const { return m_storePath; }
@@ -78,6 +80,7 @@ private:
     bool m_leftInBootCode = false;
     int m_packetTimeoutMs = 2000;
     int m_downloadTimeoutMs = 30000;
+    bool m_testMode = false;
     HxDeviceUpdateInfo m_updateInfo;
     // Outcome of the last installation step: 3 failed, 7 preparing, 5 and 6 presets.
     int m_state = 3;

@@ -279,6 +279,7 @@ TEST_F(Commands, TheMenuBarAsTheUserSeesIt)
     emit windowMenu->aboutToShow();
     EXPECT_EQ(windowMenu->actions().size(), 8);
     EXPECT_EQ(qApp->property("testmode").toBool(), false);
+    EXPECT_FALSE(window.isTestMode());
 
     // An action without a text is one of the separators, never an empty entry.
     for (const QAction* action : window.findChildren<QAction*>()) {
@@ -370,6 +371,7 @@ TEST_F(Commands, TestModeAddsTheTestingMenu)
     {
         MdiMainWindow window;
         EXPECT_TRUE(qApp->property("testmode").toBool());
+        EXPECT_TRUE(window.isTestMode());
         const QStringList entries = menuBarEntries(window);
         const int at = entries.indexOf(QStringLiteral("# &Testing"));
         ASSERT_GE(at, 0);

@@ -49,11 +49,9 @@ protected:
     void SetUp() override
     {
         ConsoleFixture::SetUp();
-        qApp->setProperty("testmode", true);
-        commands = new HxMdiConCmds(&editor, &console, &editor);
+        commands = new HxMdiConCmds(&editor, &console, true, &editor);
         ASSERT_TRUE(commands->registerCommands());
     }
-    void TearDown() override { qApp->setProperty("testmode", false); }
 
     FakeEditor editor;
     HxMdiConCmds* commands = nullptr;
@@ -120,16 +118,23 @@ TEST_F(HxMdiConCmdsTest, Operation100TakesTheWidgetOutAnd101PutsItBackLast)
 
 TEST_F(HxMdiConCmdsTest, OutsideTestModeNothingReachesThePedal)
 {
-    qApp->setProperty("testmode", false);
     HxConsoleForm other;
-    HxMdiConCmds refused(&editor, &other);
-    EXPECT_FALSE(refused.registerCommands());
-    EXPECT_EQ(run(QStringLiteral("MidiOut F0 7E 7F 06 01 F7")),
+    HxMdiConCmds unregistered(&editor, &other, false);
+    EXPECT_FALSE(unregistered.isTestMode());
+    EXPECT_FALSE(unregistered.registerCommands());
+    other.execute(QStringLiteral("MidiOut F0 F7"), true);
+    EXPECT_TRUE(editor.sent.isEmpty()) << "no word was registered";
+
+    // Its commands, reached all the same, refuse.
+    HxMdiConCmds refused(&editor, &console, false);
+    console.addCommand(QStringLiteral("RefusedMidiOut"), &refused, "conCmd_MidiOut",
+                       QStringLiteral("MidiOut outside test mode"));
+    console.addCommand(QStringLiteral("RefusedBatch"), &refused, "conCmd_InvokeBatch",
+                       QStringLiteral("InvokeBatch outside test mode"));
+    EXPECT_EQ(run(QStringLiteral("RefusedMidiOut F0 7E 7F 06 01 F7")),
               QStringLiteral("editor commands need test mode\n"));
-    EXPECT_EQ(run(QStringLiteral("InvokeBatch 100")),
+    EXPECT_EQ(run(QStringLiteral("RefusedBatch 100")),
               QStringLiteral("editor commands need test mode\n"));
     EXPECT_TRUE(editor.sent.isEmpty());
     EXPECT_NE(editor.inner->indexOf(editor.panel), -1);
-    other.execute(QStringLiteral("MidiOut F0 F7"), true);
-    EXPECT_TRUE(editor.sent.isEmpty());
 }

@@ -350,11 +350,10 @@ TEST_F(HxSoftwareUpdateTest, TestModeReadsTheStagingIndexAndNoRedirectFile)
         file.write("[General]\nsig=31.25\n[1201]\nlatest=0190\n0190\\baseurl=" +
                    server.url(QStringLiteral("/pkg/")).toUtf8() + "\n0190\\files\\a=fw.syx\n");
     }
-    QCoreApplication::instance()->setProperty("testmode", true);
     auto update = client();
+    update->testMode = true;
     update->stagingIndexPath = staging;
     const bool loaded = update->loadIndex(store, redirectCopy);
-    QCoreApplication::instance()->setProperty("testmode", QVariant());
     ASSERT_TRUE(loaded) << update->errorText().toStdString();
     EXPECT_FALSE(server.requests().contains(QStringLiteral("/upd_rvk.bin")));
     EXPECT_FALSE(QFile::exists(redirectCopy));
