@@ -22,8 +22,9 @@ constexpr int kStepLimitMs = 10000;
 int findPort(const HxMidi& port, const QString& part)
 {
     for (int i = 0; i < port.portCount(); ++i) {
-        if (port.portNameAt(i).contains(part))
+        if (port.portNameAt(i).contains(part)) {
             return i;
+        }
     }
     return -1;
 }
@@ -100,8 +101,9 @@ std::shared_ptr<HxPedalSim> openStandInPedal(HxPedalSimPorts& ports, int product
     config.product = product;
     std::shared_ptr<HxPedalSim> pedal = ports.addPedal(config);
     pedal->generatePresets();
-    if (!ports.open(name, error))
+    if (!ports.open(name, error)) {
         return nullptr;
+    }
     return pedal;
 }
 
@@ -132,14 +134,16 @@ double BenchRawRoundTrip::round(const HxPresetDescription& desc)
     for (int n = 0; n < desc.presetCount; ++n) {
         bool answered = false;
         for (int attempt = 0; attempt < 3 && !answered; ++attempt) {
-            if (attempt > 0)
+            if (attempt > 0) {
                 ++m_resends;
+            }
             m_lastReply = HxMidiData();
             m_out.dataOutThrottled(readRequest(desc, n));
             answered = pumpUntil([&] { return isReplyFor(desc, m_lastReply, n); }, kRawTimeoutMs);
         }
-        if (!answered)
+        if (!answered) {
             return -1;
+        }
     }
     return double(clock.nsecsElapsed()) / 1e6 / desc.presetCount;
 }
@@ -154,8 +158,9 @@ void printComparison(const char* name, const BenchStandIn& standIn, int rounds,
     std::printf("%-22s %.3f ms per preset (%.0f ms for all)\n", name, medians.measured,
                 medians.measured * count);
     const BenchRawRoundTrip& raw = standIn.raw;
-    if (raw.resends() > 0)
+    if (raw.resends() > 0) {
         std::printf("(raw round trips resent after %d lost replies)\n", raw.resends());
+    }
     std::printf("overhead: %.2fx raw round trip\n", medians.measured / medians.raw);
 }
 

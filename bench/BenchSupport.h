@@ -141,8 +141,9 @@ int compareWithRawRoundTrip(int argc, char** argv, const char* name, double (Ben
 {
     BenchEnvironment environment(argc, argv);
     const int rounds = countArgument(argc, argv, 5);
-    if (!environment.startJack())
+    if (!environment.startJack()) {
         return 1;
+    }
     Bench bench;
     QString error;
     if (!bench.open(&error)) {
@@ -152,8 +153,9 @@ int compareWithRawRoundTrip(int argc, char** argv, const char* name, double (Ben
     BenchMedians medians;
     if (!medianOfRounds(
             rounds, [&] { return bench.standIn().rawRound(); }, [&] { return (bench.*measured)(); },
-            failure, &medians))
+            failure, &medians)) {
         return 1;
+    }
     printComparison(name, bench.standIn(), rounds, medians);
     return 0;
 }

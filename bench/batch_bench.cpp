@@ -30,10 +30,11 @@ public:
     void midiIn(const HxMidiData&) override {}
     void batchResponce(const HxMidiDataList_t& list) override
     {
-        if (batchOp(list.value(0)) == HxBatchOps::FetchProgress)
+        if (batchOp(list.value(0)) == HxBatchOps::FetchProgress) {
             presets << list.value(1);
-        else if (batchOp(list.value(0)) == HxBatchOps::FetchDone)
+        } else if (batchOp(list.value(0)) == HxBatchOps::FetchDone) {
             done = list.value(0);
+        }
     }
 
     HxMidiDataList_t presets;
@@ -50,14 +51,17 @@ class Bench
 public:
     bool open(QString* error)
     {
-        if (!m_standIn.open(QStringLiteral("kavri-bench-ostrel"), error))
+        if (!m_standIn.open(QStringLiteral("kavri-bench-ostrel"), error)) {
             return false;
+        }
         m_mgr = scanAndOpenPedal(&m_id, error);
-        if (!m_mgr)
+        if (!m_mgr) {
             return false;
+        }
         m_mgr->addDataReciver(m_id, &m_receiver);
-        if (!m_standIn.openRaw(error))
+        if (!m_standIn.openRaw(error)) {
             return false;
+        }
         m_standIn.takeRawReplies(&m_receiver);
         return true;
     }
@@ -81,15 +85,18 @@ public:
                                        makeBatchValueMsg(quint32(count)), makeBatchValueMsg(0)};
         QElapsedTimer clock;
         clock.start();
-        if (!m_mgr->queueBatchCmds(readAll, m_id))
+        if (!m_mgr->queueBatchCmds(readAll, m_id)) {
             return -1;
-        if (!pumpUntil([this] { return !m_receiver.done.isEmpty(); }, count * kRawTimeoutMs))
+        }
+        if (!pumpUntil([this] { return !m_receiver.done.isEmpty(); }, count * kRawTimeoutMs)) {
             return -1;
+        }
         const double ms = double(clock.nsecsElapsed()) / 1e6 / count;
         const HxMidiData completed =
             makeBatchStatusValueMsg(HxBatchOps::FetchDone, HxBatchStatus::Done, 1);
-        if (m_receiver.done != completed || m_receiver.presets != m_standIn.pedal->presets())
+        if (m_receiver.done != completed || m_receiver.presets != m_standIn.pedal->presets()) {
             return -1;
+        }
         return ms;
     }
 

@@ -41,8 +41,9 @@ class Bench
 public:
     ~Bench()
     {
-        if (!m_thread)
+        if (!m_thread) {
             return;
+        }
         closePortsOnThread(m_worker);
         endWorkerThread(m_thread);
     }
@@ -50,8 +51,9 @@ public:
     bool open(const QString& appData, QString* error)
     {
         m_pedal = openStandInPedal(m_ports, kProduct, QStringLiteral("kavri-bench-fetch"), error);
-        if (!m_pedal)
+        if (!m_pedal) {
             return false;
+        }
         m_record = recordFor(m_ports, *m_pedal);
         if (m_record.inPortIndex() < 0 || m_record.outPortIndex() < 0) {
             *error = QStringLiteral("no MIDI ports");
@@ -61,8 +63,9 @@ public:
         const QString folder = backupFolder(appData, m_pedal->productName(),
                                             QString::number(m_pedal->serialNumber(), 16).toUpper());
         if (!QDir().mkpath(folder) ||
-            !m_pedal->saveSyx(folder + QStringLiteral("/Ostrel_20240102_100000.syx"), error))
+            !m_pedal->saveSyx(folder + QStringLiteral("/Ostrel_20240102_100000.syx"), error)) {
             return false;
+        }
 
         m_worker = new HxDeviceMgrWorker;
         m_worker->timing().pingQuietMs = 600000;
@@ -72,8 +75,9 @@ public:
                          [this](const HxMidiDataList_t& list, quint32) {
                              const HxBatchOps op = batchOp(list.value(0));
                              if (op == HxBatchOps::FetchDone ||
-                                 op == HxBatchOps::ChangedPresetsDone)
+                                 op == HxBatchOps::ChangedPresetsDone) {
                                  m_final = list;
+                             }
                          });
         m_thread = startOnOwnThread(m_worker, {m_record});
         if (!pumpUntil([this] { return m_available; }, kTimeoutMs)) {
@@ -91,24 +95,27 @@ public:
     {
         HxMidiDataList_t cmd{makeBatchMsg(HxBatchOps::FetchPresets), makeBatchValueMsg(0),
                              makeBatchValueMsg(quint32(m_pedal->presetCount()))};
-        if (forced)
+        if (forced) {
             cmd << makeBatchValueMsg(0);
+        }
         m_final.clear();
         m_pedal->clearTraffic();
         QElapsedTimer clock;
         clock.start();
         QMetaObject::invokeMethod(m_worker, "queueBatchCmds", Qt::BlockingQueuedConnection,
                                   Q_ARG(HxMidiDataList_t, cmd), Q_ARG(quint32, m_record.id()));
-        if (!pumpUntil([this] { return !m_final.isEmpty(); }, kTimeoutMs))
+        if (!pumpUntil([this] { return !m_final.isEmpty(); }, kTimeoutMs)) {
             return {};
+        }
         Figure f;
         f.ms = double(clock.nsecsElapsed()) / 1e6;
         f.messages = m_pedal->receivedCount() + m_pedal->sentCount();
         const HxMidiData& first = m_final.value(0);
         // Done; an unforced read of an unchanged pedal hands back the backup whole.
         if (first.size() < 8 || first.at(7) != quint8(HxBatchStatus::Done) ||
-            (!forced && m_final.mid(1) != m_pedal->presets()))
+            (!forced && m_final.mid(1) != m_pedal->presets())) {
             return {};
+        }
         return f;
     }
 
@@ -133,8 +140,9 @@ int main(int argc, char** argv)
     QSettings().setValue(QStringLiteral("appData/location"), appData.path());
     registerDeviceConnectionMetaTypes();
     const int rounds = countArgument(argc, argv, 5);
-    if (!environment.startJack())
+    if (!environment.startJack()) {
         return 1;
+    }
 
     Bench bench;
     QString error;

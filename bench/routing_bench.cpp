@@ -52,8 +52,9 @@ int main(int argc, char** argv)
 {
     BenchEnvironment environment(argc, argv);
     const int count = countArgument(argc, argv, 200000);
-    if (!environment.startJack())
+    if (!environment.startJack()) {
         return 1;
+    }
 
     HxPedalSimPorts shared, alone;
     const auto drevon = shared.addPedal({1, 0});
@@ -106,23 +107,28 @@ int main(int argc, char** argv)
          {received(HxMidiData("B7 01 01"), onShared), received(HxMidiData("F7"), onAlone)}},
     };
     std::vector<HxMidiData> mix;
-    for (const Kind& kind : kinds)
-        for (int w = 0; w < kind.weight; ++w)
+    for (const Kind& kind : kinds) {
+        for (int w = 0; w < kind.weight; ++w) {
             mix.push_back(kind.messages[w % kind.messages.size()]);
+        }
+    }
 
     // Warm the pattern caches first.
-    for (const HxMidiData& md : mix)
+    for (const HxMidiData& md : mix) {
         worker.midiDataIn(md);
+    }
     delivered = 0;
     QElapsedTimer timer;
     timer.start();
-    for (int i = 0; i < count; ++i)
+    for (int i = 0; i < count; ++i) {
         worker.midiDataIn(mix[i % mix.size()]);
+    }
     const double seconds = timer.nsecsElapsed() / 1e9;
 
     std::printf("mix of %zu messages:", mix.size());
-    for (const Kind& kind : kinds)
+    for (const Kind& kind : kinds) {
         std::printf(" %d%% %s,", kind.weight, kind.name);
+    }
     std::printf("\n%d messages classified in %.3f s, %lld routed to editors\n", count, seconds,
                 delivered);
     std::printf("per message: %.2f us\n", seconds * 1e6 / count);

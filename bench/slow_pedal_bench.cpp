@@ -33,8 +33,9 @@ class Bench
 public:
     ~Bench()
     {
-        if (!m_thread)
+        if (!m_thread) {
             return;
+        }
         closePortsOnThread(m_worker);
         endWorkerThread(m_thread);
     }
@@ -43,8 +44,9 @@ public:
     {
         m_fast = openStandInPedal(m_fastPorts, 1, QStringLiteral("kavri-bench-fast"), error);
         m_slow = openStandInPedal(m_slowPorts, 2, QStringLiteral("kavri-bench-slow"), error);
-        if (!m_fast || !m_slow)
+        if (!m_fast || !m_slow) {
             return false;
+        }
         m_fastRecord = recordFor(m_fastPorts, *m_fast);
         m_slowRecord = recordFor(m_slowPorts, *m_slow);
         if (m_fastRecord.inPortIndex() < 0 || m_slowRecord.inPortIndex() < 0) {
@@ -58,12 +60,14 @@ public:
         QObject::connect(m_worker, &HxDeviceMgrWorker::batchResponce, &m_context,
                          [this](const HxMidiDataList_t& list, quint32 id) {
                              const HxBatchOps op = batchOp(list.value(0));
-                             if (id == m_fastRecord.id() && op == HxBatchOps::FetchDone)
+                             if (id == m_fastRecord.id() && op == HxBatchOps::FetchDone) {
                                  m_readDone = list.value(0);
+                             }
                              if (id == m_slowRecord.id() && op == HxBatchOps::WriteResult &&
                                  list.value(0).size() > 7 &&
-                                 list.value(0).at(7) != quint8(HxBatchStatus::InProgress))
+                                 list.value(0).at(7) != quint8(HxBatchStatus::InProgress)) {
                                  m_writeDone = true;
+                             }
                          });
         m_thread = startOnOwnThread(m_worker, {m_fastRecord, m_slowRecord});
         if (!pumpUntil([this] { return m_available == 2; }, kTimeoutMs)) {
@@ -82,8 +86,9 @@ public:
     // Milliseconds for the Drevon's forced read of all presets, or -1.
     double readRound(bool slowPedalBusy)
     {
-        if (slowPedalBusy && !startSlowWrite())
+        if (slowPedalBusy && !startSlowWrite()) {
             return -1;
+        }
         const int count = m_fast->presetCount();
         const HxMidiDataList_t readAll{makeBatchMsg(HxBatchOps::FetchPresets), makeBatchValueMsg(0),
                                        makeBatchValueMsg(quint32(count)), makeBatchValueMsg(0)};
@@ -95,11 +100,13 @@ public:
                                   Q_ARG(quint32, m_fastRecord.id()));
         const bool read = pumpUntil([this] { return !m_readDone.isEmpty(); }, kTimeoutMs);
         const double ms = double(clock.nsecsElapsed()) / 1e6;
-        if (slowPedalBusy && !stopSlowWrite())
+        if (slowPedalBusy && !stopSlowWrite()) {
             return -1;
+        }
         if (!read ||
-            m_readDone != makeBatchStatusValueMsg(HxBatchOps::FetchDone, HxBatchStatus::Done, 1))
+            m_readDone != makeBatchStatusValueMsg(HxBatchOps::FetchDone, HxBatchStatus::Done, 1)) {
             return -1;
+        }
         return ms;
     }
 
@@ -124,8 +131,9 @@ private:
         QMetaObject::invokeMethod(
             worker, [worker, id] { worker->status(id)->writeWorker()->cancel(); },
             Qt::QueuedConnection);
-        if (!pumpUntil([this] { return m_writeDone; }, kTimeoutMs))
+        if (!pumpUntil([this] { return m_writeDone; }, kTimeoutMs)) {
             return false;
+        }
         m_slowPorts.waitUntilIdle(kTimeoutMs);
         m_slow->clearTraffic();
         return true;
@@ -155,8 +163,9 @@ int main(int argc, char** argv)
     QSettings().setValue(QStringLiteral("appData/location"), appData.path());
     registerDeviceConnectionMetaTypes();
     const int rounds = countArgument(argc, argv, 3);
-    if (!environment.startJack())
+    if (!environment.startJack()) {
         return 1;
+    }
 
     Bench bench;
     QString error;

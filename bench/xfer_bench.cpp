@@ -27,15 +27,17 @@ public:
     bool open(QString* error)
     {
         if (!m_standIn.open(QStringLiteral("kavri-bench-pedal"), error) ||
-            !m_standIn.openRaw(error))
+            !m_standIn.openRaw(error)) {
             return false;
+        }
         QObject::connect(
             &m_standIn.raw.in(), &HxMidiIn::dataIn, &m_worker,
             [this](HxMidiData md) {
-                if (m_worker.isRunning())
+                if (m_worker.isRunning()) {
                     m_worker.replySlotForDataIn(md);
-                else
+                } else {
                     m_standIn.raw.take(md);
+                }
             },
             Qt::QueuedConnection);
         m_worker.setContext(reinterpret_cast<HxConStatus*>(this));
@@ -56,15 +58,18 @@ public:
         clock.start();
         const HxPresetDescription& desc = m_standIn.desc;
         m_worker.reset(false);
-        for (int n = 0; n < desc.presetCount; ++n)
+        for (int n = 0; n < desc.presetCount; ++n) {
             m_worker.append(readRequest(desc, n));
+        }
         m_worker.go(desc, &m_standIn.raw.out());
-        while (!done)
+        while (!done) {
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+        }
         const double ms = double(clock.nsecsElapsed()) / 1e6 / desc.presetCount;
         QObject::disconnect(c);
-        if (reason != XferCompleted || m_worker.receivedPresets() != m_standIn.pedal->presets())
+        if (reason != XferCompleted || m_worker.receivedPresets() != m_standIn.pedal->presets()) {
             return -1;
+        }
         return ms;
     }
 

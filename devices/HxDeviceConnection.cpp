@@ -30,8 +30,9 @@ QString HxDeviceConnection::deviceName() const
 
 QString HxDeviceConnection::esnString(bool hex) const
 {
-    if (d->esn == HxInvalidEsn)
+    if (d->esn == HxInvalidEsn) {
         return QStringLiteral("Invalid ESN");
+    }
     return QString::number(d->esn, hex ? 16 : 10).toUpper();
 }
 

@@ -30,15 +30,17 @@ public:
     {
         jack_status_t status;
         jack_client_t* client = jack_client_open("Kavri graph watch", JackNoStartServer, &status);
-        if (!client)
+        if (!client) {
             return nullptr;
+        }
         std::unique_ptr<JackWatch> watch(new JackWatch(client));
         jack_set_graph_order_callback(client, &JackWatch::onGraphOrder, watch.get());
         jack_on_shutdown(client, &JackWatch::onShutdown, watch.get());
         // Its own activation is a change like any other.
         const quint64 before = watch->reorders();
-        if (jack_activate(client) != 0)
+        if (jack_activate(client) != 0) {
             return nullptr;
+        }
         watch->waitForReorderAfter(before, 2000);
         return watch;
     }
@@ -47,8 +49,9 @@ public:
     {
         // libjack may crash closing a client its server has dropped; the
         // little it holds goes with the process.
-        if (!isDead())
+        if (!isDead()) {
             jack_client_close(m_client);
+        }
     }
 
     jack_client_t* client() const { return m_client; }
@@ -78,16 +81,21 @@ public:
             20000, 3 * qint64(jack_get_buffer_size(m_client)) * 1000000 /
                        std::max<jack_nframes_t>(1, jack_get_sample_rate(m_client))));
         std::unique_lock<std::mutex> locker(m_lock);
-        if (!m_changed.wait_until(locker, deadline, [&] { return m_dead || m_reorders > before; }))
+        if (!m_changed.wait_until(locker, deadline,
+                                  [&] { return m_dead || m_reorders > before; })) {
             return false;
+        }
         for (;;) {
             const quint64 seen = m_reorders;
-            if (!m_changed.wait_for(locker, quiet, [&] { return m_dead || m_reorders != seen; }))
+            if (!m_changed.wait_for(locker, quiet, [&] { return m_dead || m_reorders != seen; })) {
                 return true;
-            if (m_dead)
+            }
+            if (m_dead) {
                 return false;
-            if (std::chrono::steady_clock::now() >= deadline)
+            }
+            if (std::chrono::steady_clock::now() >= deadline) {
                 return false;
+            }
         }
     }
 
@@ -144,10 +152,12 @@ std::unique_ptr<JackWatch> g_watch;
 JackWatch* watchLocked()
 {
     // A server that went away leaves its clients dead; one may have come back.
-    if (g_watch && g_watch->isDead())
+    if (g_watch && g_watch->isDead()) {
         g_watch.reset();
-    if (!g_watch)
+    }
+    if (!g_watch) {
         g_watch = JackWatch::open();
+    }
     return g_watch.get();
 }
 
@@ -171,9 +181,10 @@ void HxJackGraph::change(const std::function<void()>& what, int timeoutMs)
     }
     const quint64 before = watch->reorders();
     what();
-    if (!watch->waitForReorderAfter(before, timeoutMs))
+    if (!watch->waitForReorderAfter(before, timeoutMs)) {
         qCDebug(hxlib_dbg).noquote()
             << QStringLiteral("JACK did not report a graph change within %1 ms").arg(timeoutMs);
+    }
 }
 
 bool HxJackGraph::serverAnswers()
@@ -184,22 +195,25 @@ bool HxJackGraph::serverAnswers()
         // A client that is never activated changes no graph.
         jack_status_t status = JackFailure;
         jack_client_t* probe = nullptr;
-        if (!takeProbeFault())
+        if (!takeProbeFault()) {
             probe = jack_client_open("Kavri probe", JackNoStartServer, &status);
+        }
         if (probe) {
             jack_client_close(probe);
             return true;
         }
         // No server at all: nothing to wait for.
-        if (status & JackServerFailed)
+        if (status & JackServerFailed) {
             return false;
+        }
         qCDebug(hxlib_dbg).noquote()
             << QStringLiteral("JACK probe client not opened (status 0x%1), attempt %2 of %3")
                    .arg(int(status), 0, 16)
                    .arg(attempt)
                    .arg(attempts);
-        if (attempt < attempts)
+        if (attempt < attempts) {
             QThread::msleep(pauseMs * attempt);
+        }
     }
     qCWarning(hxlib_errors).noquote()
         << QStringLiteral("JACK server refused %1 probe clients in a row").arg(attempts);
@@ -213,11 +227,13 @@ QStringList HxJackGraph::connections(const QString& portName)
         [&](jack_client_t* client) {
             QStringList linked;
             jack_port_t* port = jack_port_by_name(client, name.constData());
-            if (!port)
+            if (!port) {
                 return linked;
+            }
             const char** names = jack_port_get_all_connections(client, port);
-            for (const char** n = names; n && *n; ++n)
+            for (const char** n = names; n && *n; ++n) {
                 linked << QString::fromLocal8Bit(*n);
+            }
             jack_free(names);
             return linked;
         },
@@ -236,8 +252,9 @@ bool HxJackGraph::waitForCycles(int count, int timeoutMs)
             return Clock{jack_get_buffer_size(client), jack_last_frame_time(client)};
         },
         Clock{});
-    if (clock.period == 0)
+    if (clock.period == 0) {
         return false;
+    }
     QDeadlineTimer deadline(timeoutMs);
     // Frame times wrap around; the difference stays right in unsigned arithmetic.
     auto elapsed = [&] {
@@ -246,8 +263,9 @@ bool HxJackGraph::waitForCycles(int count, int timeoutMs)
             jack_nframes_t(0));
     };
     while (elapsed() < jack_nframes_t(count) * clock.period) {
-        if (deadline.hasExpired())
+        if (deadline.hasExpired()) {
             return false;
+        }
         QThread::msleep(1);
     }
     return true;
@@ -324,8 +342,9 @@ bool HxJackGraph::waitForNewConnection(const QString& portName, const QStringLis
                            [&](const QString& name) { return !known.contains(name); });
     };
     while (!hasNew()) {
-        if (deadline.hasExpired())
+        if (deadline.hasExpired()) {
             return false;
+        }
         QThread::msleep(1);
     }
     return true;

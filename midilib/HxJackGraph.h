@@ -62,8 +62,9 @@ public:
     /// or deleted again.
     template <typename T> static void abandon(std::unique_ptr<T> object)
     {
-        if (object)
+        if (object) {
             keepForever(object.release());
+        }
     }
 
 private:

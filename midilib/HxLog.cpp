@@ -64,8 +64,9 @@ const QRegularExpression& alphabeticExtension()
 int rotationNumberPos(const QString& path)
 {
     const QRegularExpressionMatch number = numberBeforeExtension().match(path);
-    if (!number.hasMatch())
+    if (!number.hasMatch()) {
         return -1;
+    }
     const int nameStart =
         std::max(path.lastIndexOf(QLatin1Char('/')), path.lastIndexOf(QLatin1Char('\\'))) + 1;
     return number.capturedStart() == nameStart ? -1 : number.capturedStart();
@@ -75,16 +76,18 @@ int rotationNumberPos(const QString& path)
 // a rotation that cannot complete keeps every older log instead of losing one.
 void moveFile(const QString& from, const QString& to)
 {
-    if (QFile::exists(from))
+    if (QFile::exists(from)) {
         QFile::rename(from, to);
+    }
 }
 
 } // namespace
 
 HxLog::HxLog(const QString& logPath) : m_logPath(logPath)
 {
-    if (QFileInfo(m_logPath).size() > m_sizeLimit)
+    if (QFileInfo(m_logPath).size() > m_sizeLimit) {
         rotateLogFile(numberedFileName(m_logPath, 1), 2);
+    }
     {
         QMutexLocker lock(&logMutex);
         activeLogPath = &m_logPath;
@@ -109,16 +112,19 @@ HxLog::~HxLog()
 void HxLog::hxLogMessageHandler(QtMsgType type, const QMessageLogContext& context,
                                 const QString& message)
 {
-    if (insideHandler)
+    if (insideHandler) {
         return;
+    }
     const HandlerGuard guard;
     QMutexLocker lock(&logMutex);
-    if (!activeLogPath)
+    if (!activeLogPath) {
         return;
+    }
     const QString line = qFormatLogMessage(type, context, message).trimmed();
     QFile file(*activeLogPath);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Text))
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Text)) {
         return;
+    }
     file.write(line.toUtf8() + '\n');
 }
 
@@ -132,8 +138,9 @@ QString HxLog::defaultLogPath()
 void HxLog::loadFilterRules()
 {
     m_filterRules = QSettings().value(filterRulesKey, defaultFilterRules()).toStringList();
-    if (!m_filterRules.isEmpty())
+    if (!m_filterRules.isEmpty()) {
         QLoggingCategory::setFilterRules(m_filterRules.join(QLatin1Char('\n')));
+    }
 }
 
 void HxLog::saveFilterRules(const QStringList& rules)
@@ -144,12 +151,14 @@ void HxLog::saveFilterRules(const QStringList& rules)
 
 bool HxLog::isCategoryEnabled(const QString& name) const
 {
-    if (m_filterRules.isEmpty())
+    if (m_filterRules.isEmpty()) {
         return true;
+    }
     for (const QString& rule : m_filterRules) {
         const QStringList parts = rule.split(QLatin1Char('='));
-        if (parts.size() != 2 || parts[0].isEmpty() || parts[1].isEmpty() || parts[0] != name)
+        if (parts.size() != 2 || parts[0].isEmpty() || parts[1].isEmpty() || parts[0] != name) {
             continue;
+        }
         return parts[1].toLower() == QLatin1String("true");
     }
     return false;
@@ -159,11 +168,13 @@ QString HxLog::numberedFileName(const QString& path, int n)
 {
     QString numbered = path;
     const QRegularExpressionMatch number = numberBeforeExtension().match(path);
-    if (number.hasMatch())
+    if (number.hasMatch()) {
         return numbered.replace(number.capturedStart(), 1, QString::number(n));
+    }
     const QRegularExpressionMatch extension = alphabeticExtension().match(path);
-    if (extension.hasMatch())
+    if (extension.hasMatch()) {
         return numbered.insert(extension.capturedStart(), QString::number(n));
+    }
     return numbered;
 }
 
@@ -184,10 +195,11 @@ void HxLog::rotateLogFile(const QString& file, int limit)
     const int k = fileNumber(QFileInfo(file).fileName());
     if (limit == k + 1) {
         QFile::remove(file);
-        if (k > 0)
+        if (k > 0) {
             rotateLogFile(numberedFileName(file, k - 1), limit);
-        else
+        } else {
             moveFile(stripFileNumber(file), file);
+        }
     } else if (k > 0) {
         moveFile(file, numberedFileName(file, k + 1));
         rotateLogFile(numberedFileName(file, k - 1), limit);

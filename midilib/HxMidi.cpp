@@ -51,21 +51,26 @@ std::vector<RtMidi::Api> candidateApis(RtMidi::Api& named)
     const QString setting = QSettings().value(QLatin1String(HxMidi::apiSettingsKey)).toString();
     if (!setting.isEmpty()) {
         named = RtMidi::getCompiledApiByName(setting.trimmed().toStdString());
-        if (named == RtMidi::UNSPECIFIED)
+        if (named == RtMidi::UNSPECIFIED) {
             qWarning().noquote() << QStringLiteral("MIDI back end \"%1\" of %2 is not available")
                                         .arg(setting, QLatin1String(HxMidi::apiSettingsKey));
-        else
+        } else {
             order.push_back(named);
+        }
     }
-    if (isCompiled(platformApi()))
+    if (isCompiled(platformApi())) {
         order.push_back(platformApi());
-    for (RtMidi::Api api : compiled)
+    }
+    for (RtMidi::Api api : compiled) {
         order.push_back(api);
+    }
 
     std::vector<RtMidi::Api> unique;
-    for (RtMidi::Api api : order)
-        if (std::find(unique.begin(), unique.end(), api) == unique.end())
+    for (RtMidi::Api api : order) {
+        if (std::find(unique.begin(), unique.end(), api) == unique.end()) {
             unique.push_back(api);
+        }
+    }
     return unique;
 }
 
@@ -73,8 +78,9 @@ QString trimmedPortName(const std::string& raw, unsigned int index)
 {
     QString name = QString::fromLocal8Bit(raw.c_str());
     const QString digits = QString::number(index);
-    if (name.endsWith(digits))
+    if (name.endsWith(digits)) {
         name.chop(digits.size());
+    }
     return name.trimmed();
 }
 
@@ -105,8 +111,9 @@ bool HxMidi::init()
     m_portTable.clear();
     m_portName.clear();
     destroyRtMidi();
-    if (createRtMidi())
+    if (createRtMidi()) {
         return refresh();
+    }
     m_portTable.clear();
     m_portName.clear();
     destroyRtMidi();
@@ -116,8 +123,9 @@ bool HxMidi::init()
 bool HxMidi::refresh()
 {
     // An object of a server that went away is replaced, on whatever runs now.
-    if ((!rtMidi() || isOrphaned()) && !init())
+    if ((!rtMidi() || isOrphaned()) && !init()) {
         return false;
+    }
     m_portTable.clear();
     m_errorText.clear();
     scanPorts();
@@ -130,8 +138,9 @@ void HxMidi::scanPorts()
     m_portTable.clear();
     m_scannedCount = 0;
     RtMidi* backend = rtMidi();
-    if (!backend)
+    if (!backend) {
         return;
+    }
     if (isOrphaned()) {
         addError(QStringLiteral("scanPorts"), QStringLiteral("the JACK server has gone away"));
         return;
@@ -141,8 +150,9 @@ void HxMidi::scanPorts()
         for (unsigned int i = 0; i < count; ++i) {
             // A port that vanished since the count was taken has no name.
             const QString name = trimmedPortName(backend->getPortName(i), i);
-            if (!name.isEmpty())
+            if (!name.isEmpty()) {
                 m_portTable.insert(name, static_cast<int>(i));
+            }
         }
         m_scannedCount = static_cast<int>(count);
     } catch (const RtMidiError& e) {
@@ -183,17 +193,20 @@ int HxMidi::portIndex(const QString& name) const
 
 QString HxMidi::portNameAt(int index) const
 {
-    for (auto it = m_portTable.cbegin(); it != m_portTable.cend(); ++it)
-        if (it.value() == index)
+    for (auto it = m_portTable.cbegin(); it != m_portTable.cend(); ++it) {
+        if (it.value() == index) {
             return it.key();
+        }
+    }
     return QString();
 }
 
 int HxMidi::portCount() const
 {
     RtMidi* backend = rtMidi();
-    if (!backend || isOrphaned())
+    if (!backend || isOrphaned()) {
         return 0;
+    }
     try {
         return static_cast<int>(backend->getPortCount());
     } catch (const RtMidiError&) {
@@ -209,8 +222,9 @@ bool HxMidi::open(int index, void* context)
         addError(QStringLiteral("Can't open, not initialized"));
         return false;
     }
-    if (isOpen())
+    if (isOpen()) {
         close();
+    }
     if (isOrphaned()) {
         addError(QStringLiteral("Can't open, the JACK server has gone away"));
         return false;
@@ -237,18 +251,20 @@ bool HxMidi::open(int index, void* context)
         const QString target = onJack ? QString::fromStdString(raw) : QString();
         QStringList linked;
         changePorts([&] {
-            if (onJack)
+            if (onJack) {
                 linked = HxJackGraph::connections(target);
+            }
             backend->openPort(static_cast<unsigned int>(index), "RtMidi");
         });
         m_openIndex = index;
         portOpened(context);
         // The scan and the handshake send the moment a port is open, and JACK
         // drops what is sent before the connection is in effect.
-        if (onJack && !HxJackGraph::waitForNewConnection(target, linked, 2000))
+        if (onJack && !HxJackGraph::waitForNewConnection(target, linked, 2000)) {
             qCDebug(hxlib_dbg).noquote()
                 << QStringLiteral("JACK connection to %1 not in effect after 2000 ms")
                        .arg(m_portName);
+        }
     } catch (const RtMidiError& e) {
         const QString what = QString::fromStdString(e.getMessage());
         close();
@@ -278,8 +294,9 @@ bool HxMidi::openByName(const QString& name, void* context)
 void HxMidi::close()
 {
     RtMidi* backend = rtMidi();
-    if (!backend)
+    if (!backend) {
         return;
+    }
     aboutToClose();
     // libjack crashes unregistering a port of a server that went away.
     if (isOrphaned()) {
@@ -288,10 +305,11 @@ void HxMidi::close()
     }
     try {
         // Closing a port that is not open changes nothing to wait for.
-        if (isOpen())
+        if (isOpen()) {
             changePorts([&] { backend->closePort(); });
-        else
+        } else {
             backend->closePort();
+        }
     } catch (const RtMidiError& e) {
         addError(QStringLiteral("close"), QString::fromStdString(e.getMessage()));
     }
@@ -332,20 +350,23 @@ void HxMidi::addError(const QString& where, const QString& what)
 
 void HxMidi::changePorts(const std::function<void()>& what) const
 {
-    if (m_api == RtMidi::UNIX_JACK)
+    if (m_api == RtMidi::UNIX_JACK) {
         HxJackGraph::change(what);
-    else
+    } else {
         what();
+    }
 }
 
 void HxMidi::letJackCallbacksFinish() const
 {
-    if (m_api != RtMidi::UNIX_JACK)
+    if (m_api != RtMidi::UNIX_JACK) {
         return;
+    }
     // A callback still running for the closed port started in the cycle the
     // port was closed in; two cycle starts later it has long returned.
-    if (!HxJackGraph::waitForCycles(2, 2000))
+    if (!HxJackGraph::waitForCycles(2, 2000)) {
         qCDebug(hxlib_dbg) << "JACK server did not cycle within 2000 ms";
+    }
 }
 
 HxMidiData HxMidi::lastData() const
@@ -378,8 +399,9 @@ bool HxMidi::createBackend(const char* className, const std::function<void(int a
                 });
                 // RtMidi only warns when there is no JACK server, and its back
                 // end would then list no ports at all.
-                if (!HxJackGraph::serverAnswers())
+                if (!HxJackGraph::serverAnswers()) {
                     throw RtMidiError("JACK server not running", RtMidiError::NO_DEVICES_FOUND);
+                }
             } else {
                 m_server.reset();
                 create(api);
@@ -393,10 +415,11 @@ bool HxMidi::createBackend(const char* className, const std::function<void(int a
             const QString line =
                 QStringLiteral("MIDI back end %1 unavailable: %2").arg(displayName(api), failure);
             // The platform's own failing is expected where its service is missing.
-            if (api == named)
+            if (api == named) {
                 qWarning().noquote() << line;
-            else
+            } else {
                 qCDebug(hxlib_dbg).noquote() << line;
+            }
         }
     }
     addError(QStringLiteral("create ") + QLatin1String(className), failure);

@@ -44,8 +44,9 @@ QString toAsciiUpper(const QString& text)
 {
     QString up = text;
     for (QChar& c : up) {
-        if (c >= QLatin1Char('a') && c <= QLatin1Char('z'))
+        if (c >= QLatin1Char('a') && c <= QLatin1Char('z')) {
             c = QChar(c.unicode() - ('a' - 'A'));
+        }
     }
     return up;
 }
@@ -65,10 +66,12 @@ const QRegularExpression& cachedPattern(const QString& pattern)
 {
     thread_local QHash<QString, QRegularExpression> cache;
     auto it = cache.constFind(pattern);
-    if (it != cache.constEnd())
+    if (it != cache.constEnd()) {
         return *it;
-    if (cache.size() >= kMaxCachedPatterns)
+    }
+    if (cache.size() >= kMaxCachedPatterns) {
         cache.clear();
+    }
     QString prepared = toAsciiUpper(QString(pattern).remove(QLatin1Char(' ')));
     prepared.replace(QLatin1String("XX"), QLatin1String(".."));
     QRegularExpression re(prepared);
@@ -78,16 +81,19 @@ const QRegularExpression& cachedPattern(const QString& pattern)
 
 const QRegularExpression& caseInsensitive(const QRegularExpression& re)
 {
-    if (re.patternOptions() & QRegularExpression::CaseInsensitiveOption)
+    if (re.patternOptions() & QRegularExpression::CaseInsensitiveOption) {
         return re;
+    }
     using Key = QPair<QString, int>;
     thread_local QHash<Key, QRegularExpression> cache;
     const Key key(re.pattern(), int(re.patternOptions()));
     auto it = cache.constFind(key);
-    if (it != cache.constEnd())
+    if (it != cache.constEnd()) {
         return *it;
-    if (cache.size() >= kMaxCachedPatterns)
+    }
+    if (cache.size() >= kMaxCachedPatterns) {
         cache.clear();
+    }
     QRegularExpression ci(re.pattern(),
                           re.patternOptions() | QRegularExpression::CaseInsensitiveOption);
     ci.optimize();
@@ -99,17 +105,21 @@ const QRegularExpression& caseInsensitive(const QRegularExpression& re)
 // the next as a byte. A hit at an odd place may hide one a digit later.
 bool searchHex(const QRegularExpression& re, const QString& hex, bool anchored)
 {
-    if (!re.isValid())
+    if (!re.isValid()) {
         return false;
+    }
     for (int from = 0;;) {
         const QRegularExpressionMatch m = re.match(hex, from);
-        if (!m.hasMatch())
+        if (!m.hasMatch()) {
             return false;
+        }
         const int start = m.capturedStart();
-        if (anchored)
+        if (anchored) {
             return start == 0;
-        if (start % 2 == 0)
+        }
+        if (start % 2 == 0) {
             return true;
+        }
         from = start + 1;
     }
 }
@@ -118,13 +128,15 @@ QString hexText(const QByteArray& bytes, int begin, int end, char sep)
 {
     static const char digits[] = "0123456789ABCDEF";
     QString out;
-    if (end <= begin)
+    if (end <= begin) {
         return out;
+    }
     const int n = end - begin;
     out.reserve(n * 2 + (sep ? n - 1 : 0));
     for (int i = begin; i < end; ++i) {
-        if (sep && i > begin)
+        if (sep && i > begin) {
             out.append(QLatin1Char(sep));
+        }
         const quint8 b = static_cast<quint8>(bytes.at(i));
         out.append(QLatin1Char(digits[b >> 4]));
         out.append(QLatin1Char(digits[b & 0x0F]));
@@ -144,8 +156,9 @@ const QString& hexForMatching(const QByteArray& bytes)
     };
     thread_local Last last;
     const bool owned = bytes.capacity() > 0;
-    if (owned && last.bytes.isSharedWith(bytes))
+    if (owned && last.bytes.isSharedWith(bytes)) {
         return last.hex;
+    }
     last.hex = hexText(bytes, 0, bytes.size(), 0);
     last.bytes = owned ? bytes : QByteArray();
     return last.hex;
@@ -210,8 +223,9 @@ void HxMidiData::copyTo(char* buffer, int start, int len) const
 {
     int begin, end;
     clipRange(size(), start, len, begin, end);
-    if (end > begin)
+    if (end > begin) {
         std::memcpy(buffer + begin, m_bytes.constData() + begin, size_t(end - begin));
+    }
 }
 
 void HxMidiData::copyTo(unsigned char* buffer, int start, int len) const
@@ -235,8 +249,9 @@ bool HxMidiData::contains(const HxMidiData& other) const
 
 HxMidiData HxMidiData::slice(int pos, int len) const
 {
-    if (pos < 0 || len < 0 || qint64(pos) + len >= size())
+    if (pos < 0 || len < 0 || qint64(pos) + len >= size()) {
         return HxMidiData();
+    }
     return HxMidiData(m_bytes.mid(pos, len));
 }
 
@@ -267,42 +282,50 @@ HxMidiData HxMidiData::concatMidiData(const HxMidiData& a, const QByteArray& b)
 
 int HxMidiData::get14(int index, int def) const
 {
-    if (index < 0 || qint64(index) + 2 > size())
+    if (index < 0 || qint64(index) + 2 > size()) {
         return def;
+    }
     return signedByte(m_bytes, index) * 128 + signedByte(m_bytes, index + 1);
 }
 
 qint32 HxMidiData::get35(int index, qint32 def) const
 {
-    if (index < 0 || qint64(index) + 5 > size())
+    if (index < 0 || qint64(index) + 5 > size()) {
         return def;
+    }
     quint32 v = 0;
-    for (int i = index; i < index + 5; ++i)
+    for (int i = index; i < index + 5; ++i) {
         v = v * 128 + static_cast<quint32>(signedByte(m_bytes, i));
+    }
     return static_cast<qint32>(v);
 }
 
 int HxMidiData::getValue(int index, int n, int def) const
 {
-    if (n < 1 || n > 4 || index < 0 || qint64(index) + n > size())
+    if (n < 1 || n > 4 || index < 0 || qint64(index) + n > size()) {
         return def;
+    }
     const int b0 = signedByte(m_bytes, index);
-    if (n == 1)
+    if (n == 1) {
         return b0;
+    }
     const int b1 = signedByte(m_bytes, index + 1);
-    if (n == 2)
+    if (n == 2) {
         return b0 * 128 + b1;
+    }
     const int b2 = signedByte(m_bytes, index + 2);
     qint64 v = qint64(b0) * 65536 + b1 * 256 + b2;
-    if (n == 4)
+    if (n == 4) {
         v = v * 256 + signedByte(m_bytes, index + 3);
+    }
     return static_cast<int>(static_cast<quint32>(v));
 }
 
 bool HxMidiData::set14(int index, int value)
 {
-    if (index < 0 || qint64(index) + 2 > size())
+    if (index < 0 || qint64(index) + 2 > size()) {
         return false;
+    }
     const quint32 v = static_cast<quint32>(value);
     m_bytes[index] = char((v >> 7) & 0x7F);
     m_bytes[index + 1] = char(v & 0x7F);
@@ -314,30 +337,36 @@ quint8 HxMidiData::checksum(int start, int len) const
     int begin, end;
     clipRange(size(), start, len, begin, end);
     unsigned sum = 0;
-    for (int i = begin; i < end; ++i)
+    for (int i = begin; i < end; ++i) {
         sum += static_cast<quint8>(m_bytes.at(i)) & 0x7F;
+    }
     return quint8(sum & 0x7F);
 }
 
 QString HxMidiData::toAsciiString(int start, int len) const
 {
-    if (start < 0)
+    if (start < 0) {
         return QString();
-    if (len < 0)
+    }
+    if (len < 0) {
         len = size() - start;
-    if (len < 0 || qint64(start) + len > size())
+    }
+    if (len < 0 || qint64(start) + len > size()) {
         return QString();
+    }
     return QString::fromLatin1(m_bytes.constData() + start, len);
 }
 
 QStringList HxMidiData::compare(const HxMidiData& other, int count, int start) const
 {
     QStringList out;
-    if (isEmpty() && other.isEmpty())
+    if (isEmpty() && other.isEmpty()) {
         return out;
+    }
     const int common = qMin(size(), other.size());
-    if (count > 0 && size() != other.size())
+    if (count > 0 && size() != other.size()) {
         out << QStringLiteral("Size Mismatch: %1 != %2").arg(size()).arg(other.size());
+    }
     int begin = 0;
     int end = common;
     if (count > 0 && count <= common) {
@@ -351,8 +380,9 @@ QStringList HxMidiData::compare(const HxMidiData& other, int count, int start) c
         }
     }
     for (int i = begin; i < end; ++i) {
-        if (at(i) != other.at(i))
+        if (at(i) != other.at(i)) {
             out << QStringLiteral("[%1] %2!=%3").arg(i).arg(at(i)).arg(other.at(i));
+        }
     }
     return out;
 }
@@ -360,18 +390,21 @@ QStringList HxMidiData::compare(const HxMidiData& other, int count, int start) c
 QMap<int, quint8> HxMidiData::diffMap(const HxMidiData& other, int start, int len) const
 {
     QMap<int, quint8> map;
-    if (isEmpty() && other.isEmpty())
+    if (isEmpty() && other.isEmpty()) {
         return map;
+    }
     if (other.isEmpty()) {
-        for (int i = 0; i < size(); ++i)
+        for (int i = 0; i < size(); ++i) {
             map.insert(i, 0);
+        }
         return map;
     }
     int begin, end;
     clipRange(qMin(size(), other.size()), start, len, begin, end);
     for (int i = begin; i < end; ++i) {
-        if (at(i) != other.at(i))
+        if (at(i) != other.at(i)) {
             map.insert(i, other.at(i));
+        }
     }
     return map;
 }
@@ -411,18 +444,21 @@ constexpr int kPresetNearTolerance = 4;
 
 bool HxMidiData::presetEquals(const HxMidiData& other) const
 {
-    if (size() != other.size())
+    if (size() != other.size()) {
         return false;
+    }
     const int last = qMin(size(), kPresetRanges[std::size(kPresetRanges) - 1].last + 1);
     for (const PresetRange& range : kPresetRanges) {
-        if (range.rule == PresetRule::Ignored)
+        if (range.rule == PresetRule::Ignored) {
             continue;
+        }
         for (int i = range.first; i <= range.last && i < last; ++i) {
             const int d = qAbs(int(at(i)) - int(other.at(i)));
             const bool equal = range.rule == PresetRule::Near ? d <= kPresetNearTolerance : d == 0;
             if (!equal) {
-                if (range.diffLog)
+                if (range.diffLog) {
                     qCDebug(hxlib_dbg).noquote() << range.diffLog;
+                }
                 return false;
             }
         }
@@ -433,10 +469,12 @@ bool HxMidiData::presetEquals(const HxMidiData& other) const
 HxMidiDataList_t HxMidiData::split(int chunk) const
 {
     HxMidiDataList_t pieces;
-    if (chunk <= 0 || chunk >= size())
+    if (chunk <= 0 || chunk >= size()) {
         return pieces;
-    for (int pos = 0; pos < size(); pos += chunk)
+    }
+    for (int pos = 0; pos < size(); pos += chunk) {
         pieces.append(HxMidiData(m_bytes.mid(pos, chunk)));
+    }
     return pieces;
 }
 
@@ -457,8 +495,9 @@ HxMidiDataList_t HxMidiData::splitMessages() const
             current = QByteArray(1, char(b));
         }
     }
-    if (!current.isEmpty())
+    if (!current.isEmpty()) {
         messages.append(HxMidiData(current));
+    }
     return messages;
 }
 
@@ -470,22 +509,25 @@ QByteArray HxMidiData::numHexToByteArray(quint32 value)
         return out;
     }
     int n = 4;
-    if (value <= 0xFF)
+    if (value <= 0xFF) {
         n = 1;
-    else if (value < 0xFFFF)
+    } else if (value < 0xFFFF) {
         n = 2;
-    else if (value < 0xFFFFFF)
+    } else if (value < 0xFFFFFF) {
         n = 3;
-    for (int k = n - 1; k >= 0; --k)
+    }
+    for (int k = n - 1; k >= 0; --k) {
         out.append(char((value >> (8 * k)) & 0xFF));
+    }
     return out;
 }
 
 bool HxMidiData::appendNum(quint32 value)
 {
     const QByteArray b = numHexToByteArray(value);
-    if (b.isEmpty())
+    if (b.isEmpty()) {
         return false;
+    }
     m_bytes.append(b);
     return true;
 }
@@ -500,8 +542,9 @@ void HxMidiData::parseHex(const QString& stripped)
 {
     clear();
     const QString text = stripped.trimmed();
-    if (text.size() < 2)
+    if (text.size() < 2) {
         return;
+    }
 
     QStringList tokens;
     if (text.contains(QLatin1Char(' ')) || text.contains(QLatin1Char(','))) {
@@ -516,14 +559,16 @@ void HxMidiData::parseHex(const QString& stripped)
         return;
     } else {
         tokens.reserve(text.size() / 2);
-        for (int i = 0; i < text.size(); i += 2)
+        for (int i = 0; i < text.size(); i += 2) {
             tokens << text.mid(i, 2);
+        }
     }
 
     m_bytes.reserve(tokens.size());
     for (const QString& token : qAsConst(tokens)) {
-        if (token.isEmpty())
+        if (token.isEmpty()) {
             continue;
+        }
         bool ok = false;
         const int value = token.toInt(&ok, 16);
         if (!ok) {
@@ -533,8 +578,9 @@ void HxMidiData::parseHex(const QString& stripped)
                 text);
             continue;
         }
-        if (!appendNum(static_cast<quint32>(value)))
+        if (!appendNum(static_cast<quint32>(value))) {
             break;
+        }
     }
 }
 
@@ -558,8 +604,9 @@ bool HxMidiData::appendFormatList(const QString& fmt, std::initializer_list<Form
         if (!isSpecifier) {
             bool isNumber = false;
             const int value = token.toInt(&isNumber, 16);
-            if (isNumber)
+            if (isNumber) {
                 appendNum(static_cast<quint32>(value));
+            }
             continue;
         }
 
@@ -640,8 +687,9 @@ QString HxMidiData::toHexString(char sep, int len) const
 
 QString HxMidiData::toHexString(char sep, int start, int len) const
 {
-    if (start < 0 || start >= size())
+    if (start < 0 || start >= size()) {
         start = 0;
+    }
     int begin, end;
     clipRange(size(), start, len, begin, end);
     return hexText(m_bytes, begin, end, sep);
@@ -656,8 +704,9 @@ QString HxMidiData::rightHexString(int n) const
 QString HxMidiData::hexDump(int len, int n) const
 {
     QString out;
-    if (n <= 0)
+    if (n <= 0) {
         return out;
+    }
     const bool wide = n == 16;
     if (wide) {
         out += QStringLiteral("      00 01 02 03 04 05 06 07   08 09 0A 0B 0C 0D 0E 0F\n");
@@ -667,12 +716,13 @@ QString HxMidiData::hexDump(int len, int n) const
     const int count = len < 0 ? size() : qMin(len, size());
     for (int i = 0; i < count; ++i) {
         if (i > 0) {
-            if (i % n == 0)
+            if (i % n == 0) {
                 out += QStringLiteral("\n%1 | ").arg(i, 3, 16, QLatin1Char('0')).toUpper();
-            else if (wide && i % n == 8)
+            } else if (wide && i % n == 8) {
                 out += QStringLiteral(" - ");
-            else
+            } else {
                 out += QLatin1Char(' ');
+            }
         }
         out += hexText(m_bytes, i, i + 1, 0);
     }
@@ -695,8 +745,9 @@ QDataStream& operator>>(QDataStream& in, HxMidiData& md)
 QDataStream& operator<<(QDataStream& out, const HxMidiDataList_t& list)
 {
     out << quint32(list.size());
-    for (const HxMidiData& md : list)
+    for (const HxMidiData& md : list) {
         out << md;
+    }
     return out;
 }
 

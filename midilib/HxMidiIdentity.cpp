@@ -4,8 +4,9 @@ HxManufacturerNames_t loadManufacturerNames(const std::vector<HxManufacturerRow>
 {
     HxManufacturerNames_t names;
     names.reserve(static_cast<int>(table.size()));
-    for (const HxManufacturerRow& row : table)
+    for (const HxManufacturerRow& row : table) {
         names.insert(row.id, QByteArray(row.name));
+    }
     return names;
 }
 
@@ -24,8 +25,9 @@ quint8 lowByte(const HxMidiData& code)
 
 quint16 code16(const HxMidiData& code)
 {
-    if (code.isEmpty())
+    if (code.isEmpty()) {
         return 0;
+    }
     const int high = code.size() > 1 ? code.at(1) : 0;
     return static_cast<quint16>(code.at(0) + high * 256);
 }
@@ -49,8 +51,9 @@ void HxMidiIdentity::clear()
 
 void HxMidiIdentity::parse(const HxMidiData& message)
 {
-    if (!message.matches("F0 7E XX 06 02") || message.size() <= 12)
+    if (!message.matches("F0 7E XX 06 02") || message.size() <= 12) {
         return;
+    }
 
     const int shift = message.at(5) == 0x00 ? 2 : 0;
     m_idLength = shift ? 3 : 1;
@@ -69,8 +72,9 @@ void HxMidiIdentity::parse(const HxMidiData& message)
 
         QString text;
         for (int i = 0; i < 4; ++i) {
-            if (i)
+            if (i) {
                 text += QLatin1Char('.');
+            }
             text += QLatin1Char(static_cast<char>(message.at(10 + shift + i)));
         }
         m_versionText = text;
@@ -109,22 +113,25 @@ HxMidiData HxMidiIdentity::headerMessage() const
 
 QString HxMidiIdentity::manufacturerName() const
 {
-    if (m_manufacturerId.isEmpty())
+    if (m_manufacturerId.isEmpty()) {
         return QStringLiteral("unknown");
+    }
     const quint32 id = static_cast<quint32>(m_manufacturerId.getValue(0, m_idLength));
     // 00 00 YY keys as YY, which is a one-byte id's key: never name it from that row.
     const bool threeByteAmongOneByte = m_idLength == 3 && id < 0x100;
     const auto& names = midiManufacturerNames();
     const auto it = threeByteAmongOneByte ? names.constEnd() : names.constFind(id);
-    if (it == names.constEnd())
+    if (it == names.constEnd()) {
         return QStringLiteral("unknown ") + QString::number(id, 16).toUpper();
+    }
     return QString::fromLatin1(it.value());
 }
 
 QString HxMidiIdentity::productName() const
 {
-    if (familyId() != 0x12 || manufacturerName() != QLatin1String("Velmari"))
+    if (familyId() != 0x12 || manufacturerName() != QLatin1String("Velmari")) {
         return QStringLiteral("Unknown");
+    }
     switch (memberCode()) {
     case 1:
         return QStringLiteral("Drevon");
@@ -141,8 +148,9 @@ QString HxMidiIdentity::toString() const
 {
     if (m_manufacturerId.toHexString() == QLatin1String("000155") &&
         m_family.toHexString() == QLatin1String("0200") &&
-        m_member.toHexString() == QLatin1String("0200"))
+        m_member.toHexString() == QLatin1String("0200")) {
         return QStringLiteral("Velmari BC, v") + m_versionText;
+    }
 
     const QLatin1Char blank(' ');
     return QStringLiteral("Identity: ") + m_manufacturerId.toHexString() + QStringLiteral(" (") +

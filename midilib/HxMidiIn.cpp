@@ -42,11 +42,13 @@ bool HxMidiIn::createRtMidi()
 
 void HxMidiIn::destroyRtMidi()
 {
-    if (!m_rtMidiIn)
+    if (!m_rtMidiIn) {
         return;
+    }
     m_accepting = false;
-    while (m_inCallback.load() > 0)
+    while (m_inCallback.load() > 0) {
         QThread::yieldCurrentThread();
+    }
     close();
     {
         QWriteLocker locker(&m_triggerLock);
@@ -77,11 +79,13 @@ void HxMidiIn::removeTriggerChannel(HxTriggerChannel* channel)
 void HxMidiIn::rtMidiCallback(double, std::vector<unsigned char>* message, void* userData)
 {
     auto* self = static_cast<HxMidiIn*>(userData);
-    if (!message || !self)
+    if (!message || !self) {
         return;
+    }
     ++self->m_inCallback;
-    if (self->m_accepting.load())
+    if (self->m_accepting.load()) {
         self->handleInput(*message);
+    }
     --self->m_inCallback;
 }
 
@@ -98,9 +102,11 @@ void HxMidiIn::handleInput(const std::vector<unsigned char>& bytes)
     setLastData(message);
     {
         QReadLocker locker(&m_triggerLock);
-        for (HxTriggerChannel* channel : qAsConst(m_triggerChannels))
-            if (message.matches(channel->pattern(), false))
+        for (HxTriggerChannel* channel : qAsConst(m_triggerChannels)) {
+            if (message.matches(channel->pattern(), false)) {
                 channel->push(message);
+            }
+        }
     }
     emit dataIn(message);
 }

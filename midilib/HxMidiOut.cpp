@@ -35,8 +35,9 @@ bool HxMidiOut::createRtMidi()
 
 void HxMidiOut::destroyRtMidi()
 {
-    if (!m_rtMidiOut)
+    if (!m_rtMidiOut) {
         return;
+    }
     if (isOrphaned()) {
         close();
         HxJackGraph::abandon(std::move(m_rtMidiOut));
@@ -45,8 +46,9 @@ void HxMidiOut::destroyRtMidi()
     }
     const bool wasOpen = isOpen();
     close();
-    if (wasOpen)
+    if (wasOpen) {
         letJackCallbacksFinish();
+    }
     changePorts([this] { m_rtMidiOut.reset(); });
 }
 
@@ -95,24 +97,29 @@ void HxMidiOut::dataOutSplit(HxMidiData data, int maxMsg, int delayPerMsg)
     elapsed.start();
     const HxMidiDataList_t pieces = data.split(maxMsg);
     for (const HxMidiData& piece : pieces) {
-        if (!dataOutNoSplit(piece))
+        if (!dataOutNoSplit(piece)) {
             break;
-        if (pause)
+        }
+        if (pause) {
             QThread::usleep(static_cast<unsigned long>(delayPerMsg));
+        }
     }
-    if (debugLevel() == 2)
+    if (debugLevel() == 2) {
         qDebug().noquote() << QStringLiteral("Sent %1 bytes in %2us")
                                   .arg(data.size())
                                   .arg(elapsed.nsecsElapsed() / 1000);
+    }
 }
 
 void HxMidiOut::queue(const HxMidiDataList_t& pieces, int pauseUs)
 {
     const quint64 message = ++m_messages;
-    for (const HxMidiData& piece : pieces)
+    for (const HxMidiData& piece : pieces) {
         m_queue.push_back(Piece{piece, message, pauseUs});
-    if (!m_paceTimer.isActive())
+    }
+    if (!m_paceTimer.isActive()) {
         sendDuePieces();
+    }
 }
 
 void HxMidiOut::sendDuePieces()
@@ -127,12 +134,14 @@ void HxMidiOut::sendDuePieces()
         m_queue.pop_front();
         if (!dataOutNoSplit(piece.bytes)) {
             // As when sent at once: the rest of a message whose piece failed stays unsent.
-            while (!m_queue.empty() && m_queue.front().message == piece.message)
+            while (!m_queue.empty() && m_queue.front().message == piece.message) {
                 m_queue.pop_front();
+            }
             continue;
         }
-        if (piece.pauseUs > 0)
+        if (piece.pauseUs > 0) {
             m_pauseEndsUs = m_clock.nsecsElapsed() / 1000 + piece.pauseUs;
+        }
     }
 }
 
@@ -140,8 +149,9 @@ int HxMidiOut::pendingMs() const
 {
     const qint64 nowUs = m_clock.nsecsElapsed() / 1000;
     qint64 us = qMax<qint64>(0, m_pauseEndsUs - nowUs);
-    for (const Piece& piece : m_queue)
+    for (const Piece& piece : m_queue) {
         us += piece.pauseUs;
+    }
     // A message sent whole behind the last pause still waits for the timer.
     return qMax(m_queue.empty() ? 0 : 1, int((us + 999) / 1000));
 }
@@ -156,14 +166,16 @@ void HxMidiOut::aboutToClose()
 
 bool HxMidiOut::dataOutNoSplit(HxMidiData data)
 {
-    if (!m_rtMidiOut)
+    if (!m_rtMidiOut) {
         return false;
+    }
     // RtMidi's JACK output would wait for ever for its dead client to take the bytes.
     if (isOrphaned()) {
         // Said once: the watchdog keeps asking a pedal that is gone.
         const QString gone = QStringLiteral("the JACK server has gone away");
-        if (!errorText().endsWith(gone))
+        if (!errorText().endsWith(gone)) {
             addError(QStringLiteral("RtMidiOut::dataOut "), gone);
+        }
         return false;
     }
     std::vector<unsigned char> bytes;
@@ -172,15 +184,17 @@ bool HxMidiOut::dataOutNoSplit(HxMidiData data)
         m_rtMidiOut->sendMessage(&bytes);
     } catch (const RtMidiError& e) {
         const QString what = QString::fromStdString(e.getMessage());
-        if (debugLevel() != 0)
+        if (debugLevel() != 0) {
             qDebug().noquote() << QStringLiteral("tx-error:") + data.toHexString();
+        }
         qDebug().noquote() << QStringLiteral("tx-error-message: ") + what;
         addError(QStringLiteral("RtMidiOut::dataOut "), what);
         return false;
     }
     setLastData(data);
     emit dataOutMonitor(data);
-    if (debugLevel() != 0)
+    if (debugLevel() != 0) {
         qDebug().noquote() << QStringLiteral("tx:") + data.toHexString();
+    }
     return true;
 }

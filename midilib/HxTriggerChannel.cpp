@@ -42,9 +42,10 @@ bool HxTriggerChannel::push(const HxMidiData& message)
         // check of the queue or inside the condition wait: nothing is missed.
         m_condition.wakeAll();
     }
-    if (overflow)
+    if (overflow) {
         qDebug().noquote() << QStringLiteral("HxTriggerChannel Overflow: %1\n")
                                   .arg(reinterpret_cast<quintptr>(this));
+    }
     return true;
 }
 
@@ -54,8 +55,9 @@ bool HxTriggerChannel::wait(int ms)
     QMutexLocker locker(&m_lock);
     // Woken early without a message (spuriously) the wait simply goes on.
     while (m_queue.isEmpty()) {
-        if (!m_condition.wait(&m_lock, deadline))
+        if (!m_condition.wait(&m_lock, deadline)) {
             return !m_queue.isEmpty();
+        }
     }
     return true;
 }
@@ -63,8 +65,9 @@ bool HxTriggerChannel::wait(int ms)
 bool HxTriggerChannel::take(HxMidiData& out)
 {
     QMutexLocker locker(&m_lock);
-    if (m_queue.isEmpty())
+    if (m_queue.isEmpty()) {
         return false;
+    }
     out = m_queue.takeFirst();
     return true;
 }

@@ -13,16 +13,19 @@ namespace {
 HxMidiDataList_t store(const HxPresetDescription& desc)
 {
     HxMidiDataList_t list;
-    for (int n = 0; n < desc.presetCount; ++n)
+    for (int n = 0; n < desc.presetCount; ++n) {
         list << desc.withPresetNumber(desc.defaultPreset(), n);
+    }
     return list;
 }
 
 bool anyLineHas(const QStringList& lines, const QString& text)
 {
-    for (const QString& line : lines)
-        if (line.contains(text))
+    for (const QString& line : lines) {
+        if (line.contains(text)) {
             return true;
+        }
+    }
     return false;
 }
 
@@ -59,8 +62,9 @@ TEST(HxBackupPresetList, DamagedStoresFailWithTheirReason)
         {"empty list", [](HxMidiDataList_t& l) { l.clear(); }, ""},
         {"numbers 0, 1, 3, ...",
          [&](HxMidiDataList_t& l) {
-             for (int i = 2; i < l.size(); ++i)
+             for (int i = 2; i < l.size(); ++i) {
                  l[i] = ostrel.withPresetNumber(l[i], i + 1);
+             }
          },
          "Backup: preset number sequence error"},
         {"two presets swapped", [](HxMidiDataList_t& l) { l.swapItemsAt(10, 11); },

@@ -147,8 +147,9 @@ TEST(HxDeviceConnection, PresetLocationName)
     for (const Case& c : cases) {
         const HxPresetDescription desc(c.product, 0x12);
         HxMidiData preset = desc.withPresetNumber(desc.defaultPreset(), c.number);
-        if (c.truncated)
+        if (c.truncated) {
             preset = HxMidiData(preset.mid(0, static_cast<int>(desc.numberOffset) + 1));
+        }
         EXPECT_EQ(presetLocationName(preset, desc), QLatin1String(c.name)) << c.name;
     }
 }

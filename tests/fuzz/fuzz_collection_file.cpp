@@ -17,8 +17,9 @@ namespace {
 
 void require(bool condition)
 {
-    if (!condition)
+    if (!condition) {
         std::abort();
+    }
 }
 
 const QStringList headers = {QStringLiteral("Preset Collection"), QStringLiteral("Details")};
@@ -36,8 +37,9 @@ void readAsFile(const QByteArray& bytes)
     require(quint32(map.size()) <= HxCollectionFile::maxCollections);
     for (const HxMidiDataList_t& presets : map) {
         require(quint32(presets.size()) <= HxCollectionFile::maxPresetsPerCollection);
-        for (const HxMidiData& p : presets)
+        for (const HxMidiData& p : presets) {
             require(quint32(p.size()) <= HxCollectionFile::maxPresetSize);
+        }
     }
     HxPresetFilesMap_t again;
     require(HxCollectionFile::read(HxCollectionFile::write(headers, map, "fuzz"), again));

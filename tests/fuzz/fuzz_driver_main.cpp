@@ -23,8 +23,9 @@ int main(int argc, char** argv)
         const QString arg = QString::fromLocal8Bit(argv[i]);
         if (QFileInfo(arg).isDir()) {
             QDirIterator it(arg, QDir::Files, QDirIterator::Subdirectories);
-            while (it.hasNext())
+            while (it.hasNext()) {
                 files << it.next();
+            }
         } else {
             files << arg;
         }

@@ -24,8 +24,9 @@ const std::vector<HxPresetDescription>& descriptions()
 
 void require(bool condition)
 {
-    if (!condition)
+    if (!condition) {
         std::abort();
+    }
 }
 
 void readAsPresetFile(const HxPresetDescription& desc, const QByteArray& bytes)
@@ -48,8 +49,9 @@ void readAsSysexFile(const QByteArray& bytes)
         const HxMidiDataList_t messages = HxPresetFiles::sysexMessages(bytes, "fuzz", &error, list);
         // Nothing comes back only with a reason: nothing found, or too many to read.
         require(messages.isEmpty() == !error.isEmpty());
-        for (const HxMidiData& m : messages)
+        for (const HxMidiData& m : messages) {
             require(m.size() >= 2 && m.at(0) == 0xF0 && m.at(m.size() - 1) == 0xF7);
+        }
     }
 }
 
@@ -64,15 +66,17 @@ void readAsRecord(const HxPresetDescription& desc, const HxMidiData& md)
     const QString name = desc.presetName(md);
     const HxMidiData renamed =
         desc.renamePreset(md, name.isEmpty() ? QStringLiteral("FUZZ") : name);
-    if (valid && !renamed.isEmpty())
+    if (valid && !renamed.isEmpty()) {
         require(isValidPresetSysex(desc, renamed));
+    }
     const HxMidiData summed = desc.withChecksum(md);
     require(summed.size() == md.size());
     const int number = md.get14(int(desc.numberOffset), -1);
     const HxMidiData renumbered = desc.withPresetNumber(summed, number);
     require(renumbered.size() == md.size());
-    if (valid)
+    if (valid) {
         require(isValidPresetSysex(desc, renumbered));
+    }
     desc.locationName(number);
     desc.timeValue(md);
     desc.presetColor(md, firstByte(md.bytes(), 255));
@@ -85,8 +89,9 @@ void readAsRecord(const HxPresetDescription& desc, const HxMidiData& md)
 // checksum fixed, so the fuzzer gets past the header and checksum tests.
 HxMidiData framed(const HxPresetDescription& desc, const QByteArray& bytes)
 {
-    if (desc.presetSize <= 0)
+    if (desc.presetSize <= 0) {
         return HxMidiData(bytes);
+    }
     QByteArray b = bytes.left(desc.presetSize);
     b.append(QByteArray(desc.presetSize - b.size(), '\0'));
     const QByteArray head = QByteArray(1, char(0xF0)) + desc.presetDumpHeader.bytes();

@@ -22,8 +22,9 @@ protected:
     void SetUp() override
     {
         JackPeerTest::SetUp();
-        if (IsSkipped() || HasFatalFailure())
+        if (IsSkipped() || HasFatalFailure()) {
             return;
+        }
         jack_status_t status;
         client = jack_client_open("kavri-graph-test", JackNoStartServer, &status);
         ASSERT_NE(client, nullptr);
@@ -45,8 +46,9 @@ protected:
 
     void TearDown() override
     {
-        if (client)
+        if (client) {
             HxJackGraph::change([this] { jack_client_close(client); });
+        }
     }
 
     static void countNotice(jack_latency_callback_mode_t, void* self)
@@ -59,10 +61,11 @@ protected:
         const QByteArray from = source.toLocal8Bit();
         const QByteArray to = sink.toLocal8Bit();
         HxJackGraph::change([&] {
-            if (on)
+            if (on) {
                 jack_connect(client, from.constData(), to.constData());
-            else
+            } else {
                 jack_disconnect(client, from.constData(), to.constData());
+            }
         });
     }
 

@@ -185,8 +185,9 @@ TEST_F(HxLogTest, EachSeverityHasItsLetter)
     qWarning("w");
     qCritical("c");
     QStringList letters;
-    for (const QString& line : lines())
+    for (const QString& line : lines()) {
         letters << lineFormat.match(line).captured(1);
+    }
     EXPECT_EQ(letters.join(QString()), QStringLiteral("DIWC"));
 }
 
@@ -261,10 +262,11 @@ TEST_F(HxLogTest, IsCategoryEnabledAnswersFromTheStoredRules)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.stored.toStringList().join(QLatin1Char(' ')).toStdString() + " / " + c.name);
-        if (c.stored.isValid())
+        if (c.stored.isValid()) {
             QSettings().setValue(rulesKey, c.stored);
-        else
+        } else {
             QSettings().remove(rulesKey);
+        }
         HxLog log(path);
         EXPECT_EQ(log.isCategoryEnabled(QString::fromLatin1(c.name)), c.enabled);
     }
@@ -378,15 +380,17 @@ TEST_F(HxLogTest, LinesFromManyThreadsArriveWholeAndOnce)
     for (int t = 0; t < threadCount; ++t) {
         threads.emplace_back([t] {
             for (int n = 0; n < linesPerThread; ++n) {
-                if (t % 2)
+                if (t % 2) {
                     qCWarning(hxlib_errors, "thread %d line %d", t, n);
-                else
+                } else {
                     qDebug("thread %d line %d", t, n);
+                }
             }
         });
     }
-    for (std::thread& thread : threads)
+    for (std::thread& thread : threads) {
         thread.join();
+    }
 
     const QRegularExpression message(QStringLiteral("^thread (\\d+) line (\\d+)$"));
     std::map<int, int> nextLine;
@@ -420,23 +424,27 @@ TEST_F(HxLogTest, DestroyingWhileThreadsLogKeepsTheFileWhole)
             }
         });
     }
-    while (sent < 200)
+    while (sent < 200) {
         std::this_thread::yield();
+    }
     log.reset();
     const QByteArray written = readFile(path);
     const int target = sent + 200;
-    while (sent < target)
+    while (sent < target) {
         std::this_thread::yield();
+    }
     stop = true;
-    for (std::thread& thread : threads)
+    for (std::thread& thread : threads) {
         thread.join();
+    }
 
     EXPECT_EQ(readFile(path), written);
     EXPECT_FALSE(takeCaptured().isEmpty());
     const QStringList all = messages();
     EXPECT_GE(all.size(), 200);
-    for (const QString& m : all)
+    for (const QString& m : all) {
         ASSERT_TRUE(m.startsWith(QStringLiteral("thread "))) << m.toStdString();
+    }
 }
 
 } // namespace

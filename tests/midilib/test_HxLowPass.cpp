@@ -41,11 +41,13 @@ TEST(HxLowPass, FollowsRisesLateAndSmoothsEverythingElse)
     };
     for (const Case& c : cases) {
         HxLowPass lp;
-        if (c.setCutoff)
+        if (c.setCutoff) {
             lp.setCutoff(c.cutoff);
-        for (size_t i = 0; i < c.steps.size(); ++i)
+        }
+        for (size_t i = 0; i < c.steps.size(); ++i) {
             EXPECT_NEAR(lp.filter(c.steps[i].input), c.steps[i].expected, 1e-12)
                 << c.name << ", step " << i;
+        }
     }
 }
 

@@ -19,10 +19,12 @@ HxMidiData makePreset()
 {
     QByteArray b(650, '\0');
     const char header[] = {'\xF0', 0x00, 0x01, 0x55, 0x12, 0x01, 0x62};
-    for (int i = 0; i < 7; ++i)
+    for (int i = 0; i < 7; ++i) {
         b[i] = header[i];
-    for (int i = 7; i < 648; ++i)
+    }
+    for (int i = 7; i < 648; ++i) {
         b[i] = char(i % 100);
+    }
     b[649] = '\xF7';
     HxMidiData md(b);
     md[648] = md.checksum(9, 639);
@@ -208,8 +210,9 @@ TEST(HxMidiData, FourteenBitFields)
         {6, -1}, // size
         {-1, -1},
     };
-    for (const Case& c : reads)
+    for (const Case& c : reads) {
         EXPECT_EQ(md.get14(c.index, -1), c.expected) << "index " << c.index;
+    }
 
     EXPECT_TRUE(md.set14(3, 300));
     EXPECT_EQ(hexOf(md), "F0027F022CF7");
@@ -250,10 +253,11 @@ TEST(HxMidiData, MultiByteValues)
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.bytes << " index " << c.index << " n " << c.n);
         const HxMidiData md = fromHex(c.bytes);
-        if (c.n == 0)
+        if (c.n == 0) {
             EXPECT_EQ(md.get35(c.index, -2), c.expected);
-        else
+        } else {
             EXPECT_EQ(md.getValue(c.index, c.n, -2), c.expected);
+        }
     }
 }
 
@@ -261,8 +265,9 @@ TEST(HxMidiData, ChecksumAndAscii)
 {
     const HxMidiData preset = makePreset();
     unsigned sum = 0;
-    for (int i = 9; i < 648; ++i)
+    for (int i = 9; i < 648; ++i) {
         sum += preset.at(i);
+    }
     EXPECT_EQ(preset.checksum(9, 639), sum & 0x7F);
 
     const HxMidiData md = fromHex("f0ff0102f7");
@@ -278,8 +283,9 @@ TEST(HxMidiData, ChecksumAndAscii)
         {3, 0, 0},
         {4, 50, 0x77},
     };
-    for (const Case& c : cases)
+    for (const Case& c : cases) {
         EXPECT_EQ(md.checksum(c.start, c.len), c.expected) << c.start << ", " << c.len;
+    }
 
     const HxMidiData name = fromHex("f04b61767269f7");
     EXPECT_EQ(name.toAsciiString(1, 5), "Kavri");
@@ -381,8 +387,9 @@ TEST(HxMidiData, PresetEqualsToleratesPedalSideFields)
         EXPECT_EQ(other.presetEquals(preset), c.equal);
         const QStringList expected = c.log ? QStringList{c.log, c.log} : QStringList{};
         EXPECT_EQ(log.texts(), expected);
-        for (const LogCapture::Line& l : log.entries())
+        for (const LogCapture::Line& l : log.entries()) {
             EXPECT_EQ(l.category, "hxlib_dbg");
+        }
     }
 
     QLoggingCategory::setFilterRules(QStringLiteral("hxlib_dbg.debug=false"));
@@ -421,8 +428,9 @@ TEST(HxMidiData, SplitIntoPieces)
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "size " << c.size << " chunk " << c.chunk);
         QByteArray bytes(c.size, '\0');
-        for (int i = 0; i < c.size; ++i)
+        for (int i = 0; i < c.size; ++i) {
             bytes[i] = char(i & 0x7F);
+        }
         QObject port;
         const HxMidiDataList_t pieces = received(bytes, &port, 1, 1).split(c.chunk);
         ASSERT_EQ(pieces.size(), int(c.pieces.size()));
@@ -457,8 +465,9 @@ TEST(HxMidiData, SplitMessagesCutsAtStatusBytes)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.stream);
         QStringList got;
-        for (const HxMidiData& md : fromHex(c.stream).splitMessages())
+        for (const HxMidiData& md : fromHex(c.stream).splitMessages()) {
             got << hexOf(md);
+        }
         EXPECT_EQ(got, c.messages);
     }
 }

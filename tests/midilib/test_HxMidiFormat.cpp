@@ -129,8 +129,9 @@ TEST(HxMidiFormat, HexPrefix)
     } cases[] = {
         {"0x1", true}, {"0X12", true}, {"0x", false}, {"x12", false}, {"00x1", false}, {"", false},
     };
-    for (const Case& c : cases)
+    for (const Case& c : cases) {
         EXPECT_EQ(HxMidiData::isHexPrefixed(c.text), c.prefixed) << c.text;
+    }
 }
 
 TEST(HxMidiFormat, BuildsFromFormatStrings)
@@ -375,19 +376,23 @@ TEST(HxMidiFormat, MatchingFromManyThreadsAtOnce)
         threads.emplace_back([&, t] {
             for (int i = 0; i < 2000; ++i) {
                 const Case& c = cases[size_t((i + t) % int(cases.size()))];
-                if (c.md.matches(c.pattern) != c.expected)
+                if (c.md.matches(c.pattern) != c.expected) {
                     ++wrong;
-                if (!cases[0].md.matches(shared, true))
+                }
+                if (!cases[0].md.matches(shared, true)) {
                     ++wrong;
+                }
                 // A stream of distinct patterns, as callers that build them from data produce.
                 const QString own = QStringLiteral("F0 7E %1").arg(i, 2, 16, QLatin1Char('0'));
-                if (fromHex("f07e").matches(own))
+                if (fromHex("f07e").matches(own)) {
                     ++wrong;
+                }
             }
         });
     }
-    for (std::thread& th : threads)
+    for (std::thread& th : threads) {
         th.join();
+    }
     EXPECT_EQ(wrong.load(), 0);
 }
 
@@ -416,8 +421,9 @@ TEST(HxMidiFormat, HexStrings)
         {[&] { return md.rightHexString(0); }, ""},
         {[&] { return HxMidiData().toHexString(' '); }, ""},
     };
-    for (size_t i = 0; i < std::size(cases); ++i)
+    for (size_t i = 0; i < std::size(cases); ++i) {
         EXPECT_EQ(cases[i].render(), cases[i].expected) << "case " << i;
+    }
 }
 
 TEST(HxMidiFormat, HexDumps)
@@ -426,8 +432,9 @@ TEST(HxMidiFormat, HexDumps)
         QStringLiteral("      00 01 02 03 04 05 06 07   08 09 0A 0B 0C 0D 0E 0F\n"
                        "\t ------------------------ - -----------------------\n");
     QByteArray counting;
-    for (int i = 0; i < 34; ++i)
+    for (int i = 0; i < 34; ++i) {
         counting.append(char(i));
+    }
     const HxMidiData md(counting);
 
     struct Case

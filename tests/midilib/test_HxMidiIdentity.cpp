@@ -334,12 +334,13 @@ TEST(HxMidiManufacturerNames, PublishedListAsCounted)
     for (const HxManufacturerRow& row : rows) {
         ASSERT_NE(row.name, nullptr);
         EXPECT_GT(qstrlen(row.name), 0u) << row.id;
-        if (row.id >= 0x01 && row.id <= 0x7F)
+        if (row.id >= 0x01 && row.id <= 0x7F) {
             ++oneByte;
-        else if (row.id >= 0x100 && row.id <= 0x7F7F && (row.id & 0x80) == 0)
+        } else if (row.id >= 0x100 && row.id <= 0x7F7F && (row.id & 0x80) == 0) {
             ++threeByte;
-        else
+        } else {
             ADD_FAILURE() << "id out of range: " << std::hex << row.id;
+        }
     }
     EXPECT_EQ(oneByte, 76);
     EXPECT_EQ(threeByte, 228);
@@ -347,8 +348,9 @@ TEST(HxMidiManufacturerNames, PublishedListAsCounted)
     const HxManufacturerNames_t& names = midiManufacturerNames();
     EXPECT_EQ(names.size(), 299);
     EXPECT_EQ(names.value(0x155), QByteArray("Velmari"));
-    for (quint32 id : {0x7Du, 0x7Eu, 0x7Fu})
+    for (quint32 id : {0x7Du, 0x7Eu, 0x7Fu}) {
         EXPECT_TRUE(names.contains(id)) << id;
+    }
 
     // Only 0x40..0x44 appear twice, each time with the same name.
     QHash<quint32, QByteArray> seen;
@@ -378,8 +380,9 @@ TEST(HxMidiManufacturerNames, LookupsNeverGrowTheTable)
     const HxManufacturerNames_t* names = &midiManufacturerNames();
     for (const char* reply : {"F0 7E 00 06 02 00 02 7F 01 00 02 00 30 30 30 31 F7",
                               "F0 7E 00 06 02 60 01 00 02 00 30 30 30 31 F7",
-                              "F0 7E 00 06 02 00 00 0E 01 00 02 00 30 30 30 31 F7"})
+                              "F0 7E 00 06 02 00 00 0E 01 00 02 00 30 30 30 31 F7"}) {
         HxMidiIdentity{HxMidiData(reply)}.manufacturerName();
+    }
     EXPECT_EQ(&midiManufacturerNames(), names);
     EXPECT_EQ(names->size(), 299);
 }

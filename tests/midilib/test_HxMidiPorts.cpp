@@ -65,8 +65,9 @@ public:
     std::string describe() const
     {
         QStringList lines;
-        for (const HxMidiData& md : messages())
+        for (const HxMidiData& md : messages()) {
             lines << QStringLiteral("%1 bytes: %2").arg(md.size()).arg(md.toHexString(' ', 12));
+        }
         return QStringLiteral("collected %1 [%2]")
             .arg(lines.size())
             .arg(lines.join(QStringLiteral("; ")))
@@ -92,8 +93,9 @@ private:
 HxMidiData sysex(int size)
 {
     QByteArray bytes = QByteArray::fromHex("F0");
-    while (bytes.size() < size - 1)
+    while (bytes.size() < size - 1) {
         bytes.append(static_cast<char>(bytes.size() % 0x80));
+    }
     bytes.append(static_cast<char>(0xF7));
     return HxMidiData(bytes);
 }
@@ -171,9 +173,11 @@ TEST_F(HxMidiPorts, FallsBackWhenTheNamedOrDefaultBackEndFails)
             EXPECT_EQ(in.apiName(), QStringLiteral("Jack")) << c.setting;
         }
         QStringList warnings;
-        for (const LogCapture::Line& line : log.entries())
-            if (line.type == QtWarningMsg)
+        for (const LogCapture::Line& line : log.entries()) {
+            if (line.type == QtWarningMsg) {
                 warnings << line.text;
+            }
+        }
         ASSERT_EQ(warnings.size(), c.warning ? 1 : 0) << c.setting;
         if (c.warning) {
             EXPECT_TRUE(warnings.first().startsWith(QLatin1String(c.warning)))
@@ -198,9 +202,11 @@ TEST_F(HxMidiPorts, AJackServerThatIsNotThereIsNotChosen)
     // Here the only other back end is ALSA.
     EXPECT_EQ(initialized, alsaHere) << in.errorText().toStdString();
     QStringList warnings;
-    for (const LogCapture::Line& line : log.entries())
-        if (line.type == QtWarningMsg)
+    for (const LogCapture::Line& line : log.entries()) {
+        if (line.type == QtWarningMsg) {
             warnings << line.text;
+        }
+    }
     EXPECT_TRUE(warnings.contains(
         QStringLiteral("MIDI back end Jack unavailable: JACK server not running")))
         << warnings.join(QLatin1Char('\n')).toStdString();
@@ -475,7 +481,7 @@ TEST_F(HxMidiPorts, PortsComeAndGoOnSeveralThreadsAtOnce)
     const int from = peer->indexOf(source, true);
     std::atomic<int> failures{0};
     std::vector<std::thread> workers;
-    for (int t = 0; t < threads; ++t)
+    for (int t = 0; t < threads; ++t) {
         workers.emplace_back([&, t] {
             for (int round = 0; round < rounds; ++round) {
                 MessageLog received;
@@ -487,12 +493,15 @@ TEST_F(HxMidiPorts, PortsComeAndGoOnSeveralThreadsAtOnce)
                     continue;
                 }
                 peer->send(source, mine);
-                if (!received.waitForBytes(mine))
+                if (!received.waitForBytes(mine)) {
                     ++failures;
+                }
             }
         });
-    for (std::thread& worker : workers)
+    }
+    for (std::thread& worker : workers) {
         worker.join();
+    }
     EXPECT_EQ(failures.load(), 0);
 }
 
@@ -508,8 +517,9 @@ TEST_F(HxMidiPorts, MessagesArriveWholeStampedAndTagged)
     const HxMidiDataList_t sent = {sysex(1024), fromHex("B00764"), fromHex("F8"), fromHex("FE"),
                                    fromHex("903C7F")};
     const qint64 before = QDateTime::currentMSecsSinceEpoch();
-    for (const HxMidiData& md : sent)
+    for (const HxMidiData& md : sent) {
         out.dataOut(md);
+    }
     out.dataOut(QStringLiteral("F0 7E 7F 06 01 F7"));
     out.dataOut("F0 7E 7F 06 01 F7");
     ASSERT_TRUE(received.waitFor(sent.size() + 2)) << received.describe();
@@ -567,8 +577,9 @@ TEST_F(HxMidiPorts, ThrottledPresetArrivesAsOneMessage)
     ASSERT_TRUE(peer->waitForEvents(sink, 21, jackTestTimeoutMs()));
     const QList<QByteArray> events = peer->events(sink);
     ASSERT_EQ(events.size(), 21);
-    for (int i = 0; i < events.size(); ++i)
+    for (int i = 0; i < events.size(); ++i) {
         EXPECT_EQ(events[i], handed[i].bytes()) << i;
+    }
 
     // A message behind it on the same port proves nothing of the preset is
     // still on its way.
@@ -617,8 +628,9 @@ TEST_F(HxMidiPorts, APacedPortSendsItsPiecesOnItsTimerInOrder)
     const HxMidiDataList_t handed = pieces.messages();
     ASSERT_EQ(handed.size(), 1 + 21 + 1);
     QByteArray joined;
-    for (int i = 1; i <= 21; ++i)
+    for (int i = 1; i <= 21; ++i) {
         joined += handed[i].bytes();
+    }
     EXPECT_EQ(joined, preset.bytes());
     ASSERT_TRUE(received.waitFor(3)) << received.describe();
     const HxMidiDataList_t got = received.messages();
@@ -643,8 +655,9 @@ TEST_F(HxMidiPorts, SplitSizesAndWholeMessages)
         QList<int> pieces;
     };
     QList<int> preset;
-    for (int i = 0; i < 20; ++i)
+    for (int i = 0; i < 20; ++i) {
         preset.append(32);
+    }
     preset.append(10);
     const Case cases[] = {
         {32, 32, 0, {32}},      {33, 32, 0, {32, 1}}, {650, 32, 300, preset},
@@ -658,8 +671,9 @@ TEST_F(HxMidiPorts, SplitSizesAndWholeMessages)
         const QMetaObject::Connection watching = handed.watchOutput(out);
         out.dataOutSplit(sysex(c.size), c.maxMsg, c.delay);
         QList<int> sizes;
-        for (const HxMidiData& md : handed.messages())
+        for (const HxMidiData& md : handed.messages()) {
             sizes.append(md.size());
+        }
         EXPECT_EQ(sizes, c.pieces) << c.size << " / " << c.maxMsg;
         events += c.pieces.size();
         QObject::disconnect(watching);
@@ -705,8 +719,9 @@ TEST_F(HxMidiPorts, SplitSendingStopsAtTheFirstFailedPiece)
     int handed = 0;
     // Losing the MIDI system object after the first piece makes the second fail.
     QObject::connect(&out, &HxMidiOut::dataOutMonitor, [&] {
-        if (++handed == 1)
+        if (++handed == 1) {
             out.shutdown();
+        }
     });
     out.dataOutSplit(sysex(650), 32, 0);
     EXPECT_EQ(handed, 1);

@@ -113,8 +113,9 @@ TEST(HxTriggerChannel, PushRacingTheWaitIsNeverLost)
     std::atomic<int> round{-1};
     std::thread pusher([&] {
         for (int r = 0; r < rounds; ++r) {
-            while (round.load() < r)
+            while (round.load() < r) {
                 std::this_thread::yield();
+            }
             channel.push(identityReply);
         }
     });
@@ -122,8 +123,9 @@ TEST(HxTriggerChannel, PushRacingTheWaitIsNeverLost)
     for (int r = 0; r < rounds && timeouts == 0; ++r) {
         round.store(r);
         // Far longer than a push takes; a lost wake-up ends the loop here.
-        if (!channel.wait(1000))
+        if (!channel.wait(1000)) {
             ++timeouts;
+        }
         HxMidiData out;
         EXPECT_TRUE(channel.take(out)) << "round " << r;
     }

@@ -31,8 +31,9 @@ JackMidiPeer::JackMidiPeer(const QString& clientName)
 {
     jack_status_t status;
     m_client = jack_client_open(clientName.toLocal8Bit().constData(), JackNoStartServer, &status);
-    if (!m_client)
+    if (!m_client) {
         return;
+    }
     jack_set_process_callback(client(m_client), &JackMidiPeer::process, this);
     // Changes to the graph go one at a time, as the program's own do.
     int activated = -1;
@@ -45,8 +46,9 @@ JackMidiPeer::JackMidiPeer(const QString& clientName)
 
 JackMidiPeer::~JackMidiPeer()
 {
-    if (m_client)
+    if (m_client) {
         HxJackGraph::change([this] { jack_client_close(client(m_client)); });
+    }
 }
 
 QString JackMidiPeer::clientName() const
@@ -66,8 +68,9 @@ QString JackMidiPeer::addSink(const QString& shortName)
 
 QString JackMidiPeer::addPort(const QString& shortName, bool source)
 {
-    if (!m_client)
+    if (!m_client) {
         return QString();
+    }
     auto entry = std::make_shared<Port>();
     entry->source = source;
     HxJackGraph::change([&] {
@@ -75,8 +78,9 @@ QString JackMidiPeer::addPort(const QString& shortName, bool source)
                                          JACK_DEFAULT_MIDI_TYPE,
                                          source ? JackPortIsOutput : JackPortIsInput, 0);
     });
-    if (!entry->port)
+    if (!entry->port) {
         return QString();
+    }
     std::lock_guard<std::mutex> locker(m_lock);
     m_ports.append(entry);
     return QString::fromLocal8Bit(jack_port_name(entry->port));
@@ -87,12 +91,15 @@ bool JackMidiPeer::removePort(const QString& fullName)
     std::shared_ptr<Port> removed;
     {
         std::lock_guard<std::mutex> locker(m_lock);
-        for (int i = 0; i < m_ports.size(); ++i)
-            if (QString::fromLocal8Bit(jack_port_name(m_ports[i]->port)) == fullName)
+        for (int i = 0; i < m_ports.size(); ++i) {
+            if (QString::fromLocal8Bit(jack_port_name(m_ports[i]->port)) == fullName) {
                 removed = m_ports.takeAt(i);
+            }
+        }
     }
-    if (!removed)
+    if (!removed) {
         return false;
+    }
     int result = -1;
     HxJackGraph::change([&] { result = jack_port_unregister(client(m_client), removed->port); });
     return result == 0;
@@ -101,12 +108,14 @@ bool JackMidiPeer::removePort(const QString& fullName)
 QStringList JackMidiPeer::midiPorts(bool sources) const
 {
     QStringList names;
-    if (!m_client)
+    if (!m_client) {
         return names;
+    }
     const char** ports = jack_get_ports(client(m_client), nullptr, JACK_DEFAULT_MIDI_TYPE,
                                         sources ? JackPortIsOutput : JackPortIsInput);
-    for (const char** p = ports; p && *p; ++p)
+    for (const char** p = ports; p && *p; ++p) {
         names.append(QString::fromLocal8Bit(*p));
+    }
     jack_free(ports);
     return names;
 }
@@ -119,22 +128,26 @@ int JackMidiPeer::indexOf(const QString& fullName, bool sources) const
 QStringList JackMidiPeer::connections(const QString& fullName) const
 {
     QStringList names;
-    if (!m_client)
+    if (!m_client) {
         return names;
+    }
     jack_port_t* port = jack_port_by_name(client(m_client), fullName.toLocal8Bit().constData());
-    if (!port)
+    if (!port) {
         return names;
+    }
     const char** ports = jack_port_get_all_connections(client(m_client), port);
-    for (const char** p = ports; p && *p; ++p)
+    for (const char** p = ports; p && *p; ++p) {
         names.append(QString::fromLocal8Bit(*p));
+    }
     jack_free(ports);
     return names;
 }
 
 bool JackMidiPeer::connectPorts(const QString& from, const QString& to, int timeoutMs)
 {
-    if (!m_client)
+    if (!m_client) {
         return false;
+    }
     const int before = connections(to).size();
     int result = -1;
     HxJackGraph::change([&] {
@@ -148,8 +161,9 @@ bool JackMidiPeer::waitForConnections(const QString& fullName, int count, int ti
 {
     QDeadlineTimer deadline(timeoutMs);
     while (connections(fullName).size() != count) {
-        if (deadline.hasExpired())
+        if (deadline.hasExpired()) {
             return false;
+        }
         QThread::msleep(2);
     }
     return true;
@@ -158,18 +172,22 @@ bool JackMidiPeer::waitForConnections(const QString& fullName, int count, int ti
 void JackMidiPeer::send(const QString& source, const QByteArray& event)
 {
     std::lock_guard<std::mutex> locker(m_lock);
-    for (const auto& entry : qAsConst(m_ports))
-        if (entry->source && QString::fromLocal8Bit(jack_port_name(entry->port)) == source)
+    for (const auto& entry : qAsConst(m_ports)) {
+        if (entry->source && QString::fromLocal8Bit(jack_port_name(entry->port)) == source) {
             entry->pending.append(event);
+        }
+    }
 }
 
 bool JackMidiPeer::waitForEvents(const QString& sink, int count, int timeoutMs)
 {
     std::unique_lock<std::mutex> locker(m_lock);
     return m_received.wait_for(locker, std::chrono::milliseconds(timeoutMs), [&] {
-        for (const auto& entry : qAsConst(m_ports))
-            if (!entry->source && QString::fromLocal8Bit(jack_port_name(entry->port)) == sink)
+        for (const auto& entry : qAsConst(m_ports)) {
+            if (!entry->source && QString::fromLocal8Bit(jack_port_name(entry->port)) == sink) {
                 return entry->received.size() >= count;
+            }
+        }
         return false;
     });
 }
@@ -177,9 +195,11 @@ bool JackMidiPeer::waitForEvents(const QString& sink, int count, int timeoutMs)
 QList<QByteArray> JackMidiPeer::events(const QString& sink) const
 {
     std::lock_guard<std::mutex> locker(m_lock);
-    for (const auto& entry : m_ports)
-        if (!entry->source && QString::fromLocal8Bit(jack_port_name(entry->port)) == sink)
+    for (const auto& entry : m_ports) {
+        if (!entry->source && QString::fromLocal8Bit(jack_port_name(entry->port)) == sink) {
             return entry->received;
+        }
+    }
     return {};
 }
 
@@ -199,8 +219,9 @@ int JackMidiPeer::process(unsigned int frames, void* self)
                     const QByteArray& event = entry->pending.first();
                     if (jack_midi_event_write(
                             buffer, 0, reinterpret_cast<const jack_midi_data_t*>(event.constData()),
-                            static_cast<size_t>(event.size())) != 0)
+                            static_cast<size_t>(event.size())) != 0) {
                         break;
+                    }
                     entry->pending.removeFirst();
                 }
             } else {
@@ -216,16 +237,18 @@ int JackMidiPeer::process(unsigned int frames, void* self)
             }
         }
     }
-    if (received)
+    if (received) {
         peer->m_received.notify_all();
+    }
     return 0;
 }
 
 void JackPeerTest::SetUp()
 {
     JackPortTest::SetUp();
-    if (IsSkipped() || HasFatalFailure())
+    if (IsSkipped() || HasFatalFailure()) {
         return;
+    }
     peer = std::make_unique<JackMidiPeer>();
     ASSERT_TRUE(peer->isOpen());
     source = peer->addSource(QStringLiteral("to kavri"));

@@ -36,8 +36,9 @@ std::atomic<bool> g_quietJack{false};
 // server to come up those are expected.
 void jackErrorToStderr(const char* message)
 {
-    if (!g_quietJack.load())
+    if (!g_quietJack.load()) {
         std::fprintf(stderr, "jack: %s\n", message);
+    }
 }
 
 std::unique_ptr<JackTestServer> g_server;
@@ -53,13 +54,15 @@ bool isAlive(const QByteArray& procDir)
 {
     QByteArray stat;
     const int fd = ::open((procDir + "/stat").constData(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
+    if (fd < 0) {
         return false;
+    }
     char buffer[512];
     const ssize_t got = ::read(fd, buffer, sizeof buffer);
     ::close(fd);
-    if (got > 0)
+    if (got > 0) {
         stat = QByteArray(buffer, static_cast<int>(got));
+    }
     const int end = stat.lastIndexOf(')');
     return end >= 0 && end + 2 < stat.size() && stat.at(end + 2) != 'Z';
 }
@@ -110,11 +113,13 @@ JackTestServer::~JackTestServer()
 bool JackTestServer::isolate()
 {
     static const bool isolated = [] {
-        if (::unshare(CLONE_NEWNS) != 0)
+        if (::unshare(CLONE_NEWNS) != 0) {
             return false;
+        }
         // Our mounts must not reach the machine's own namespace.
-        if (::mount("none", "/", "none", MS_REC | MS_PRIVATE, nullptr) != 0)
+        if (::mount("none", "/", "none", MS_REC | MS_PRIVATE, nullptr) != 0) {
             return false;
+        }
         return ::mount("kavri-test-shm", "/dev/shm", "tmpfs", MS_NOSUID | MS_NODEV, "mode=1777") ==
                0;
     }();
@@ -126,8 +131,9 @@ bool JackTestServer::takeTurn(int waitMs)
     const QByteArray path =
         QDir::temp().filePath(QStringLiteral("%1.lock").arg(m_name)).toLocal8Bit();
     m_lockFd = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-    if (m_lockFd < 0)
+    if (m_lockFd < 0) {
         return false;
+    }
     QDeadlineTimer deadline(waitMs);
     // The kernel drops the lock with the process, however it ends.
     while (::flock(m_lockFd, LOCK_EX | LOCK_NB) != 0) {
@@ -142,8 +148,9 @@ bool JackTestServer::takeTurn(int waitMs)
 
 void JackTestServer::releaseTurn()
 {
-    if (m_lockFd < 0)
+    if (m_lockFd < 0) {
         return;
+    }
     ::close(m_lockFd);
     m_lockFd = -1;
 }
@@ -158,35 +165,43 @@ void JackTestServer::endStrayServer() const
     for (const QString& entry : pids) {
         bool isPid = false;
         const pid_t pid = entry.toInt(&isPid);
-        if (!isPid || pid == getpid())
+        if (!isPid || pid == getpid()) {
             continue;
+        }
         struct stat info;
         const QByteArray dir = QByteArray("/proc/") + entry.toLatin1();
-        if (::stat(dir.constData(), &info) != 0 || info.st_uid != getuid())
+        if (::stat(dir.constData(), &info) != 0 || info.st_uid != getuid()) {
             continue;
+        }
         // /proc files report no size, so they are read until they end.
         QByteArray raw;
         const int fd = ::open((dir + "/cmdline").constData(), O_RDONLY | O_CLOEXEC);
-        if (fd < 0)
+        if (fd < 0) {
             continue;
+        }
         char buffer[4096];
         ssize_t got;
-        while ((got = ::read(fd, buffer, sizeof buffer)) > 0)
+        while ((got = ::read(fd, buffer, sizeof buffer)) > 0) {
             raw.append(buffer, static_cast<int>(got));
+        }
         ::close(fd);
         QStringList args;
-        for (const QByteArray& arg : raw.split('\0'))
+        for (const QByteArray& arg : raw.split('\0')) {
             args << QString::fromLocal8Bit(arg);
+        }
         const int at = args.indexOf(wanted.first());
         if (args.isEmpty() || !args.first().endsWith(QLatin1String("jackd")) || at < 0 ||
-            args.value(at + 1) != m_name)
+            args.value(at + 1) != m_name) {
             continue;
+        }
         ::kill(pid, SIGTERM);
         QDeadlineTimer deadline(5000);
-        while (isAlive(dir) && !deadline.hasExpired())
+        while (isAlive(dir) && !deadline.hasExpired()) {
             QThread::msleep(20);
-        if (isAlive(dir))
+        }
+        if (isAlive(dir)) {
             ::kill(pid, SIGKILL);
+        }
     }
 }
 
@@ -198,32 +213,37 @@ void JackTestServer::removeLeftovers() const
     const QStringList leftovers = shm.entryList(
         {QStringLiteral("jack_%1_*").arg(m_name), QStringLiteral("jack_sem.*_%1_*").arg(m_name)},
         QDir::System | QDir::Files);
-    for (const QString& file : leftovers)
+    for (const QString& file : leftovers) {
         shm.remove(file);
+    }
 }
 
 bool JackTestServer::spawn(const QString& jackd)
 {
     const QByteArray program = jackd.toLocal8Bit();
     std::vector<QByteArray> args = {program};
-    for (const QString& arg : serverArguments(m_name))
+    for (const QString& arg : serverArguments(m_name)) {
         args.push_back(arg.toLocal8Bit());
+    }
     std::vector<char*> argv;
-    for (QByteArray& arg : args)
+    for (QByteArray& arg : args) {
         argv.push_back(arg.data());
+    }
     argv.push_back(nullptr);
     const QByteArray logPath = m_dir->filePath(QStringLiteral("jackd.log")).toLocal8Bit();
     const pid_t parent = getpid();
 
     // Only async-signal-safe calls between fork and exec.
     const pid_t pid = ::fork();
-    if (pid < 0)
+    if (pid < 0) {
         return false;
+    }
     if (pid == 0) {
         // The server goes when this program goes, however it ends.
         ::prctl(PR_SET_PDEATHSIG, SIGTERM);
-        if (::getppid() != parent)
+        if (::getppid() != parent) {
             ::_exit(127);
+        }
         const int log = ::open(logPath.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         if (log >= 0) {
             ::dup2(log, STDOUT_FILENO);
@@ -239,8 +259,9 @@ bool JackTestServer::spawn(const QString& jackd)
 
 bool JackTestServer::waitForExit(int ms)
 {
-    if (m_pid < 0)
+    if (m_pid < 0) {
         return true;
+    }
     QDeadlineTimer deadline(ms);
     do {
         int status = 0;
@@ -256,8 +277,9 @@ bool JackTestServer::waitForExit(int ms)
 
 QString JackTestServer::log() const
 {
-    if (!m_dir)
+    if (!m_dir) {
         return QString();
+    }
     QFile file(m_dir->filePath(QStringLiteral("jackd.log")));
     return file.open(QIODevice::ReadOnly) ? QString::fromLocal8Bit(file.readAll()).trimmed()
                                           : QString();
@@ -265,8 +287,9 @@ QString JackTestServer::log() const
 
 bool JackTestServer::start(int timeoutMs, int turnWaitMs)
 {
-    if (isRunning())
+    if (isRunning()) {
         return true;
+    }
     m_errorText.clear();
     const QString jackd = jackdPath();
     if (jackd.isEmpty()) {
@@ -298,14 +321,17 @@ bool JackTestServer::start(int timeoutMs, int turnWaitMs)
     // jackd refuses the name while an ended server of it is not yet reaped,
     // so it is started again until the time-out.
     while (!m_keeper && !deadline.hasExpired()) {
-        if (m_pid < 0 && !spawn(jackd))
+        if (m_pid < 0 && !spawn(jackd)) {
             break;
-        if (!openKeeper() && waitForExit(20) && !deadline.hasExpired())
+        }
+        if (!openKeeper() && waitForExit(20) && !deadline.hasExpired()) {
             QThread::msleep(100);
+        }
     }
     g_quietJack = false;
-    if (m_keeper)
+    if (m_keeper) {
         return true;
+    }
 
     m_errorText = QStringLiteral("jackd -n %1 did not take clients within %2 ms: %3")
                       .arg(m_name)
@@ -327,8 +353,9 @@ bool JackTestServer::openKeeper()
 
 void JackTestServer::closeKeeper()
 {
-    if (!m_keeper)
+    if (!m_keeper) {
         return;
+    }
     jack_client_close(static_cast<jack_client_t*>(m_keeper));
     m_keeper = nullptr;
 }
@@ -361,8 +388,9 @@ bool JackTestServer::isInstalled()
 
 bool JackTestServer::isRunning() const
 {
-    if (!m_keeper || m_pid < 0)
+    if (!m_keeper || m_pid < 0) {
         return false;
+    }
     // Looks without reaping, so stop() still finds the process.
     siginfo_t info{};
     return ::waitid(P_PID, static_cast<id_t>(m_pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
@@ -386,10 +414,11 @@ void JackTestEnvironment::SetUp()
 void JackTestEnvironment::TearDown()
 {
     // The last test has no next one to report a server that died under it.
-    if (g_server && !g_server->isRunning())
+    if (g_server && !g_server->isRunning()) {
         ADD_FAILURE() << "the private JACK server " << g_server->name().toStdString()
                       << " stopped before the last test ended; it printed:\n"
                       << g_server->log().toStdString();
+    }
     g_server.reset();
 }
 
@@ -415,9 +444,10 @@ bool registerJackTestEnvironment()
 void JackPortTest::SetUp()
 {
     JackTestServer* server = JackTestEnvironment::server();
-    if (!server && !JackTestServer::isInstalled())
+    if (!server && !JackTestServer::isInstalled()) {
         GTEST_SKIP() << "no MIDI back end for port tests: "
                      << JackTestEnvironment::whyNot().toStdString();
+    }
     ASSERT_TRUE(server) << JackTestEnvironment::whyNot().toStdString();
     // A server that dies mid-run is a failure, not a reason to skip.
     ASSERT_TRUE(server->isRunning()) << "the private JACK server " << server->name().toStdString()

@@ -40,14 +40,16 @@ public:
     {
         {
             QMutexLocker lock(&s_linesLock);
-            if (s_captures.isEmpty())
+            if (s_captures.isEmpty()) {
                 s_previousHandler = qInstallMessageHandler(&handler);
+            }
             s_captures.append(this);
         }
         if (m_hxlibOn) {
             QMutexLocker lock(&s_filterLock);
-            if (s_hxlibOnCount++ == 0)
+            if (s_hxlibOnCount++ == 0) {
                 s_previousFilter = QLoggingCategory::installFilter(&hxlibOnFilter);
+            }
         }
     }
     ~LogCapture()
@@ -62,8 +64,9 @@ public:
         }
         QMutexLocker lock(&s_linesLock);
         s_captures.removeOne(this);
-        if (s_captures.isEmpty())
+        if (s_captures.isEmpty()) {
             qInstallMessageHandler(s_previousHandler);
+        }
     }
     LogCapture(const LogCapture&) = delete;
     LogCapture& operator=(const LogCapture&) = delete;
@@ -79,17 +82,20 @@ public:
     QStringList lines() const
     {
         QStringList out;
-        for (const Line& l : entries())
+        for (const Line& l : entries()) {
             out << l.category + QLatin1Char(':') + l.text;
+        }
         return out;
     }
     /// The lines of one message type, as "category:text".
     QStringList lines(QtMsgType type) const
     {
         QStringList out;
-        for (const Line& l : entries())
-            if (l.type == type)
+        for (const Line& l : entries()) {
+            if (l.type == type) {
                 out << l.category + QLatin1Char(':') + l.text;
+            }
+        }
         return out;
     }
 
@@ -97,25 +103,30 @@ public:
     QStringList texts() const
     {
         QStringList out;
-        for (const Line& l : entries())
+        for (const Line& l : entries()) {
             out << l.text;
+        }
         return out;
     }
     QStringList texts(QtMsgType type, const QString& category) const
     {
         QStringList out;
-        for (const Line& l : entries())
-            if (l.type == type && l.category == category)
+        for (const Line& l : entries()) {
+            if (l.type == type && l.category == category) {
                 out << l.text;
+            }
+        }
         return out;
     }
     /// The texts that start with prefix, in order.
     QStringList textsStartingWith(const QString& prefix) const
     {
         QStringList out;
-        for (const Line& l : entries())
-            if (l.text.startsWith(prefix))
+        for (const Line& l : entries()) {
+            if (l.text.startsWith(prefix)) {
                 out << l.text;
+            }
+        }
         return out;
     }
 
@@ -123,25 +134,30 @@ public:
     int count(const QString& text) const
     {
         int n = 0;
-        for (const Line& l : entries())
+        for (const Line& l : entries()) {
             n += l.text.contains(text) ? 1 : 0;
+        }
         return n;
     }
     bool has(const QString& text) const { return count(text) > 0; }
     /// Whether a line of the category contains the text.
     bool has(const QString& category, const QString& text) const
     {
-        for (const Line& l : entries())
-            if (l.category == category && l.text.contains(text))
+        for (const Line& l : entries()) {
+            if (l.category == category && l.text.contains(text)) {
                 return true;
+            }
+        }
         return false;
     }
     /// Whether a line of the category starts with start.
     bool hasStart(const QString& category, const QString& start) const
     {
-        for (const Line& l : entries())
-            if (l.category == category && l.text.startsWith(start))
+        for (const Line& l : entries()) {
+            if (l.category == category && l.text.startsWith(start)) {
                 return true;
+            }
+        }
         return false;
     }
 
@@ -153,8 +169,9 @@ private:
     {
         const Line line{type, QString::fromLatin1(ctx.category ? ctx.category : ""), msg};
         QMutexLocker lock(&s_linesLock);
-        for (LogCapture* capture : qAsConst(s_captures))
+        for (LogCapture* capture : qAsConst(s_captures)) {
             capture->m_lines.append(line);
+        }
     }
 
     // Runs under Qt's own lock of the categories, so it takes none of ours.
@@ -162,11 +179,13 @@ private:
     // other categories then simply stay as they are.
     static void hxlibOnFilter(QLoggingCategory* category)
     {
-        if (const QLoggingCategory::CategoryFilter previous = s_previousFilter.load())
+        if (const QLoggingCategory::CategoryFilter previous = s_previousFilter.load()) {
             previous(category);
+        }
         if (qstrncmp(category->categoryName(), "hxlib_", 6) == 0) {
-            for (QtMsgType type : {QtDebugMsg, QtInfoMsg, QtWarningMsg, QtCriticalMsg})
+            for (QtMsgType type : {QtDebugMsg, QtInfoMsg, QtWarningMsg, QtCriticalMsg}) {
                 category->setEnabled(type, true);
+            }
         }
     }
 

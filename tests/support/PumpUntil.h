@@ -13,8 +13,9 @@ inline bool pumpUntil(const std::function<bool()>& done, int timeoutMs = jackTes
 {
     QDeadlineTimer deadline(timeoutMs);
     while (!done()) {
-        if (deadline.hasExpired())
+        if (deadline.hasExpired()) {
             return false;
+        }
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     }
     return true;

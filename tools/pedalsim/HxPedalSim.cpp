@@ -27,9 +27,11 @@ constexpr std::array<ProductInfo, 3> kProducts{{
 
 const ProductInfo* productInfo(int product)
 {
-    for (const ProductInfo& info : kProducts)
-        if (info.product == product)
+    for (const ProductInfo& info : kProducts) {
+        if (info.product == product) {
             return &info;
+        }
+    }
     return nullptr;
 }
 
@@ -75,8 +77,9 @@ const QByteArray& filler()
 {
     static const QByteArray block = [] {
         QByteArray b;
-        for (int v = 0x18; v <= 0x33; ++v)
+        for (int v = 0x18; v <= 0x33; ++v) {
             b.append(static_cast<char>(v));
+        }
         b.append(QByteArray(kFillerLength - b.size(), '\x7F'));
         return b;
     }();
@@ -86,8 +89,9 @@ const QByteArray& filler()
 quint8 sevenBitSum(const QByteArray& bytes, int start, int length)
 {
     unsigned sum = 0;
-    for (int i = start; i < start + length && i < bytes.size(); ++i)
+    for (int i = start; i < start + length && i < bytes.size(); ++i) {
         sum += static_cast<quint8>(bytes.at(i)) & 0x7F;
+    }
     return static_cast<quint8>(sum & 0x7F);
 }
 
@@ -110,8 +114,9 @@ void put14(QByteArray& bytes, int i, int value)
 QByteArray fromBytes(std::initializer_list<int> values)
 {
     QByteArray b;
-    for (int v : values)
+    for (int v : values) {
         b.append(static_cast<char>(v));
+    }
     return b;
 }
 
@@ -123,8 +128,9 @@ QByteArray serialFieldOf(quint64 value, bool breakSum)
         value >>= 7;
     }
     quint8 sum = sevenBitSum(field, 0, 7);
-    if (breakSum)
+    if (breakSum) {
         sum = (sum + 1) & 0x7F;
+    }
     field[7] = static_cast<char>(sum);
     return field;
 }
@@ -156,9 +162,11 @@ HxPedalSim::HxPedalSim(const HxPedalSimConfig& config)
 
 int HxPedalSim::productFromName(const QString& name)
 {
-    for (const ProductInfo& info : kProducts)
-        if (name.compare(QLatin1String(info.name), Qt::CaseInsensitive) == 0)
+    for (const ProductInfo& info : kProducts) {
+        if (name.compare(QLatin1String(info.name), Qt::CaseInsensitive) == 0) {
             return info.product;
+        }
+    }
     return 0;
 }
 
@@ -204,8 +212,9 @@ quint64 HxPedalSim::serialNumber() const
 {
     QMutexLocker locker(&m_lock);
     quint64 value = 0;
-    for (int i = 0; i < 7; ++i)
+    for (int i = 0; i < 7; ++i) {
         value = value * 128 + (byteAt(m_serialField, i) & 0x7F);
+    }
     return value;
 }
 
@@ -230,8 +239,9 @@ HxMidiDataList_t HxPedalSim::presets() const
 HxMidiData HxPedalSim::preset(int number) const
 {
     QMutexLocker locker(&m_lock);
-    if (number == m_presets.size())
+    if (number == m_presets.size()) {
         return m_editBuffer;
+    }
     return number >= 0 && number < m_presets.size() ? m_presets.at(number) : HxMidiData();
 }
 
@@ -244,30 +254,39 @@ HxMidiData HxPedalSim::editBuffer() const
 bool HxPedalSim::checkPreset(const HxMidiData& preset, QString* error) const
 {
     auto fail = [error](const QString& text) {
-        if (error)
+        if (error) {
             *error = text;
+        }
         return false;
     };
     const QByteArray& b = preset.bytes();
-    if (b.size() != kPresetSize)
+    if (b.size() != kPresetSize) {
         return fail(QStringLiteral("a preset has %1 bytes, not %2").arg(b.size()).arg(kPresetSize));
-    if (!b.startsWith(fromBytes({0xF0, 0x00, 0x01, 0x55, 0x12})))
+    }
+    if (!b.startsWith(fromBytes({0xF0, 0x00, 0x01, 0x55, 0x12}))) {
         return fail(QStringLiteral("not a preset of device family 0x12"));
-    if (byteAt(b, 5) != product())
+    }
+    if (byteAt(b, 5) != product()) {
         return fail(QStringLiteral("a preset of product %1, not of the %2")
                         .arg(byteAt(b, 5))
                         .arg(productName()));
+    }
     const quint8 op = byteAt(b, kOpcode);
-    if (op != kOpPresetDump && op != kOpFactoryDump)
+    if (op != kOpPresetDump && op != kOpFactoryDump) {
         return fail(
             QStringLiteral("opcode %1 is not a preset dump").arg(op, 2, 16, QLatin1Char('0')));
-    if (byteAt(b, kPresetSize - 1) != 0xF7)
+    }
+    if (byteAt(b, kPresetSize - 1) != 0xF7) {
         return fail(QStringLiteral("the preset does not end in F7"));
-    for (int i = 1; i < kPresetSize - 1; ++i)
-        if (byteAt(b, i) & 0x80)
+    }
+    for (int i = 1; i < kPresetSize - 1; ++i) {
+        if (byteAt(b, i) & 0x80) {
             return fail(QStringLiteral("byte %1 is not a data byte").arg(i));
-    if (sevenBitSum(b, kChecksumStart, kChecksumLength) != byteAt(b, kChecksum))
+        }
+    }
+    if (sevenBitSum(b, kChecksumStart, kChecksumLength) != byteAt(b, kChecksum)) {
         return fail(QStringLiteral("the preset's checksum is wrong"));
+    }
     return true;
 }
 
@@ -284,21 +303,24 @@ HxMidiData HxPedalSim::storedForm(int number, const QByteArray& bytes) const
 
 bool HxPedalSim::setPreset(int number, const HxMidiData& preset, QString* error)
 {
-    if (!checkPreset(preset, error))
+    if (!checkPreset(preset, error)) {
         return false;
+    }
     QMutexLocker locker(&m_lock);
     if (number < 0 || number > m_presets.size()) {
-        if (error)
+        if (error) {
             *error = QStringLiteral("preset number %1 is outside 0..%2")
                          .arg(number)
                          .arg(m_presets.size());
+        }
         return false;
     }
     const HxMidiData stored = storedForm(number, preset.bytes());
-    if (number == m_presets.size())
+    if (number == m_presets.size()) {
         m_editBuffer = stored;
-    else
+    } else {
         m_presets[number] = stored;
+    }
     return true;
 }
 
@@ -333,8 +355,9 @@ void HxPedalSim::generatePresets()
 {
     QMutexLocker locker(&m_lock);
     m_presets.clear();
-    for (int n = 0; n < presetCount(); ++n)
+    for (int n = 0; n < presetCount(); ++n) {
         m_presets.append(generatedPreset(product(), n));
+    }
     m_currentPreset = 0;
     m_editBuffer =
         m_presets.isEmpty() ? HxMidiData() : storedForm(presetCount(), m_presets.first().bytes());
@@ -343,43 +366,50 @@ void HxPedalSim::generatePresets()
 bool HxPedalSim::loadSyx(const QString& path, QString* error)
 {
     auto fail = [error](const QString& text) {
-        if (error)
+        if (error) {
             *error = text;
+        }
         return false;
     };
     // The program's own reader, with its bound on the file's size.
     QString readError;
     const HxMidiDataList_t messages = HxPresetFiles::readSysexFile(path, &readError);
-    if (messages.isEmpty())
+    if (messages.isEmpty()) {
         return fail(readError.trimmed());
+    }
 
     QList<QPair<int, HxMidiData>> found;
     for (const HxMidiData& md : messages) {
         const QByteArray& message = md.bytes();
         if (message.size() != kPresetSize || byteAt(message, 4) != 0x12 ||
             (byteAt(message, kOpcode) != kOpPresetDump &&
-             byteAt(message, kOpcode) != kOpFactoryDump))
+             byteAt(message, kOpcode) != kOpFactoryDump)) {
             continue;
+        }
         QString why;
-        if (!checkPreset(HxMidiData(message), &why))
+        if (!checkPreset(HxMidiData(message), &why)) {
             return fail(QStringLiteral("%1: preset %2 of the file: %3")
                             .arg(path)
                             .arg(found.size() + 1)
                             .arg(why));
+        }
         const int number = get14(message, kNumber);
-        if (number >= presetCount())
+        if (number >= presetCount()) {
             return fail(QStringLiteral("%1: preset number %2 is outside 0..%3")
                             .arg(path)
                             .arg(number)
                             .arg(presetCount() - 1));
+        }
         found.append({number, storedForm(number, message)});
     }
-    if (found.isEmpty())
+    if (found.isEmpty()) {
         return fail(QStringLiteral("%1 holds no %2 presets").arg(path, productName()));
+    }
 
     QMutexLocker locker(&m_lock);
-    for (const QPair<int, HxMidiData>& entry : found)
+    for (const QPair<int, HxMidiData>& entry : found) {
         m_presets[entry.first] = entry.second;
+    }
     m_editBuffer = storedForm(m_presets.size(), m_presets.at(m_currentPreset).bytes());
     return true;
 }
@@ -387,12 +417,14 @@ bool HxPedalSim::loadSyx(const QString& path, QString* error)
 bool HxPedalSim::saveSyx(const QString& path, QString* error) const
 {
     QByteArray data;
-    for (const HxMidiData& p : presets())
+    for (const HxMidiData& p : presets()) {
         data.append(p.bytes());
+    }
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size() || !file.commit()) {
-        if (error)
+        if (error) {
             *error = QStringLiteral("Unable to write %1: %2").arg(path, file.errorString());
+        }
         return false;
     }
     return true;
@@ -401,8 +433,9 @@ bool HxPedalSim::saveSyx(const QString& path, QString* error) const
 HxMidiData HxPedalSim::compactReply(const HxMidiData& preset)
 {
     const QByteArray& p = preset.bytes();
-    if (p.size() != kPresetSize)
+    if (p.size() != kPresetSize) {
         return HxMidiData();
+    }
     QByteArray r = p.left(kData);
     r[kOpcode] = static_cast<char>(kOpRead);
     r.append(QByteArray(kReplyData - kData, '\0'));
@@ -418,15 +451,17 @@ quint32 HxPedalSim::crc32(const QByteArray& data, quint32 seed)
         std::array<quint32, 256> t{};
         for (quint32 i = 0; i < 256; ++i) {
             quint32 c = i;
-            for (int k = 0; k < 8; ++k)
+            for (int k = 0; k < 8; ++k) {
                 c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+            }
             t[i] = c;
         }
         return t;
     }();
     quint32 reg = seed == 0 ? 0xFFFFFFFFu : seed;
-    for (char c : data)
+    for (char c : data) {
         reg = table[(reg ^ static_cast<quint8>(c)) & 0xFF] ^ (reg >> 8);
+    }
     return ~reg;
 }
 
@@ -457,15 +492,17 @@ HxMidiData HxPedalSim::header(int opcode) const
 bool HxPedalSim::isAddressedToMe(const HxMidiData& message) const
 {
     const QByteArray& b = message.bytes();
-    if (b.isEmpty())
+    if (b.isEmpty()) {
         return false;
+    }
     const quint8 status = byteAt(b, 0);
     if (HxPedalSimBootCode::isBootCodeMessage(message)) {
         return true;
     }
     if (status == 0xF0) {
-        if (b.size() == 6 && byteAt(b, 1) == 0x7E && byteAt(b, 3) == 0x06 && byteAt(b, 4) == 0x01)
+        if (b.size() == 6 && byteAt(b, 1) == 0x7E && byteAt(b, 3) == 0x06 && byteAt(b, 4) == 0x01) {
             return byteAt(b, 2) == 0x7F || byteAt(b, 2) == deviceId();
+        }
         return b.size() > 6 && b.startsWith(fromBytes({0xF0, 0x00, 0x01, 0x55, 0x12, product()}));
     }
     return status >= 0x80 && status < 0xF0 && (status & 0x0F) == channel();
@@ -474,13 +511,15 @@ bool HxPedalSim::isAddressedToMe(const HxMidiData& message) const
 QList<HxPedalSimReply> HxPedalSim::handle(const HxMidiData& message)
 {
     QMutexLocker locker(&m_lock);
-    if (!isAddressedToMe(message))
+    if (!isAddressedToMe(message)) {
         return {};
+    }
     m_received.append(message);
     m_trafficChanged.wakeAll();
     ++m_counts.addressed;
-    if (m_faults.silentAfter > 0 && m_counts.addressed > m_faults.silentAfter)
+    if (m_faults.silentAfter > 0 && m_counts.addressed > m_faults.silentAfter) {
         return {};
+    }
     QList<HxMidiData> answers;
     answer(message, answers);
     return applyReplyFaults(answers);
@@ -493,10 +532,11 @@ void HxPedalSim::answer(const HxMidiData& message, QList<HxMidiData>& out)
         return;
     }
     if (message.at(0) == 0xF0) {
-        if (message.at(1) == 0x7E)
+        if (message.at(1) == 0x7E) {
             out.append(identityReply());
-        else
+        } else {
             answerSysex(message, out);
+        }
     } else {
         answerChannelMessage(message);
     }
@@ -514,8 +554,9 @@ void HxPedalSim::answerSysex(const HxMidiData& message, QList<HxMidiData>& out)
         answerWrite(message, out);
     } else if (op == kOpSerialRead && sized(8)) {
         QByteArray reply = header(kOpSerialRead).bytes();
-        if (m_config.shortSerialReply)
+        if (m_config.shortSerialReply) {
             reply.chop(1);
+        }
         out.append(HxMidiData(reply + m_serialField + '\xF7'));
     } else if (op == kOpSerialWrite) {
         answerSerialWrite(message, out);
@@ -532,12 +573,14 @@ void HxPedalSim::answerSysex(const HxMidiData& message, QList<HxMidiData>& out)
     } else if (op == kOpEditBuffer && sized(8)) {
         out.append(compactReply(m_editBuffer));
     } else if (op == kOpChecksum && sized(12)) {
-        if (m_faults.ignoreChecksum.picks(++m_counts.checksums))
+        if (m_faults.ignoreChecksum.picks(++m_counts.checksums)) {
             return;
+        }
         const quint32 crc = chainedChecksum(m_presets, get14(b, 7), get14(b, 9));
         QByteArray reply = header(kOpChecksum).bytes();
-        for (int shift = 28; shift >= 0; shift -= 7)
+        for (int shift = 28; shift >= 0; shift -= 7) {
             reply.append(static_cast<char>((crc >> shift) & 0x7F));
+        }
         reply.append('\xF7');
         out.append(HxMidiData(reply));
     }
@@ -579,8 +622,9 @@ void HxPedalSim::answerRead(int number, QList<HxMidiData>& out)
     }
     ++m_counts.presetAnswers;
     ++m_counts.readReplies;
-    if (m_faults.wrongNumber.picks(m_counts.presetAnswers))
+    if (m_faults.wrongNumber.picks(m_counts.presetAnswers)) {
         number = number == 0 ? count - 1 : number - 1;
+    }
     QByteArray reply = compactReply(number == count ? m_editBuffer : m_presets.at(number)).bytes();
     if (m_faults.corruptChecksum.picks(m_counts.readReplies)) {
         const int at = reply.size() - 2;
@@ -600,13 +644,15 @@ void HxPedalSim::answerWrite(const HxMidiData& message, QList<HxMidiData>& out)
         return;
     }
     const HxMidiData stored = storedForm(number, message.bytes());
-    if (number == count)
+    if (number == count) {
         m_editBuffer = stored;
-    else
+    } else {
         m_presets[number] = stored;
+    }
     ++m_counts.presetAnswers;
-    if (m_faults.wrongNumber.picks(m_counts.presetAnswers))
+    if (m_faults.wrongNumber.picks(m_counts.presetAnswers)) {
         number = number == 0 ? count - 1 : number - 1;
+    }
     out.append(writeAnswer(number, true));
 }
 
@@ -617,14 +663,17 @@ void HxPedalSim::answerSerialWrite(const HxMidiData& message, QList<HxMidiData>&
     const QByteArray field = b.mid(kOpcode + 1, 8);
     bool accepted = b.size() == 16 && byteAt(b, 15) == 0xF7 &&
                     !m_faults.refuseSerialWrite.picks(m_counts.serialWrites);
-    for (int i = 0; accepted && i < 8; ++i)
+    for (int i = 0; accepted && i < 8; ++i) {
         accepted = !(byteAt(field, i) & 0x80);
+    }
     accepted = accepted && sevenBitSum(field, 0, 7) == byteAt(field, 7);
-    if (accepted)
+    if (accepted) {
         m_serialField = field;
+    }
     QByteArray reply = header(kOpSerialRead).bytes();
-    if (!m_config.serialAckWith21)
+    if (!m_config.serialAckWith21) {
         reply.chop(1);
+    }
     reply.append(static_cast<char>(accepted ? kAck : kNak));
     reply.append('\xF7');
     out.append(HxMidiData(reply));
@@ -635,8 +684,9 @@ void HxPedalSim::setGlobal(const HxMidiData& message)
     const int index = message.at(8);
     const int value = message.at(9);
     if (message.at(7) == 0x01 && index < m_globals.size() && value == message.at(10) &&
-        value < 0x80)
+        value < 0x80) {
         m_globals[index] = static_cast<char>(value);
+    }
 }
 
 void HxPedalSim::answerChannelMessage(const HxMidiData& message)
@@ -650,8 +700,9 @@ void HxPedalSim::answerChannelMessage(const HxMidiData& message)
             return;
         }
         for (int i = 0; i < static_cast<int>(kControlControllers.size()); ++i) {
-            if (kControlControllers[i] != controller)
+            if (kControlControllers[i] != controller) {
                 continue;
+            }
             QByteArray b = m_editBuffer.bytes();
             b[kControls + i] = static_cast<char>(value);
             b[kChecksum] = static_cast<char>(sevenBitSum(b, kChecksumStart, kChecksumLength));
@@ -700,10 +751,12 @@ QList<HxPedalSimReply> HxPedalSim::applyReplyFaults(const QList<HxMidiData>& ans
     QList<HxPedalSimReply> out;
     for (const HxMidiData& message : answers) {
         const int n = ++m_counts.replies;
-        if (m_faults.noticeBefore.picks(n))
+        if (m_faults.noticeBefore.picks(n)) {
             out.append({nextNotice(), m_faults.replyDelayMs});
-        if (m_faults.drop.picks(n))
+        }
+        if (m_faults.drop.picks(n)) {
             continue;
+        }
         out.append({message, m_faults.late.picks(n) ? m_faults.lateMs : m_faults.replyDelayMs});
     }
     return out;
@@ -744,9 +797,11 @@ bool HxPedalSim::waitFor(const HxMidiDataList_t& list, int count, int timeoutMs)
 {
     QMutexLocker locker(&m_lock);
     QDeadlineTimer deadline(timeoutMs);
-    while (list.size() < count)
-        if (!m_trafficChanged.wait(&m_lock, deadline))
+    while (list.size() < count) {
+        if (!m_trafficChanged.wait(&m_lock, deadline)) {
             return list.size() >= count;
+        }
+    }
     return true;
 }
 

@@ -4,8 +4,9 @@
 
 bool HxPedalFaultPick::picks(int occurrence) const
 {
-    if (occurrence < 1)
+    if (occurrence < 1) {
         return false;
+    }
     const bool inRun = nth > 0 && occurrence >= nth && (count < 0 || occurrence < nth + count);
     const bool periodic = every > 0 && occurrence % every == 0;
     return inRun || periodic;
@@ -23,17 +24,20 @@ bool HxPedalFaultPick::parse(const QString& text, HxPedalFaultPick* pick)
     QRegularExpressionMatch m = every.match(t);
     if (m.hasMatch()) {
         const int n = m.captured(1).toInt();
-        if (n < 1)
+        if (n < 1) {
             return false;
+        }
         *pick = everyNth(n);
         return true;
     }
     m = run.match(t);
-    if (!m.hasMatch())
+    if (!m.hasMatch()) {
         return false;
+    }
     const int first = m.captured(1).toInt();
-    if (first < 1)
+    if (first < 1) {
         return false;
+    }
     if (m.captured(2).isEmpty()) {
         *pick = only(first);
         return true;
@@ -43,8 +47,9 @@ bool HxPedalFaultPick::parse(const QString& text, HxPedalFaultPick* pick)
         return true;
     }
     const int last = m.captured(3).toInt();
-    if (last < first)
+    if (last < first) {
         return false;
+    }
     *pick = range(first, last - first + 1);
     return true;
 }

@@ -26,18 +26,22 @@ std::vector<RtMidi::Api> candidateApis(const QString& named, QString* error)
     RtMidi::getCompiledApi(compiled);
     std::vector<RtMidi::Api> order;
     auto add = [&order](RtMidi::Api api) {
-        if (api != RtMidi::UNSPECIFIED && std::find(order.begin(), order.end(), api) == order.end())
+        if (api != RtMidi::UNSPECIFIED &&
+            std::find(order.begin(), order.end(), api) == order.end()) {
             order.push_back(api);
+        }
     };
     if (!named.isEmpty()) {
         add(RtMidi::getCompiledApiByName(named.trimmed().toLower().toStdString()));
-        if (order.empty())
+        if (order.empty()) {
             *error = QStringLiteral("MIDI back end \"%1\" is not available").arg(named);
+        }
         return order;
     }
     const QString setting = QSettings().value(QLatin1String(HxMidi::apiSettingsKey)).toString();
-    if (!setting.isEmpty())
+    if (!setting.isEmpty()) {
         add(RtMidi::getCompiledApiByName(setting.trimmed().toStdString()));
+    }
 #if defined(Q_OS_MACOS)
     add(RtMidi::MACOSX_CORE);
 #elif defined(Q_OS_WIN)
@@ -45,10 +49,12 @@ std::vector<RtMidi::Api> candidateApis(const QString& named, QString* error)
 #elif defined(Q_OS_LINUX)
     add(RtMidi::LINUX_ALSA);
 #endif
-    for (RtMidi::Api api : compiled)
+    for (RtMidi::Api api : compiled) {
         add(api);
-    if (order.empty())
+    }
+    if (order.empty()) {
         *error = QStringLiteral("no MIDI back end is compiled in");
+    }
     return order;
 }
 
@@ -56,18 +62,21 @@ std::vector<RtMidi::Api> candidateApis(const QString& named, QString* error)
 // known before the next (see HxJackGraph).
 void changePorts(RtMidi::Api api, const std::function<void()>& what)
 {
-    if (api == RtMidi::UNIX_JACK)
+    if (api == RtMidi::UNIX_JACK) {
         HxJackGraph::change(what);
-    else
+    } else {
         what();
+    }
 }
 
 bool hasPortOfClient(RtMidi& midi, const QString& client)
 {
     const QString prefix = client + QLatin1Char(':');
-    for (unsigned i = 0; i < midi.getPortCount(); ++i)
-        if (QString::fromStdString(midi.getPortName(i)).startsWith(prefix))
+    for (unsigned i = 0; i < midi.getPortCount(); ++i) {
+        if (QString::fromStdString(midi.getPortName(i)).startsWith(prefix)) {
             return true;
+        }
+    }
     return false;
 }
 
@@ -97,16 +106,19 @@ QList<std::shared_ptr<HxPedalSim>> HxPedalSimPorts::pedals() const
 bool HxPedalSimPorts::open(const QString& name, QString* error)
 {
     auto fail = [error](const QString& text) {
-        if (error)
+        if (error) {
             *error = text;
+        }
         qCWarning(hxlib_errors).noquote() << text;
         return false;
     };
-    if (isOpen())
+    if (isOpen()) {
         return fail(QStringLiteral("The ports \"%1\" are open already").arg(m_name));
+    }
     const QString trimmed = name.trimmed();
-    if (trimmed.isEmpty() || trimmed.contains(QLatin1Char(':')))
+    if (trimmed.isEmpty() || trimmed.contains(QLatin1Char(':'))) {
         return fail(QStringLiteral("\"%1\" is not a usable port name").arg(name));
+    }
 
     QString failure;
     const std::vector<RtMidi::Api> apis = candidateApis(m_apiName, &failure);
@@ -114,11 +126,12 @@ bool HxPedalSimPorts::open(const QString& name, QString* error)
         std::unique_ptr<RtMidiIn> in;
         std::unique_ptr<RtMidiOut> out;
         auto drop = [&] {
-            if (in || out)
+            if (in || out) {
                 changePorts(api, [&] {
                     in.reset();
                     out.reset();
                 });
+            }
         };
         try {
             changePorts(api, [&] {
@@ -129,8 +142,9 @@ bool HxPedalSimPorts::open(const QString& name, QString* error)
                 m_server = api == RtMidi::UNIX_JACK ? HxJackGraph::currentServer() : nullptr;
             });
             // Without a server RtMidi only warns, and opening a port then crashes in libjack.
-            if (api == RtMidi::UNIX_JACK && !HxJackGraph::serverAnswers())
+            if (api == RtMidi::UNIX_JACK && !HxJackGraph::serverAnswers()) {
                 throw RtMidiError("JACK server not running", RtMidiError::NO_DEVICES_FOUND);
+            }
             // The back end would quietly rename a second client of the same name.
             if (hasPortOfClient(*in, trimmed + QStringLiteral(" out")) ||
                 hasPortOfClient(*out, trimmed + QStringLiteral(" in"))) {
@@ -188,8 +202,9 @@ bool HxPedalSimPorts::open(const QString& name, QString* error)
 
 void HxPedalSimPorts::close()
 {
-    if (!isOpen())
+    if (!isOpen()) {
         return;
+    }
     {
         QMutexLocker locker(&m_inputLock);
         m_accepting = false;
@@ -230,8 +245,9 @@ void HxPedalSimPorts::close()
         HxJackGraph::abandon(std::move(m_out));
     } else {
         // RtMidi's JACK output frees its buffer before its client stops calling back.
-        if (api == RtMidi::UNIX_JACK)
+        if (api == RtMidi::UNIX_JACK) {
             HxJackGraph::waitForCycles(2, 2000);
+        }
         changePorts(api, [this] {
             m_in.reset();
             m_out.reset();
@@ -255,8 +271,9 @@ void HxPedalSimPorts::inputCallback(double, std::vector<unsigned char>* bytes, v
     const QByteArray data(reinterpret_cast<const char*>(bytes->data()),
                           static_cast<int>(bytes->size()));
     QMutexLocker locker(&ports->m_inputLock);
-    if (!ports->m_accepting)
+    if (!ports->m_accepting) {
         return;
+    }
     ports->changePending(1);
     QMetaObject::invokeMethod(
         ports->m_context,
@@ -269,11 +286,13 @@ void HxPedalSimPorts::inputCallback(double, std::vector<unsigned char>* bytes, v
 
 void HxPedalSimPorts::received(const QByteArray& bytes)
 {
-    if (bytes.isEmpty())
+    if (bytes.isEmpty()) {
         return;
+    }
     const quint8 first = static_cast<quint8>(bytes.at(0));
-    if (first >= 0xF8)
+    if (first >= 0xF8) {
         return;
+    }
     if (first >= 0x80 && first != 0xF0 && first != 0xF7) {
         // A status byte ends any system-exclusive message still open.
         m_partial.clear();
@@ -298,18 +317,22 @@ void HxPedalSimPorts::received(const QByteArray& bytes)
 
 void HxPedalSimPorts::handleComplete(const HxMidiData& message)
 {
-    if (m_trace)
+    if (m_trace) {
         qCInfo(hxlib_io).noquote() << m_name << "<-" << message.toHexString(' ');
-    for (const std::shared_ptr<HxPedalSim>& pedal : pedals())
-        for (const HxPedalSimReply& reply : pedal->handle(message))
+    }
+    for (const std::shared_ptr<HxPedalSim>& pedal : pedals()) {
+        for (const HxPedalSimReply& reply : pedal->handle(message)) {
             schedule(pedal, reply.message, reply.delayMs);
+        }
+    }
 }
 
 void HxPedalSimPorts::schedule(const std::shared_ptr<HxPedalSim>& from, const HxMidiData& message,
                                int delayMs)
 {
-    if (!m_timer)
+    if (!m_timer) {
         return;
+    }
     Outgoing entry{m_clock->elapsed() + qMax(0, delayMs), m_sequence++, from, message};
     auto later = [](const Outgoing& a, const Outgoing& b) {
         return a.due != b.due ? a.due < b.due : a.sequence < b.sequence;
@@ -335,9 +358,10 @@ void HxPedalSimPorts::sendDue()
         try {
             m_out->sendMessage(&bytes);
             entry.from->noteSent(entry.message);
-            if (m_trace)
+            if (m_trace) {
                 qCInfo(hxlib_io).noquote()
                     << entry.from->label() << "->" << entry.message.toHexString(' ');
+            }
         } catch (const RtMidiError& e) {
             qCWarning(hxlib_errors).noquote()
                 << QStringLiteral("%1 could not send %2: %3")
@@ -346,15 +370,17 @@ void HxPedalSimPorts::sendDue()
         }
         changePending(-1);
     }
-    if (!m_outbox.empty())
+    if (!m_outbox.empty()) {
         m_timer->start(static_cast<int>(qMax<qint64>(0, m_outbox.front().due - now)));
+    }
 }
 
 void HxPedalSimPorts::sendUnasked(const std::shared_ptr<HxPedalSim>& from,
                                   const HxMidiData& message, int delayMs)
 {
-    if (!isOpen() || !from)
+    if (!isOpen() || !from) {
         return;
+    }
     changePending(1);
     QMetaObject::invokeMethod(
         m_context,
@@ -369,16 +395,19 @@ void HxPedalSimPorts::changePending(int delta)
 {
     QMutexLocker locker(&m_pendingLock);
     m_pending += delta;
-    if (m_pending <= 0)
+    if (m_pending <= 0) {
         m_pendingChanged.wakeAll();
+    }
 }
 
 bool HxPedalSimPorts::waitUntilIdle(int timeoutMs) const
 {
     QMutexLocker locker(&m_pendingLock);
     QDeadlineTimer deadline(timeoutMs);
-    while (m_pending > 0)
-        if (!m_pendingChanged.wait(&m_pendingLock, deadline))
+    while (m_pending > 0) {
+        if (!m_pendingChanged.wait(&m_pendingLock, deadline)) {
             return m_pending <= 0;
+        }
+    }
     return true;
 }

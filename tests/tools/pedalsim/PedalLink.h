@@ -22,9 +22,11 @@ public:
     /// Index of the port the table names exactly name, -1 when none.
     static int indexOf(const HxMidi& port, const QString& name)
     {
-        for (int i = 0; i < port.portCount(); ++i)
-            if (port.portNameAt(i) == name)
+        for (int i = 0; i < port.portCount(); ++i) {
+            if (port.portNameAt(i) == name) {
                 return i;
+            }
+        }
         return -1;
     }
 

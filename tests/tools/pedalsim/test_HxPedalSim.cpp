@@ -21,8 +21,9 @@ HxMidiData expandReply(const HxMidiData& reply)
     QByteArray p = r.left(9);
     p[6] = '\x62';
     p.append(r.mid(15, n));
-    for (int v = 0x18; v <= 0x33; ++v)
+    for (int v = 0x18; v <= 0x33; ++v) {
         p.append(static_cast<char>(v));
+    }
     p.append(QByteArray(510, '\x7F'));
     p.append(r.mid(15 + n));
     return HxMidiData(p);
@@ -186,8 +187,9 @@ TEST(HxPedalSim, SyxFilesRoundTripAndBadFilesChangeNothing)
     // The program's own reader and its bound: a larger file of good presets is
     // refused unread, and said to be too large rather than empty.
     QByteArray big;
-    while (big.size() <= HxPresetFiles::maxFileSize)
+    while (big.size() <= HxPresetFiles::maxFileSize) {
         big += HxPedalSim::generatedPreset(2, 1).bytes();
+    }
     const QString bigPath = dir.filePath(QStringLiteral("big.syx"));
     ASSERT_TRUE(writeFile(bigPath, big));
     const HxMidiDataList_t before = target.presets();
@@ -242,9 +244,11 @@ TEST(HxPedalSim, FaultPicks)
         HxPedalFaultPick pick;
         ASSERT_EQ(HxPedalFaultPick::parse(QString::fromLatin1(c.text), &pick), c.parses) << c.text;
         QList<int> picked;
-        for (int i = 1; i <= 10; ++i)
-            if (pick.picks(i))
+        for (int i = 1; i <= 10; ++i) {
+            if (pick.picks(i)) {
                 picked.append(i);
+            }
+        }
         EXPECT_EQ(picked, c.picked) << c.text;
     }
     HxPedalFaultPick both{2, 1, 5};

@@ -52,11 +52,13 @@ HxMidiData writeAnswer(int number, int code)
 HxMidiData serialWrite(quint64 value, bool breakSum = false)
 {
     QByteArray field(8, '\0');
-    for (int i = 6; i >= 0; --i, value >>= 7)
+    for (int i = 6; i >= 0; --i, value >>= 7) {
         field[i] = static_cast<char>(value & 0x7F);
+    }
     int sum = 0;
-    for (int i = 0; i < 7; ++i)
+    for (int i = 0; i < 7; ++i) {
         sum += field.at(i);
+    }
     field[7] = static_cast<char>((sum + (breakSum ? 1 : 0)) & 0x7F);
     return HxMidiData(QByteArray::fromHex("F0000155120120") + field + QByteArray::fromHex("F7"));
 }
@@ -67,8 +69,9 @@ protected:
     void SetUp() override
     {
         JackPortTest::SetUp();
-        if (IsSkipped())
+        if (IsSkipped()) {
             return;
+        }
         ports = std::make_unique<HxPedalSimPorts>();
     }
 
@@ -104,8 +107,9 @@ protected:
     // all and sent everything it is going to send.
     bool sendAll(HxPedalSim& pedal, const HxMidiDataList_t& requests)
     {
-        for (const HxMidiData& r : requests)
+        for (const HxMidiData& r : requests) {
             link->send(r);
+        }
         return pedal.waitForReceived(requests.size(), jackTestTimeoutMs()) &&
                ports->waitUntilIdle(jackTestTimeoutMs());
     }
@@ -135,8 +139,9 @@ TEST_F(PedalSimPorts, IdentityReplyIsTheSameEveryTime)
         SetUp();
         std::shared_ptr<HxPedalSim> pedal;
         ASSERT_NO_FATAL_FAILURE(pedal = start(c.config));
-        for (int i = 0; i < 2; ++i)
+        for (int i = 0; i < 2; ++i) {
             EXPECT_EQ(link->ask(hex(c.request)).toHexString(' '), hex(c.expected).toHexString(' '));
+        }
     }
 }
 
@@ -153,8 +158,9 @@ TEST_F(PedalSimPorts, StaysSilentWhereThePedalDoes)
         hex("B4 0E 40"), // another channel
         hex("F0 00 01 55 12 01 6B 7F 01 F7"),
     };
-    for (const HxMidiData& md : silent)
+    for (const HxMidiData& md : silent) {
         link->send(md);
+    }
     // Messages are handled in order, so by this reply the others were handled too.
     EXPECT_EQ(link->ask(hex("F0 7E 7F 06 01 F7")), pedal->identityReply());
     ASSERT_TRUE(ports->waitUntilIdle(jackTestTimeoutMs()));
@@ -301,17 +307,18 @@ TEST_F(PedalSimPorts, AcceptsSysexSplitInto32BytePieces)
     ASSERT_TRUE(peer.connectPorts(source, ports->inputClientName() + QStringLiteral(":MIDI")));
     // The connection takes effect at a cycle boundary; an answered request shows it has.
     QDeadlineTimer deadline(jackTestTimeoutMs());
-    do
+    do {
         peer.send(source, QByteArray::fromHex("F07E7F0601F7"));
-    while (!link->waitFor(2, 100) && !deadline.hasExpired());
+    } while (!link->waitFor(2, 100) && !deadline.hasExpired());
     ASSERT_TRUE(ports->waitUntilIdle(jackTestTimeoutMs()));
     ASSERT_TRUE(link->waitFor(pedal->sentCount()));
     link->clear();
     HxMidiData second = HxPedalSim::generatedPreset(1, 61);
     second.set14(7, 4);
     peer.send(source, QByteArray::fromHex("F000015512016200"));
-    for (const HxMidiData& piece : second.split(32))
+    for (const HxMidiData& piece : second.split(32)) {
         peer.send(source, piece.bytes());
+    }
     ASSERT_TRUE(link->waitFor(1));
     EXPECT_EQ(link->messages().at(0), writeAnswer(4, 0x45));
     EXPECT_EQ(pedal->preset(4), second);
@@ -328,9 +335,10 @@ TEST_F(PedalSimPorts, EachFaultDoesWhatItSays)
     const HxMidiData checksumRequest = hex("F0 00 01 55 12 01 34 00 00 00 14 F7");
     HxMidiData checksumReply = hex("F0 00 01 55 12 01 34");
     const quint32 crc = HxPedalSim(HxPedalSimConfig()).segmentChecksum(0, 20);
-    for (int shift = 28; shift >= 0; shift -= 7)
+    for (int shift = 28; shift >= 0; shift -= 7) {
         checksumReply =
             HxMidiData::concatMidiData(checksumReply, QByteArray(1, (crc >> shift) & 0x7F));
+    }
     checksumReply = HxMidiData::concatMidiData(checksumReply, QByteArray(1, '\xF7'));
 
     auto faults = [](std::function<void(HxPedalSimFaults&)> set) {

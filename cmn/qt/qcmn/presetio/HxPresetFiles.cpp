@@ -62,27 +62,32 @@ QString recordFault(const HxPresetDescription& desc, const HxMidiData& record)
         const QByteArray start = bytes.mid(1, desc.presetDumpHeader.size());
         header = start == desc.presetDumpHeader.bytes() || start == desc.factoryDumpHeader.bytes();
     }
-    if (!header)
+    if (!header) {
         return QStringLiteral("no preset header at its start");
-    if (bytes.at(bytes.size() - 1) != kSysexEnd)
+    }
+    if (bytes.at(bytes.size() - 1) != kSysexEnd) {
         return QStringLiteral("no F7 at its end");
+    }
     const int at = desc.checksumPosition;
     if (at >= 0 && at < bytes.size()) {
         const int expected = record.checksum(int(desc.checksumStart), desc.checksumLength);
-        if (record.at(at) != expected)
+        if (record.at(at) != expected) {
             return QStringLiteral("checksum %1 where %2 was expected")
                 .arg(hexByte(record.at(at)), hexByte(expected));
+        }
     }
-    if (!isValidPresetSysex(desc, record))
+    if (!isValidPresetSysex(desc, record)) {
         return QStringLiteral("not a well-formed preset");
+    }
     return {};
 }
 
 bool containsAny(const HxMidiData& message, const HxMidiDataList_t& list)
 {
     for (const HxMidiData& entry : list) {
-        if (message.contains(entry))
+        if (message.contains(entry)) {
             return true;
+        }
     }
     return false;
 }
@@ -112,8 +117,9 @@ bool HxPresetFiles::readBytes(const QByteArray& data, const QString& origin,
     m_errors.clear();
     m_skipped.clear();
     const int size = m_desc.presetSize;
-    if (size <= 0)
+    if (size <= 0) {
         return true;
+    }
 
     const int whole = data.size() / size;
     for (int i = 0; i < whole; ++i) {
@@ -141,10 +147,11 @@ bool HxPresetFiles::readBytes(const QByteArray& data, const QString& origin,
         presets.append(record);
     }
     const int rest = data.size() - whole * size;
-    if (rest > 0)
+    if (rest > 0) {
         skip(QStringLiteral("Ignored the last %1 bytes of %2: too few for a preset")
                  .arg(rest)
                  .arg(origin));
+    }
     return m_errors.isEmpty();
 }
 
@@ -152,28 +159,33 @@ HxMidiDataList_t HxPresetFiles::readPresetFile(const QString& path, const HxPres
                                                QStringList* problems)
 {
     HxMidiDataList_t presets;
-    if (problems)
+    if (problems) {
         problems->clear();
-    if (path.isEmpty())
+    }
+    if (path.isEmpty()) {
         return presets;
+    }
     HxPresetFiles reader(desc);
     reader.read(path, presets);
-    if (problems)
+    if (problems) {
         *problems = reader.errors() + reader.skipped();
+    }
     return presets;
 }
 
 HxMidiDataList_t HxPresetFiles::readSysexFile(const QString& path, QString* error,
                                               const HxMidiDataList_t* exclude)
 {
-    if (error)
+    if (error) {
         error->clear();
+    }
     QByteArray data;
     QString failure;
     if (!readBoundedFile(path, QStringLiteral("system-exclusive"), data, failure)) {
         qCWarning(hxlib_errors).noquote() << failure;
-        if (error)
+        if (error) {
             *error = failure;
+        }
         return {};
     }
     return sysexMessages(data, path, error, exclude);
@@ -209,8 +221,9 @@ HxMidiDataList_t HxPresetFiles::sysexMessages(const QByteArray& data, const QStr
                 .arg(count)
                 .arg(maxSysexMessages(data.size()));
         qCWarning(hxlib_errors).noquote() << refused;
-        if (error)
+        if (error) {
             *error = refused;
+        }
         return {};
     }
 
@@ -220,29 +233,34 @@ HxMidiDataList_t HxPresetFiles::sysexMessages(const QByteArray& data, const QStr
     for (int i = 0; i < data.size(); ++i) {
         const char b = data.at(i);
         if (start < 0) {
-            if (b == kSysexStart)
+            if (b == kSysexStart) {
                 start = i;
+            }
             continue;
         }
         if (b == kSysexEnd) {
             const HxMidiData message(data.mid(start, i - start + 1));
-            if (!exclude || !containsAny(message, *exclude))
+            if (!exclude || !containsAny(message, *exclude)) {
                 messages.append(message);
+            }
             start = -1;
         } else if (b == kSysexStart) {
             const HxMidiData message(data.mid(start, i - start) + kSysexEnd);
-            if (++repairs <= namedRepairs)
+            if (++repairs <= namedRepairs) {
                 repairedAt.append(start);
-            if (!exclude || !exclude->contains(message))
+            }
+            if (!exclude || !exclude->contains(message)) {
                 messages.append(message);
+            }
             start = i;
         }
     }
 
     if (repairs > 0) {
         QStringList places;
-        for (int at : qAsConst(repairedAt))
+        for (int at : qAsConst(repairedAt)) {
             places << QString::number(at);
+        }
         qCWarning(hxlib_errors).noquote()
             << QStringLiteral("%1 message(s) of %2 were cut short by the next F0 and closed with "
                               "F7, at bytes %3%4")
@@ -250,17 +268,19 @@ HxMidiDataList_t HxPresetFiles::sysexMessages(const QByteArray& data, const QStr
                    .arg(origin, places.join(QStringLiteral(", ")),
                         repairs > namedRepairs ? QStringLiteral(", ...") : QString());
     }
-    if (start >= 0)
+    if (start >= 0) {
         qCWarning(hxlib_errors).noquote()
             << QStringLiteral("Dropped the unfinished message at byte %1 of %2")
                    .arg(start)
                    .arg(origin);
+    }
 
     if (messages.isEmpty()) {
         const QString nothing = origin + QStringLiteral(" did not contain any MIDI data\n");
         qCWarning(hxlib_errors).noquote() << nothing.trimmed();
-        if (error)
+        if (error) {
             *error = nothing;
+        }
     } else if (error) {
         error->clear();
     }

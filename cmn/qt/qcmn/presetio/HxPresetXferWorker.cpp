@@ -42,8 +42,9 @@ void HxPresetXferWorker::go(const HxPresetDescription& desc, HxMidiOut* midiOut)
         qCDebug(hxlib_dbg) << "Empty Preset List";
         return;
     }
-    if (!m_context)
+    if (!m_context) {
         return;
+    }
     m_description = desc;
     m_output = midiOut;
     m_cancel.exchange(false);
@@ -64,8 +65,9 @@ void HxPresetXferWorker::go(const HxPresetDescription& desc, HxMidiOut* midiOut)
 
 void HxPresetXferWorker::processNextCommand()
 {
-    if (!m_running)
+    if (!m_running) {
         return;
+    }
     if (m_cancel.load()) {
         finish(XferCancelled);
         return;
@@ -104,8 +106,9 @@ void HxPresetXferWorker::progressStep(const HxMidiData& md)
 
 void HxPresetXferWorker::replySlotForDataIn(const HxMidiData& data)
 {
-    if (!m_running || !takeNow(data, false))
+    if (!m_running || !takeNow(data, false)) {
         return;
+    }
     if (m_cancel.load()) {
         finish(XferCancelled);
         return;
@@ -116,8 +119,9 @@ void HxPresetXferWorker::replySlotForDataIn(const HxMidiData& data)
         qCDebug(hxlib_dbg).noquote() << "ignoring: " + data.toHexString();
         return;
     }
-    if (data == m_current)
+    if (data == m_current) {
         return;
+    }
     if (isReadRequest() && data.get14(m_description.numberOffset, -1) != currentPresetNumber()) {
         qCDebug(hxlib_dbg).noquote() << "ignoring reply for another preset: " + data.toHexString();
         return;
@@ -140,8 +144,9 @@ void HxPresetXferWorker::replySlotForDataIn(const HxMidiData& data)
         qCDebug(hxlib_dbg) << "Unexpected data received after preset read";
         m_error = true;
     }
-    if (!m_error)
+    if (!m_error) {
         return;
+    }
 
     if (--m_retriesLeft < 0) {
         qCDebug(hxlib_dbg).noquote()
@@ -160,8 +165,9 @@ HxMidiData HxPresetXferWorker::produceDataForPresetRead(const HxMidiData& data)
 
 bool HxPresetXferWorker::verifyPresetData(const HxMidiData& data, const HxPresetDescription& desc)
 {
-    if (data.isEmpty())
+    if (data.isEmpty()) {
         return false;
+    }
     if (data.at(data.size() - 1) != 0xF7) {
         qCDebug(hxlib_dbg) << "Data transfer IN - incomplete preset received, never saw EOX";
         return false;
@@ -175,8 +181,9 @@ bool HxPresetXferWorker::verifyPresetData(const HxMidiData& data, const HxPreset
         qCDebug(hxlib_dbg).noquote() << "Bad Packet: " + data.toHexString();
         return false;
     }
-    if (data.checksum(desc.checksumStart, desc.checksumLength) == data.at(desc.checksumPosition))
+    if (data.checksum(desc.checksumStart, desc.checksumLength) == data.at(desc.checksumPosition)) {
         return true;
+    }
     qCDebug(hxlib_dbg) << "The preset data received is corrupt, checksum Error.";
     qCDebug(hxlib_dbg).noquote() << data.toHexString();
     return false;
@@ -184,14 +191,16 @@ bool HxPresetXferWorker::verifyPresetData(const HxMidiData& data, const HxPreset
 
 void HxPresetXferWorker::replySlotForDataOut(const HxMidiData& data)
 {
-    if (!m_running || !takeNow(data, true))
+    if (!m_running || !takeNow(data, true)) {
         return;
+    }
     if (m_cancel.load()) {
         finish(XferCancelled);
         return;
     }
-    if (!data.contains(m_description.deviceHeader))
+    if (!data.contains(m_description.deviceHeader)) {
         return;
+    }
 
     // Only the pedal's answer for the preset in flight counts; other messages
     // can match the patterns too (a notice, a late answer to an earlier preset).
@@ -200,8 +209,9 @@ void HxPresetXferWorker::replySlotForDataOut(const HxMidiData& data)
     const bool ack = !nak && data.matches(m_description.writeAckPattern, false) &&
                      data == writeReplyFor(HxXferReplies::writeAckCode);
     if (!nak && !ack) {
-        if (data == m_current)
+        if (data == m_current) {
             return;
+        }
         qCDebug(hxlib_dbg) << "Ignoring unexpected/invalid Velmari Sysex message";
         qCDebug(hxlib_dbg).noquote() << "    Sent: " + m_current.toHexString();
         qCDebug(hxlib_dbg).noquote() << "Received: " + data.toHexString();
@@ -222,9 +232,10 @@ void HxPresetXferWorker::replySlotForDataOut(const HxMidiData& data)
         return;
     }
 
-    if (m_retriesLeft < m_retryBudget)
+    if (m_retriesLeft < m_retryBudget) {
         qCDebug(hxlib_dbg).noquote()
             << QStringLiteral("Success after %1 retries").arg(m_retryBudget - m_retriesLeft);
+    }
     // Reported before the next preset goes out, so that a cancel made on the
     // report writes nothing more.
     ++m_count;
@@ -235,8 +246,9 @@ void HxPresetXferWorker::replySlotForDataOut(const HxMidiData& data)
 void HxPresetXferWorker::xferTimeout()
 {
     m_timer.stop();
-    if (!m_running)
+    if (!m_running) {
         return;
+    }
     if (m_cancel.load()) {
         qCDebug(hxlib_dbg).noquote() << QString::fromLatin1(directionName()) + " cancled";
         finish(XferCancelled);
@@ -307,28 +319,32 @@ void HxPresetXferWorker::resendAfterPause(const char* throttleWhy)
 
 void HxPresetXferWorker::resendNow()
 {
-    if (!m_running)
+    if (!m_running) {
         return;
+    }
     if (m_cancel.load()) {
         finish(XferCancelled);
         return;
     }
-    if (m_pauseThrottleWhy)
+    if (m_pauseThrottleWhy) {
         throttleOutput(m_pauseThrottleWhy);
+    }
     send();
     const QList<HeldReply> held = std::exchange(m_held, {});
     for (const HeldReply& reply : held) {
-        if (reply.write)
+        if (reply.write) {
             replySlotForDataOut(reply.data);
-        else
+        } else {
             replySlotForDataIn(reply.data);
+        }
     }
 }
 
 bool HxPresetXferWorker::takeNow(const HxMidiData& data, bool write)
 {
-    if (!m_pauseTimer.isActive())
+    if (!m_pauseTimer.isActive()) {
         return true;
+    }
     m_held.append(HeldReply{data, write});
     return false;
 }
@@ -336,8 +352,9 @@ bool HxPresetXferWorker::takeNow(const HxMidiData& data, bool write)
 void HxPresetXferWorker::throttleOutput(const char* why)
 {
     if (m_output->splitSize() == m_output->throttleSize() &&
-        m_output->splitDelay() == m_output->throttleDelay())
+        m_output->splitDelay() == m_output->throttleDelay()) {
         return;
+    }
     qCDebug(hxlib_dbg) << why;
     m_output->setThrottle(true);
 }

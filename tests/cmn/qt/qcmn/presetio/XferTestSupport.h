@@ -20,8 +20,9 @@
 inline void PrintTo(const HxMidiData& md, std::ostream* os)
 {
     *os << md.size() << " bytes " << md.toHexString(' ', 12).toStdString();
-    if (md.size() == 650)
+    if (md.size() == 650) {
         *os << " ... \"" << md.toAsciiString(632, 16).toStdString() << "\"";
+    }
 }
 
 /// The worker never looks inside its context; any distinct address will do.
@@ -35,8 +36,9 @@ inline HxConStatus* fakeContext()
 inline int findPort(const HxMidi& port, const QString& part)
 {
     for (int i = 0; i < port.portCount(); ++i) {
-        if (port.portNameAt(i).contains(part))
+        if (port.portNameAt(i).contains(part)) {
             return i;
+        }
     }
     return -1;
 }
@@ -87,16 +89,18 @@ struct XferRecord
     bool waitForCompletion(int timeoutMs)
     {
         QDeadlineTimer deadline(timeoutMs);
-        while (completions.isEmpty() && !deadline.hasExpired())
+        while (completions.isEmpty() && !deadline.hasExpired()) {
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
+        }
         return !completions.isEmpty();
     }
 
     HxMidiDataList_t lastPresets() const
     {
         HxMidiDataList_t list;
-        for (const Step& s : steps)
+        for (const Step& s : steps) {
             list.append(s.lastPreset);
+        }
         return list;
     }
 };
@@ -117,8 +121,9 @@ protected:
     void SetUp() override
     {
         JackPortTest::SetUp();
-        if (IsSkipped())
+        if (IsSkipped()) {
             return;
+        }
         HxMidiData::registerMetaTypes();
         quietXferLogs();
     }

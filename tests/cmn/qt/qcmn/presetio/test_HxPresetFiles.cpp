@@ -20,8 +20,9 @@ QByteArray makePreset(int product, int number, int opcode = 0x62, int fill = 0)
 {
     QByteArray p(kSize, '\0');
     const char header[] = {char(0xF0), 0x00, 0x01, 0x55, 0x12, char(product), char(opcode)};
-    for (int i = 0; i < 7; ++i)
+    for (int i = 0; i < 7; ++i) {
         p[i] = header[i];
+    }
     p[7] = char((number >> 7) & 0x7F);
     p[8] = char(number & 0x7F);
     int sum = 0;
@@ -46,8 +47,9 @@ QByteArray refusalRecord(int product)
 {
     QByteArray r = makePreset(product, 0);
     const char reply[] = {0x00, 0x01, 0x55, 0x12, char(product), 0x47, char(0xF7)};
-    for (int i = 0; i < 7; ++i)
+    for (int i = 0; i < 7; ++i) {
         r[643 + i] = reply[i];
+    }
     return r;
 }
 
@@ -74,8 +76,9 @@ protected:
 bool anyContains(const QStringList& texts, const QString& part)
 {
     for (const QString& t : texts) {
-        if (t.contains(part))
+        if (t.contains(part)) {
             return true;
+        }
     }
     return false;
 }
@@ -89,11 +92,13 @@ TEST_F(PresetFilesTest, ReadsRecordsAsTheFileHoldsThem)
     // Holds the Drevon's dump header inside its body but is a read reply.
     QByteArray misframed = withByte(p1, 6, 0x67);
     const char inner[] = {0x00, 0x01, 0x55, 0x12, 0x01, 0x62};
-    for (int i = 0; i < 6; ++i)
+    for (int i = 0; i < 6; ++i) {
         misframed[200 + i] = inner[i];
+    }
     int sum = 0;
-    for (int i = 9; i < 648; ++i)
+    for (int i = 9; i < 648; ++i) {
         sum += misframed.at(i) & 0x7F;
+    }
     misframed[648] = char(sum & 0x7F);
 
     struct Case
@@ -184,15 +189,18 @@ TEST_F(PresetFilesTest, ReadsRecordsAsTheFileHoldsThem)
         HxMidiDataList_t presets;
         EXPECT_EQ(reader.read(path, presets), c.result);
         ASSERT_EQ(presets.size(), c.taken.size());
-        for (int i = 0; i < presets.size(); ++i)
+        for (int i = 0; i < presets.size(); ++i) {
             EXPECT_EQ(presets[i].bytes(), c.taken[i]) << "preset " << i;
+        }
         EXPECT_EQ(reader.errors().isEmpty(), c.result) << reader.errors().join('\n').toStdString();
-        for (const QString& part : c.errorParts)
+        for (const QString& part : c.errorParts) {
             EXPECT_TRUE(anyContains(reader.errors(), part))
                 << part.toStdString() << " in " << reader.errors().join('\n').toStdString();
-        for (const QString& part : c.skippedParts)
+        }
+        for (const QString& part : c.skippedParts) {
             EXPECT_TRUE(anyContains(reader.skipped(), part))
                 << part.toStdString() << " in " << reader.skipped().join('\n').toStdString();
+        }
         if (c.skippedParts.isEmpty()) {
             EXPECT_TRUE(reader.skipped().isEmpty()) << reader.skipped().join('\n').toStdString();
         }
@@ -253,8 +261,9 @@ TEST_F(PresetFilesTest, RefusesFilesLargerThanAnyPresetFileUnread)
     // Whole valid presets, so only the size can be the reason.
     const QByteArray p = makePreset(1, 0);
     QByteArray big;
-    while (big.size() <= HxPresetFiles::maxFileSize)
+    while (big.size() <= HxPresetFiles::maxFileSize) {
         big += p;
+    }
     const QString path = write("huge.syx", big);
 
     HxPresetFiles reader(drevon);
@@ -277,8 +286,9 @@ TEST_F(PresetFilesTest, RefusesFilesLargerThanAnyPresetFileUnread)
 
 TEST_F(PresetFilesTest, BoundsReadsFromDevicesWithoutASize)
 {
-    if (!QFile::exists("/dev/zero"))
+    if (!QFile::exists("/dev/zero")) {
         GTEST_SKIP() << "no /dev/zero";
+    }
     HxPresetFiles reader(drevon);
     HxMidiDataList_t presets;
     EXPECT_FALSE(reader.read("/dev/zero", presets));
@@ -331,8 +341,9 @@ TEST_F(PresetFilesTest, SplitsSysexFilesIntoTheirMessages)
 {
     const auto bytes = [](std::initializer_list<int> list) {
         QByteArray b;
-        for (int v : list)
+        for (int v : list) {
             b.append(char(v));
+        }
         return b;
     };
     const QString path =
@@ -383,8 +394,9 @@ TEST_F(PresetFilesTest, CutShortMessagesAreLoggedOncePerFileAndTooManyAreRefused
     // 4 MB of F0 bytes, or of empty messages: millions of messages, none made.
     const QByteArray starts(int(HxPresetFiles::maxFileSize), char(0xF0));
     QByteArray empties;
-    for (int i = 0; i < 100000; ++i)
+    for (int i = 0; i < 100000; ++i) {
         empties += "\xF0\xF7";
+    }
     for (const QByteArray& bytes : {starts, empties}) {
         const QString path = write("many.syx", bytes);
         LogCapture log;
@@ -397,8 +409,9 @@ TEST_F(PresetFilesTest, CutShortMessagesAreLoggedOncePerFileAndTooManyAreRefused
     }
     // A bank of whole presets is far within the bound.
     QByteArray bank;
-    for (int n = 0; n < 300; ++n)
+    for (int n = 0; n < 300; ++n) {
         bank += makePreset(3, n);
+    }
     EXPECT_EQ(HxPresetFiles::readSysexFile(write("bank.syx", bank)).size(), 300);
 }
 

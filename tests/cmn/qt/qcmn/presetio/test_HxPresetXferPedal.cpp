@@ -51,10 +51,11 @@ public:
         QObject::connect(
             &in, &HxMidiIn::dataIn, &worker,
             [this](HxMidiData md) {
-                if (worker.isWriteMachine())
+                if (worker.isWriteMachine()) {
                     worker.replySlotForDataOut(md);
-                else
+                } else {
                     worker.replySlotForDataIn(md);
+                }
             },
             Qt::QueuedConnection);
         worker.setContext(fakeContext());
@@ -84,8 +85,9 @@ public:
         const HxMidiDataList_t got = worker.receivedPresets();
         expectStoredFrom(first, got);
         EXPECT_EQ(record.lastPresets(), got);
-        for (int i = 0; i < record.steps.size(); ++i)
+        for (int i = 0; i < record.steps.size(); ++i) {
             EXPECT_EQ(record.steps[i].current, i + 1);
+        }
         EXPECT_EQ(record.completions.size(), 1);
         EXPECT_FALSE(record.wrongContext);
     }
@@ -141,8 +143,9 @@ TEST_F(XferPedalTest, WritingAListChangesExactlyThosePresets)
     ASSERT_EQ(rig.start(1), QString());
     const HxMidiDataList_t before = rig.pedal->presets();
     HxMidiDataList_t written;
-    for (int n : {0, 1, 57, 58, 120, 199})
+    for (int n : {0, 1, 57, 58, 120, 199}) {
         written.append(rig.newPreset(n));
+    }
     ASSERT_TRUE(rig.run(true, written, HxPedalSimFaults()));
     EXPECT_EQ(rig.record.completions, QList<HxXferCompleteReason>{XferCompleted});
     EXPECT_EQ(rig.record.steps.size(), written.size());
@@ -150,8 +153,9 @@ TEST_F(XferPedalTest, WritingAListChangesExactlyThosePresets)
 
     // Read back through the worker, the pedal gives what was written.
     HxMidiDataList_t requests;
-    for (const HxMidiData& p : written)
+    for (const HxMidiData& p : written) {
         requests.append(readRequest(rig.desc, p.get14(7)));
+    }
     ASSERT_TRUE(rig.run(false, requests, HxPedalSimFaults()));
     EXPECT_EQ(rig.worker.receivedPresets(), written);
 }
@@ -278,8 +282,9 @@ TEST_P(XferPedalFaultTest, EndsWithTheExactDataOrTheStatedReason)
         }
         const HxMidiDataList_t before = rig.pedal->presets();
         HxMidiDataList_t commands;
-        for (int n = c.first; n < c.first + c.count; ++n)
+        for (int n = c.first; n < c.first + c.count; ++n) {
             commands.append(c.write ? rig.newPreset(n) : readRequest(rig.desc, n));
+        }
 
         ASSERT_TRUE(rig.run(c.write, commands, c.faults)) << "no end of transfer";
         if (c.write) {
@@ -306,10 +311,11 @@ std::string caseName(const ::testing::TestParamInfo<FaultCase>& info)
 {
     std::string name;
     for (const char* p = info.param.what; *p; ++p) {
-        if (std::isalnum(static_cast<unsigned char>(*p)))
+        if (std::isalnum(static_cast<unsigned char>(*p))) {
             name += *p;
-        else if (!name.empty() && name.back() != '_')
+        } else if (!name.empty() && name.back() != '_') {
             name += '_';
+        }
     }
     return name;
 }

@@ -27,8 +27,9 @@ constexpr int kLongTimeout = 20000;
 HxMidiData bytes(std::initializer_list<int> list)
 {
     QByteArray b;
-    for (int v : list)
+    for (int v : list) {
         b.append(static_cast<char>(v));
+    }
     return HxMidiData(b);
 }
 
@@ -74,8 +75,9 @@ protected:
     void SetUp() override
     {
         XferPortTest::SetUp();
-        if (IsSkipped())
+        if (IsSkipped()) {
             return;
+        }
         peer = std::make_unique<JackMidiPeer>(QStringLiteral("xfer-listener"));
         ASSERT_TRUE(peer->isOpen());
         sink = peer->addSink(QStringLiteral("requests"));
@@ -85,8 +87,9 @@ protected:
         ASSERT_GE(index, 0) << out.portNames().join(", ").toStdString();
         ASSERT_TRUE(out.open(index)) << out.errorText().toStdString();
         QObject::connect(&out, &HxMidiOut::dataOutMonitor, &out, [this](HxMidiData md) {
-            if (!md.isEmpty() && md.at(0) == 0xF0)
+            if (!md.isEmpty() && md.at(0) == 0xF0) {
                 sent.append(md);
+            }
         });
         newWorker(false);
     }
@@ -105,8 +108,9 @@ protected:
 
     void startRead(std::initializer_list<int> numbers)
     {
-        for (int n : numbers)
+        for (int n : numbers) {
             worker->append(readRequest(drevon, n));
+        }
         worker->go(drevon, &out);
     }
 
@@ -209,8 +213,9 @@ TEST_F(XferWorkerTest, ReadTakesOnlyTheReplyForThePresetRequested)
         EXPECT_EQ(sent.size(), c.resends ? 2 : 1);
         EXPECT_TRUE(record.completions.isEmpty());
         EXPECT_TRUE(worker->receivedPresets().isEmpty());
-        for (const HxMidiData& s : sent)
+        for (const HxMidiData& s : sent) {
             EXPECT_EQ(s, readRequest(drevon, 5));
+        }
 
         worker->replySlotForDataIn(compactReply(good));
         EXPECT_EQ(record.completions, QList<HxXferCompleteReason>{XferCompleted});
@@ -222,8 +227,9 @@ TEST_F(XferWorkerTest, ReplyDeclaringMoreDataThanItHoldsIsRetriedUntilTheReadFai
 {
     startRead({7});
     const HxMidiData bad = compactReply(presetFor(drevon, 7), 0x3FFF);
-    for (int i = 0; i < 9; ++i)
+    for (int i = 0; i < 9; ++i) {
         worker->replySlotForDataIn(bad);
+    }
     EXPECT_EQ(sent.size(), 9);
     EXPECT_EQ(record.completions, QList<HxXferCompleteReason>{XferFailed});
     EXPECT_TRUE(worker->receivedPresets().isEmpty());
@@ -265,8 +271,9 @@ TEST_F(XferWorkerTest, SilenceIsResentEightTimesWithThrottlingThenTimesOut)
     EXPECT_EQ(out.splitSize(), HxMidiOut::throttleSize());
     EXPECT_EQ(out.splitDelay(), HxMidiOut::throttleDelay());
     ASSERT_TRUE(peer->waitForEvents(sink, 9, 5000));
-    for (const QByteArray& e : peer->events(sink))
+    for (const QByteArray& e : peer->events(sink)) {
         EXPECT_EQ(e, readRequest(drevon, 3).bytes());
+    }
 }
 
 TEST_F(XferWorkerTest, WriteIsAcknowledgedOnlyByTheAnswerForThePresetSent)
