@@ -13,6 +13,8 @@ packages=(
   fonts-dejavu-core
   # clang with its sanitizer and libFuzzer runtimes: scripts/test-sanitizers.sh, tests/fuzz
   clang libclang-rt-dev
+  # the brace check: scripts/check_braces.py
+  clang-tidy clang-tools clang-format
 )
 
 missing=()
