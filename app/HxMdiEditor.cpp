@@ -6,6 +6,7 @@
 #include "devices/HxDeviceBase.h"
 #include "devices/HxDeviceFactory.h"
 #include "devices/HxFam12GlobalParams.h"
+#include "devices/HxPedalRecord.h"
 #include "midilib/HxLogCategories.h"
 #include "panel/HxMultiDev.h"
 
@@ -34,21 +35,6 @@ bool g_bpmDisplay = false;
 
 constexpr int statusMs = 2000;
 
-// The built-in bank an offline pedal starts from, by product.
-QString builtInPresetFile(int product)
-{
-    switch (product) {
-    case 1:
-        return QStringLiteral(":/res/presets/drevon_up_1v43.syx");
-    case 2:
-        return QStringLiteral(":/res/presets/kel_up_1v08.syx");
-    case 3:
-        return QStringLiteral(":/res/presets/ostrel_up_1v11.syx");
-    default:
-        return QString();
-    }
-}
-
 QIcon toolbarIcon(const QString& name)
 {
     QIcon icon;
@@ -65,8 +51,8 @@ bool shiftHeld()
     return QGuiApplication::queryKeyboardModifiers().testFlag(Qt::ShiftModifier);
 }
 
-// Which display-mode steps each product takes: D(a, b) sets the model's
-// display mode, T(m) the pedal's time mode, in this order.
+// The display-mode steps of a choice on the status panel: D(a, b) sets the
+// model's display mode, T(m) the pedal's time mode, in this order.
 struct DisplayStep
 {
     bool display;
@@ -76,27 +62,24 @@ struct DisplayStep
 
 using DisplaySteps = QVector<DisplayStep>;
 
-DisplaySteps displaySteps(int product, int mode)
+DisplaySteps displaySteps(const HxPedalRecord* pedal, int mode)
 {
     const auto D = [](int a, int b) { return DisplayStep{true, a, b}; };
     const auto T = [](int m) { return DisplayStep{false, m, 0}; };
-    if (mode == 3 && product >= 1 && product <= 3) {
-        return {D(1, 2)};
-    }
-    // Toggling the time mode makes the pedal announce it; the last T is the one that stays.
-    switch (product * 10 + mode) {
-    case 11:
-        return {D(1, 1), T(1), T(0), T(1), D(0, 1)};
-    case 12:
-        return {D(1, 0), T(0), T(1), T(0), D(0, 0)};
-    case 21:
-        return {D(1, 1), T(0), T(1), T(0), D(0, 1)};
-    case 22:
-    case 32:
-        return {D(1, 0), T(1), T(0), T(1), D(0, 0)};
-    default:
+    if (!pedal) {
         return {};
     }
+    if (mode == 3) {
+        return {D(1, 2)};
+    }
+    const bool tempo = mode == 1;
+    if ((mode != 1 && mode != 2) || (tempo && !pedal->model.hasTempoMode())) {
+        return {};
+    }
+    // Toggling the time mode makes the pedal announce it; the last T is the one that stays.
+    const int target = tempo ? pedal->model.tempoTimeMode : pedal->editor.secondsTimeMode;
+    const int tempoFlag = tempo ? 1 : 0;
+    return {D(1, tempoFlag), T(target), T(1 - target), T(target), D(0, tempoFlag)};
 }
 
 } // namespace
@@ -296,8 +279,8 @@ void HxMdiEditor::startTable()
     if (!isOffline()) {
         return;
     }
-    const QString file = builtInPresetFile(productCode());
-    if (!file.isEmpty() && m_model->loadPresetFile(file)) {
+    const HxPedalRecord* pedal = findPedalRecord(productCode());
+    if (pedal && m_model->loadPresetFile(QString::fromLatin1(pedal->editor.builtInBank))) {
         onItemSelected(m_model->index(0, 0));
     }
     m_tableView->fitColumns();
@@ -662,7 +645,7 @@ void HxMdiEditor::changeDisplayMode(int bpmMode)
     if (!m_device) {
         return;
     }
-    for (const DisplayStep& step : displaySteps(productCode(), bpmMode)) {
+    for (const DisplayStep& step : displaySteps(findPedalRecord(productCode()), bpmMode)) {
         if (step.display) {
             m_device->setDisplayMode(step.a, step.b);
         } else {
@@ -673,28 +656,19 @@ void HxMdiEditor::changeDisplayMode(int bpmMode)
 
 void HxMdiEditor::on_timeModeChanged(HxFidPid_t fidpid, int mode)
 {
-    switch (fidpid) {
-    case makeFidPid(0x12, 2):
-        if (mode != 0) {
-            m_statPanel.setTimeSecMode();
-        } else {
-            m_statPanel.setTimeBPMMode();
-        }
-        g_bpmDisplay = mode == 0;
-        qCDebug(hxlib_dbg) << (mode == 0 ? "BPM MODE" : "TIME MODE");
-        break;
-    case makeFidPid(0x12, 1):
-        if (mode == 1) {
-            m_statPanel.setTimeBPMMode();
-        } else {
-            m_statPanel.setTimeSecMode();
-        }
-        break;
-    case makeFidPid(0x12, 3):
+    const HxPedalRecord* pedal = findPedalRecordOfKey(fidpid);
+    if (!pedal) {
+        return;
+    }
+    const bool tempo = pedal->model.hasTempoMode() && mode == pedal->model.tempoTimeMode;
+    if (tempo) {
+        m_statPanel.setTimeBPMMode();
+    } else {
         m_statPanel.setTimeSecMode();
-        break;
-    default:
-        break;
+    }
+    if (pedal->editor.setsSharedBpmFlag) {
+        g_bpmDisplay = tempo;
+        qCDebug(hxlib_dbg) << (tempo ? "BPM MODE" : "TIME MODE");
     }
 }
 

@@ -98,7 +98,8 @@ public:
     int displayRestoreInterval() const { return m_restoreTimer.interval(); }
     bool isDisplayRestorePending() const { return m_restoreTimer.isActive(); }
     QString backupFolder() const { return m_backupFolder; }
-    /// Shared by every editor: a Kelvane's last time mode was BPM.
+    /// Shared by every editor: the last time mode of a pedal whose record sets
+    /// the flag (the Kelvane) was BPM.
     static bool bpmDisplay();
 
     /// Shows the text on the status panel for 4000 ms.

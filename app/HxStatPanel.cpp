@@ -3,6 +3,7 @@
 #include "app/HxImgLabel.h"
 #include "app/HxLed.h"
 #include "devices/HxDeviceConnection.h"
+#include "devices/HxPedalRecord.h"
 #include "midilib/HxLogCategories.h"
 
 #include <QAction>
@@ -25,21 +26,6 @@ QBrush lampBrush(qreal radius, const char* inner, const char* outer)
     gradient.setColorAt(0, QColor(QLatin1String(inner)));
     gradient.setColorAt(1, QColor(QLatin1String(outer)));
     return QBrush(gradient);
-}
-
-// The time unit each product's display speaks in.
-QString unitText(int productCode)
-{
-    switch (productCode) {
-    case 1:
-        return QStringLiteral("MS");
-    case 2:
-        return QStringLiteral("Hz");
-    case 3:
-        return QStringLiteral("TIME");
-    default:
-        return QString();
-    }
 }
 
 } // namespace
@@ -152,7 +138,9 @@ QWidget* HxStatPanel::makeDisplayModeFrame(int productCode)
         group->addAction(action);
         return action;
     };
-    if (productCode != 3) {
+    const HxPedalRecord* pedal = findPedalRecord(productCode);
+    // A product Kavri does not know keeps the choice; its unit has no name.
+    if (!pedal || pedal->model.hasTempoMode()) {
         m_bpmAction = addChoice(QStringLiteral("BPM"));
         connect(m_bpmAction, &QAction::triggered, this, [this] {
             qCDebug(hxlib_dbg) << "bpm";
@@ -160,7 +148,7 @@ QWidget* HxStatPanel::makeDisplayModeFrame(int productCode)
             emit goToBPMMode(1);
         });
     }
-    m_unitAction = addChoice(unitText(productCode));
+    m_unitAction = addChoice(pedal ? QString::fromLatin1(pedal->editor.timeUnitText) : QString());
     connect(m_unitAction, &QAction::triggered, this, [this] {
         m_bpmMode = false;
         emit goToBPMMode(2);

@@ -169,6 +169,11 @@ constexpr HxPedalRecord drevon{
      /* shortcutLetter */ "D",
      /* offlineIcon */ ":/images/res/drevon_offline.png",
      /* offlineSerialPrefix */ "11220144"},
+    {/* builtInBank */ ":/res/presets/drevon_up_1v43.syx",
+     /* timeUnitText */ "MS",
+     /* globalTimeModeIndex */ 14,
+     /* secondsTimeMode */ 0,
+     /* setsSharedBpmFlag */ false},
 };
 
 } // namespace

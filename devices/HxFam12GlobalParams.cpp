@@ -1,5 +1,6 @@
 #include "devices/HxFam12GlobalParams.h"
 
+#include "devices/HxPedalRecord.h"
 #include "midilib/HxLogCategories.h"
 
 namespace {
@@ -71,15 +72,8 @@ bool HxFam12GlobalParams::isDumpValid() const
 
 int HxFam12GlobalParams::timeModeIndex() const
 {
-    switch (m_description.productId) {
-    case 1:
-        return 14;
-    case 2:
-    case 3:
-        return 9;
-    default:
-        return -1;
-    }
+    const HxPedalRecord* pedal = findPedalRecord(m_description.productId);
+    return pedal ? pedal->editor.globalTimeModeIndex : -1;
 }
 
 int HxFam12GlobalParams::timeMode() const

@@ -28,6 +28,23 @@ struct HxPedalShellRow
     const char* offlineSerialPrefix;
 };
 
+/// What the editor window, its status panel and the global settings take
+/// from a pedal.
+struct HxPedalEditorRow
+{
+    /// The preset bank an offline editor starts from.
+    const char* builtInBank;
+    /// The status panel's name for the time as the display shows it.
+    const char* timeUnitText;
+    /// Where the global-settings data keep the time mode.
+    int globalTimeModeIndex;
+    /// The global time mode in which the display shows the time itself (the
+    /// tempo one is the model's tempoTimeMode).
+    int secondsTimeMode;
+    /// The pedal's time mode also sets the BPM flag the editors share.
+    bool setsSharedBpmFlag;
+};
+
 /// Everything that sets one pedal apart, in one record in the pedal's own
 /// tables file: the preset description reads the product part, the device
 /// model the model part, the effect data buffer the effect table. A fact
@@ -38,6 +55,7 @@ struct HxPedalRecord
     HxPedalModelTable model;
     const HxPedalEffectTable& effects;
     HxPedalShellRow shell;
+    HxPedalEditorRow editor;
 };
 
 /// The Drevon, Kelvane and Ostrel records.

@@ -166,6 +166,11 @@ constexpr HxPedalRecord kelvane{
      /* shortcutLetter */ "K",
      /* offlineIcon */ ":/images/res/kelvane_offline.png",
      /* offlineSerialPrefix */ "11220244"},
+    {/* builtInBank */ ":/res/presets/kel_up_1v08.syx",
+     /* timeUnitText */ "Hz",
+     /* globalTimeModeIndex */ 9,
+     /* secondsTimeMode */ 1,
+     /* setsSharedBpmFlag */ true},
 };
 
 } // namespace

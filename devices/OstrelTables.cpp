@@ -149,6 +149,11 @@ constexpr HxPedalRecord ostrel{
      /* shortcutLetter */ "R",
      /* offlineIcon */ ":/images/res/ostrel_offline.png",
      /* offlineSerialPrefix */ "11220344"},
+    {/* builtInBank */ ":/res/presets/ostrel_up_1v11.syx",
+     /* timeUnitText */ "TIME",
+     /* globalTimeModeIndex */ 9,
+     /* secondsTimeMode */ 1,
+     /* setsSharedBpmFlag */ false},
 };
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "app/HxLed.h"
 #include "cmn/qt/qcmn/presetio/HxPresetFiles.h"
 #include "devices/HxDeviceBase.h"
+#include "devices/HxFam12GlobalParams.h"
 
 #include "tests/app/AppTestSupport.h"
 #include "tests/app/EditorTestSupport.h"
@@ -20,6 +21,7 @@
 #include <QPixmap>
 #include <QTimer>
 #include <QUndoStack>
+#include <QVector>
 
 #include <string>
 #include <vector>
@@ -309,6 +311,45 @@ TEST(HxMdiEditorOffline, DisplayModesFollowTheProduct)
     EditorUnderTest drevon(editorConnection(1, false));
     drevon.editor->on_timeModeChanged(makeFidPid(0x12, 1), 1);
     EXPECT_TRUE(drevon.editor->statPanel()->bpmMode());
+}
+
+// Each display-mode choice toggles the pedal's global time mode so that the
+// pedal announces it, ending on the mode that choice needs; the time mode
+// sits at its own index in each pedal's global settings.
+TEST(HxMdiEditorOffline, DisplayModesToggleEachProductsTimeModeAtItsIndex)
+{
+    struct Case
+    {
+        int product;
+        int mode;
+        int index;
+        QVector<int> timeModes;
+    } cases[] = {
+        {1, 1, 14, {1, 0, 1}}, {1, 2, 14, {0, 1, 0}}, {1, 3, 14, {}},
+        {2, 1, 9, {0, 1, 0}},  {2, 2, 9, {1, 0, 1}},  {2, 3, 9, {}},
+        {3, 1, 9, {}},         {3, 2, 9, {1, 0, 1}},  {3, 3, 9, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "product " << c.product << " mode " << c.mode);
+        EditorUnderTest t(editorConnection(c.product, false));
+        QByteArray dump = QByteArray::fromHex("F000015512006B1405");
+        dump[5] = static_cast<char>(c.product);
+        dump += QByteArray(20, '\0');
+        dump += QByteArray::fromHex("00F7");
+        HxMidiData globals(dump);
+        globals[29] = globals.checksum(9, 20);
+        ASSERT_TRUE(t.editor->globalParams()->setGlobalsDump(globals));
+        t.sent.clear();
+        t.editor->changeDisplayMode(c.mode);
+        QVector<int> timeModes;
+        for (const HxMidiData& md : t.sent) {
+            if (md.size() == 12 && md.at(6) == 0x6A) {
+                EXPECT_EQ(md.at(8), c.index);
+                timeModes << md.at(9);
+            }
+        }
+        EXPECT_EQ(timeModes, c.timeModes);
+    }
 }
 
 TEST(HxMdiEditorOffline, LampsLightForTheirTimeAndGoOut)
