@@ -1,6 +1,7 @@
 #include "panel/HxDevItem.h"
 
 #include "cmn/qt/qcmn/HxUrlPresetImport.h"
+#include "devices/HxPedalRecord.h"
 #include "midilib/HxLogCategories.h"
 #include "panel/HxParamMarker.h"
 
@@ -250,14 +251,9 @@ void HxDevItem::flash(double from, double to, int ms)
 
 QString HxDevItem::productName() const
 {
-    switch (descriptor_.fidPid) {
-    case 0x120001:
-        return QStringLiteral("Drevon");
-    case 0x120002:
-        return QStringLiteral("Kelvane");
-    default:
-        return QStringLiteral("Ostrel");
-    }
+    // A product Kavri does not know goes by the name its window shows.
+    const HxPedalRecord* pedal = findPedalRecordOfKey(descriptor_.fidPid);
+    return pedal ? QString::fromLatin1(pedal->product.productName) : descriptor_.deviceName;
 }
 
 QRectF HxDevItem::boundingRect() const

@@ -25,15 +25,21 @@ struct HxEffectPanelRow
     bool stepped;             // narrow step rows instead of the display and knob rows
 };
 
-// What one pedal's deep-edit panels are made of.
+// What one pedal's deep-edit panels are made of, in its panel record.
 struct HxEffectPanelTable
 {
-    HxFidPid_t fidPid;
     // Its common panel's column-5 display has a second display for the same
     // slot, and a column-5 button is made as two switches.
     bool doubleColumnFive;
     const std::vector<HxEffectPanelRow>* rows;
 };
+
+// What the pedals' rows are written with.
+constexpr HxColumnCodes hxNoRowCodes = {noRow, 0, 0, 0, 0, 0};
+inline std::vector<int> hxMarkersOf(const HxColumnCodes& codes)
+{
+    return std::vector<int>(codes.begin(), codes.end());
+}
 
 // Null for a fid/pid without deep-edit panels.
 const HxEffectPanelTable* effectPanelTable(HxFidPid_t fidPid);

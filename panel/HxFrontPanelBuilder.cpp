@@ -8,34 +8,16 @@
 #include "panel/HxImageRegistry.h"
 #include "panel/HxImageTable.h"
 #include "panel/HxLedItem.h"
+#include "panel/HxPanelRecord.h"
 #include "panel/HxStripBtnItem.h"
 #include "panel/HxStripSettings.h"
 
 #include <QGraphicsScene>
 
+#include <cstdlib>
+#include <cstring>
+
 namespace {
-
-enum Present : int
-{
-    drevon = 1,
-    kelvane = 2,
-    ostrel = 4,
-    all = 7
-};
-
-int presenceBit(HxFidPid_t fidPid)
-{
-    switch (fidPid) {
-    case 0x120001:
-        return drevon;
-    case 0x120002:
-        return kelvane;
-    case 0x120003:
-        return ostrel;
-    default:
-        return 0;
-    }
-}
 
 enum class Kind
 {
@@ -58,33 +40,50 @@ struct Control
     QPointF pos;
     int rangeMin; // -1: no range
     int rangeMax;
-    int presentFor;
     double extendedY; // lamps: their place in the extended layout
     int colourGroup;  // lamps: the group they start in
 };
 
 // The front panel, in the order its items are listed.
 const Control frontPanel[] = {
-    {"panel_0", Kind::normalPanel, {0, 0}, -1, 0, all, 0, 0},
-    {"panel_1", Kind::extendedPanel, {0, 0}, -1, 0, all, 0, 0},
-    {"disp_0", Kind::display, {178, 242}, -1, 0, all, 0, 0},
-    {"enc_0", Kind::encoder, {280, 452}, 0, 11, all, 0, 0},
-    {"valbtn_0", Kind::valueButton, {816, 198}, 0, 1, all, 0, 0},
-    {"pot_0", Kind::knob, {1136, 198}, 0, 127, all, 0, 0},
-    {"pot_2", Kind::knob, {1396, 198}, 0, 127, all, 0, 0},
-    {"pot_1", Kind::knob, {1656, 198}, 0, 127, all, 0, 0},
-    {"pot_3", Kind::knob, {1006, 532}, 0, 127, drevon | ostrel, 0, 0},
-    {"pot_4", Kind::knob, {1266, 532}, 0, 127, all, 0, 0},
-    {"pot_6", Kind::knob, {1526, 532}, 0, 127, all, 0, 0},
-    {"pot_7", Kind::knob, {1786, 532}, 0, 127, drevon | ostrel, 0, 0},
-    {"overlays_0", Kind::deepEditBackdrop, {100, 1048}, 0, 11, all, 0, 0},
-    {"led_0", Kind::lamp, {290, 1006}, 0, 23, all, 1446, 0},
-    {"led_1", Kind::lamp, {1040, 1006}, 0, 23, all, 1446, 0},
-    {"led_2", Kind::lamp, {1790, 1006}, 0, 23, ostrel, 1446, 1},
-    {"assbtn_0", Kind::assignButton, {1430, 750}, 0, 127, kelvane | ostrel, 0, 0},
-    {"assbtn_1", Kind::assignButton, {1690, 750}, 0, 127, kelvane | ostrel, 0, 0},
-    {"tabs_0", Kind::tabs, {168, 988}, 0, 1, all, 0, 0},
+    {"panel_0", Kind::normalPanel, {0, 0}, -1, 0, 0, 0},
+    {"panel_1", Kind::extendedPanel, {0, 0}, -1, 0, 0, 0},
+    {"disp_0", Kind::display, {178, 242}, -1, 0, 0, 0},
+    {"enc_0", Kind::encoder, {280, 452}, 0, 11, 0, 0},
+    {"valbtn_0", Kind::valueButton, {816, 198}, 0, 1, 0, 0},
+    {"pot_0", Kind::knob, {1136, 198}, 0, 127, 0, 0},
+    {"pot_2", Kind::knob, {1396, 198}, 0, 127, 0, 0},
+    {"pot_1", Kind::knob, {1656, 198}, 0, 127, 0, 0},
+    {"pot_3", Kind::knob, {1006, 532}, 0, 127, 0, 0},
+    {"pot_4", Kind::knob, {1266, 532}, 0, 127, 0, 0},
+    {"pot_6", Kind::knob, {1526, 532}, 0, 127, 0, 0},
+    {"pot_7", Kind::knob, {1786, 532}, 0, 127, 0, 0},
+    {"overlays_0", Kind::deepEditBackdrop, {100, 1048}, 0, 11, 0, 0},
+    {"led_0", Kind::lamp, {290, 1006}, 0, 23, 1446, 0},
+    {"led_1", Kind::lamp, {1040, 1006}, 0, 23, 1446, 0},
+    {"led_2", Kind::lamp, {1790, 1006}, 0, 23, 1446, 1},
+    {"assbtn_0", Kind::assignButton, {1430, 750}, 0, 127, 0, 0},
+    {"assbtn_1", Kind::assignButton, {1690, 750}, 0, 127, 0, 0},
+    {"tabs_0", Kind::tabs, {168, 988}, 0, 1, 0, 0},
 };
+
+// Whether the pedal has the control: the knobs it does not hide, as many lamps
+// and assign buttons as its record gives; every pedal has the others.
+bool isPresent(const Control& c, const HxPanelRecord& record)
+{
+    // Every control's name ends in its number: "pot_3", "led_2".
+    const int number = std::atoi(std::strchr(c.name, '_') + 1);
+    switch (c.kind) {
+    case Kind::knob:
+        return record.hasKnob(number);
+    case Kind::lamp:
+        return number < record.lampCount;
+    case Kind::assignButton:
+        return number < record.assignButtonCount();
+    default:
+        return true;
+    }
+}
 
 // The shared images of the front panel, formed once for the program.
 struct SharedImages
@@ -209,9 +208,12 @@ HxImageEntry* shownImage(Kind kind, HxFidPid_t fidPid)
 QVector<HxImageEntry*> frontPanelShownImages(HxFidPid_t fidPid)
 {
     QVector<HxImageEntry*> shown;
-    const int present = presenceBit(fidPid);
+    const HxPanelRecord* record = findPanelRecord(fidPid);
+    if (!record) {
+        return shown;
+    }
     for (const Control& c : frontPanel) {
-        HxImageEntry* entry = (c.presentFor & present) ? shownImage(c.kind, fidPid) : nullptr;
+        HxImageEntry* entry = isPresent(c, *record) ? shownImage(c.kind, fidPid) : nullptr;
         if (entry && !shown.contains(entry)) {
             shown.append(entry);
         }
@@ -222,12 +224,12 @@ QVector<HxImageEntry*> frontPanelShownImages(HxFidPid_t fidPid)
 QList<QGraphicsItem*> buildFrontPanelItems(QGraphicsScene* scene, const HxDevGUIInfo& d)
 {
     QList<QGraphicsItem*> items;
-    const int present = presenceBit(d.fidPid);
-    if (!present) {
+    const HxPanelRecord* record = findPanelRecord(d.fidPid);
+    if (!record) {
         return items;
     }
     for (const Control& c : frontPanel) {
-        if (!(c.presentFor & present)) {
+        if (!isPresent(c, *record)) {
             continue;
         }
         QList<QGraphicsItem*> extras;

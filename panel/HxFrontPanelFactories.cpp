@@ -9,6 +9,7 @@
 #include "panel/HxKelvaneGui.h"
 #include "panel/HxOstrelGui.h"
 #include "panel/HxPanelDescriptors.h"
+#include "panel/HxPanelRecord.h"
 
 namespace {
 
@@ -36,11 +37,11 @@ HxEffectPanelMap createEffectPanels(QGraphicsScene* scene, const HxDevGUIInfo& d
 }
 
 template <typename Gui>
-HxMultiDev* createGui(HxFidPid_t fidPid, QGraphicsScene* scene, const QString& name,
-                      const QString& deviceName, QObject* parent)
+HxMultiDev* createGui(QGraphicsScene* scene, const QString& name, const QString& deviceName,
+                      QObject* parent)
 {
     HxDevGUIInfo d;
-    if (!scene || !panelDescriptor(fidPid, name, deviceName, &d)) {
+    if (!scene || !panelDescriptor(Gui::panelRecord().fidPid(), name, deviceName, &d)) {
         return nullptr;
     }
     HxDevItem* window = createDevicePanel(scene, d);
@@ -50,44 +51,28 @@ HxMultiDev* createGui(HxFidPid_t fidPid, QGraphicsScene* scene, const QString& n
     return gui;
 }
 
-struct FactoryEntry
-{
-    HxFidPid_t fidPid;
-    HxFrontPanelFactory factory;
-};
-
-const FactoryEntry factories[] = {
-    {0x120001, createDrevonGui},
-    {0x120002, createKelvaneGui},
-    {0x120003, createOstrelGui},
-};
-
 } // namespace
 
 HxMultiDev* createDrevonGui(QGraphicsScene* scene, const QString& name, const QString& deviceName,
                             QObject* parent)
 {
-    return createGui<HxDrevonGui>(0x120001, scene, name, deviceName, parent);
+    return createGui<HxDrevonGui>(scene, name, deviceName, parent);
 }
 
 HxMultiDev* createKelvaneGui(QGraphicsScene* scene, const QString& name, const QString& deviceName,
                              QObject* parent)
 {
-    return createGui<HxKelvaneGui>(0x120002, scene, name, deviceName, parent);
+    return createGui<HxKelvaneGui>(scene, name, deviceName, parent);
 }
 
 HxMultiDev* createOstrelGui(QGraphicsScene* scene, const QString& name, const QString& deviceName,
                             QObject* parent)
 {
-    return createGui<HxOstrelGui>(0x120003, scene, name, deviceName, parent);
+    return createGui<HxOstrelGui>(scene, name, deviceName, parent);
 }
 
 HxFrontPanelFactory frontPanelFactory(HxFidPid_t fidPid)
 {
-    for (const FactoryEntry& e : factories) {
-        if (e.fidPid == fidPid) {
-            return e.factory;
-        }
-    }
-    return nullptr;
+    const HxPanelRecord* record = findPanelRecord(fidPid);
+    return record ? record->factory : nullptr;
 }

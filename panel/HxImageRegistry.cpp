@@ -1,31 +1,11 @@
 #include "panel/HxImageRegistry.h"
 
+#include "panel/HxPanelRecord.h"
+
 #include <QMutex>
 #include <QMutexLocker>
 
 namespace {
-
-// One row per pedal: its path template and its names for its own images.
-struct ProductImages
-{
-    HxFidPid_t fidPid;
-    const char* pathTemplate;
-    const char* deepEditPanel;
-    const char* footswitchLed;
-    const char* normalPanel;
-    const char* extendedPanel;
-    const char* markerLabelsTrem;
-    const char* markerLabelsTremWS;
-};
-
-const ProductImages productImages[] = {
-    {0x120001, ":/ui/res/pid1/Drevon%1%2.png", "PanelDEEPEDIT_WCLK", "FootswitchLED",
-     "PanelDEFAULT_NO_TAP", "PanelEXTENDED_NO_TAP", "", ""},
-    {0x120002, ":/ui/res/pid2/Kelvane%1%2.png", "PanelMIDICLDEEPEDIT", "FootswitchLED",
-     "PanelDEFAULT_NO_TAP", "PanelEXTENDED_NO_TAP", "P1P2LabelsTrem", "P1P2LabelsTremWS"},
-    {0x120003, ":/ui/res/pid3/Ostrel%1%2.png", "PanelDEEPEDIT", "FootswitchLED", "PanelDEFAULT",
-     "PanelEXTENDED", "", ""},
-};
 
 const char* const defaultsTemplate = ":/ui/res/shared/Defaults%1%2.png";
 
@@ -41,14 +21,10 @@ QString formPath(const char* pathTemplate, const char* name)
     return QString::fromLatin1(pathTemplate).arg(QLatin1String(name), HxImageRegistry::suffix());
 }
 
-QString productPath(HxFidPid_t fidPid, const char* ProductImages::*name)
+QString productPath(HxFidPid_t fidPid, const char* HxPanelImages::*name)
 {
-    for (const ProductImages& row : productImages) {
-        if (row.fidPid == fidPid) {
-            return formPath(row.pathTemplate, row.*name);
-        }
-    }
-    return QString();
+    const HxPanelRecord* record = findPanelRecord(fidPid);
+    return record ? formPath(record->images.pathTemplate, record->images.*name) : QString();
 }
 
 } // namespace
@@ -60,32 +36,32 @@ QString HxImageRegistry::defaultsPath(const char* name)
 
 QString HxImageRegistry::deepEditPanelPath(HxFidPid_t fidPid)
 {
-    return productPath(fidPid, &ProductImages::deepEditPanel);
+    return productPath(fidPid, &HxPanelImages::deepEditPanel);
 }
 
 QString HxImageRegistry::footswitchLedPath(HxFidPid_t fidPid)
 {
-    return productPath(fidPid, &ProductImages::footswitchLed);
+    return productPath(fidPid, &HxPanelImages::footswitchLed);
 }
 
 QString HxImageRegistry::normalPanelPath(HxFidPid_t fidPid)
 {
-    return productPath(fidPid, &ProductImages::normalPanel);
+    return productPath(fidPid, &HxPanelImages::normalPanel);
 }
 
 QString HxImageRegistry::extendedPanelPath(HxFidPid_t fidPid)
 {
-    return productPath(fidPid, &ProductImages::extendedPanel);
+    return productPath(fidPid, &HxPanelImages::extendedPanel);
 }
 
 QString HxImageRegistry::markerLabelsTremPath(HxFidPid_t fidPid)
 {
-    return productPath(fidPid, &ProductImages::markerLabelsTrem);
+    return productPath(fidPid, &HxPanelImages::markerLabelsTrem);
 }
 
 QString HxImageRegistry::markerLabelsTremWSPath(HxFidPid_t fidPid)
 {
-    return productPath(fidPid, &ProductImages::markerLabelsTremWS);
+    return productPath(fidPid, &HxPanelImages::markerLabelsTremWS);
 }
 
 void HxImageRegistry::setSuffix(const QString& suffix)

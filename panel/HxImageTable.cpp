@@ -1,10 +1,16 @@
 #include "panel/HxImageTable.h"
 
 #include "panel/HxImageRegistry.h"
+#include "panel/HxPanelRecord.h"
+
+#include <type_traits>
 
 namespace {
 
-constexpr HxFidPid_t products[3] = {0x120001, 0x120002, 0x120003};
+// The pedals' own images stand three in a row, in the order of the records.
+static_assert(std::tuple_size<std::remove_reference_t<decltype(panelRecords())>>::value ==
+                  imgExtendedPanels - imgNormalPanels,
+              "one image of a kind per panel record");
 
 HxImageTable buildTable()
 {
@@ -27,13 +33,17 @@ HxImageTable buildTable()
     shared(imgButtonSetHeel, "ButtonSETHEEL");
     shared(imgSwitch2Steps, "Switch2STEPS");
     shared(imgP1P2Labels, "P1P2Labels");
-    table[imgP1P2LabelsTrem].path = HxImageRegistry::markerLabelsTremPath(products[1]);
-    table[imgP1P2LabelsTremWS].path = HxImageRegistry::markerLabelsTremWSPath(products[1]);
-    for (size_t i = 0; i < 3; ++i) {
-        table[imgNormalPanels + i].path = HxImageRegistry::normalPanelPath(products[i]);
-        table[imgExtendedPanels + i].path = HxImageRegistry::extendedPanelPath(products[i]);
-        table[imgFootswitchLeds + i].path = HxImageRegistry::footswitchLedPath(products[i]);
-        table[imgDeepEditPanels + i].path = HxImageRegistry::deepEditPanelPath(products[i]);
+    for (size_t i = 0; i < panelRecords().size(); ++i) {
+        const HxFidPid_t fidPid = panelRecords()[i]->fidPid();
+        table[imgNormalPanels + i].path = HxImageRegistry::normalPanelPath(fidPid);
+        table[imgExtendedPanels + i].path = HxImageRegistry::extendedPanelPath(fidPid);
+        table[imgFootswitchLeds + i].path = HxImageRegistry::footswitchLedPath(fidPid);
+        table[imgDeepEditPanels + i].path = HxImageRegistry::deepEditPanelPath(fidPid);
+        // One pedal has a stepped deep-edit panel, and the table one place for its labels.
+        if (panelRecords()[i]->hasSteppedMarkers()) {
+            table[imgP1P2LabelsTrem].path = HxImageRegistry::markerLabelsTremPath(fidPid);
+            table[imgP1P2LabelsTremWS].path = HxImageRegistry::markerLabelsTremWSPath(fidPid);
+        }
     }
     return table;
 }
@@ -48,8 +58,8 @@ HxImageTable& imageTable()
 
 HxImageEntry* productImageEntry(HxImageTableIndex firstOfThree, HxFidPid_t fidPid)
 {
-    for (size_t i = 0; i < 3; ++i) {
-        if (products[i] == fidPid) {
+    for (size_t i = 0; i < panelRecords().size(); ++i) {
+        if (panelRecords()[i]->fidPid() == fidPid) {
             return &imageTable()[size_t(firstOfThree) + i];
         }
     }

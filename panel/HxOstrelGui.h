@@ -2,6 +2,8 @@
 
 #include "panel/HxMultiDev.h"
 
+struct HxPanelRecord;
+
 // The Ostrel's front-panel controller: the shared controller with the
 // Ostrel's own column layout on the deep-edit panels.
 class HxOstrelGui : public HxMultiDev
@@ -10,6 +12,9 @@ class HxOstrelGui : public HxMultiDev
 
 public:
     using HxMultiDev::HxMultiDev;
+
+    /// What sets the Ostrel's front panel apart.
+    static const HxPanelRecord& panelRecord();
 
     int remapSlot(int panel, int slot) const override;
 };

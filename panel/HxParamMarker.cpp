@@ -1,6 +1,7 @@
 #include "panel/HxParamMarker.h"
 
 #include "midilib/HxLogCategories.h"
+#include "panel/HxEffectPanelTables.h"
 #include "panel/HxImageTable.h"
 #include "panel/HxObjectItem.h"
 #include "panel/HxPixmapLoader.h"
@@ -11,9 +12,6 @@
 #include <array>
 
 namespace {
-
-constexpr HxFidPid_t kelvane = 0x120002;
-constexpr int steppedType = 3;
 
 const std::array<QPointF, 6> normalPlaces = {
     {{170, 1152}, {470, 1152}, {770, 1152}, {1070, 1152}, {1370, 1152}, {1670, 1152}}};
@@ -42,7 +40,8 @@ HxParamMarker::HxParamMarker(int marker, int slot, int effectType, const HxDevGU
     : QGraphicsSimpleTextItem(parent), marker_(marker)
 {
     const int place = column >= 0 ? column : slot;
-    if (descriptor.fidPid == kelvane && effectType == steppedType) {
+    const HxEffectPanelRow* row = effectPanelRow(descriptor.fidPid, effectType);
+    if (row && row->stepped) {
         HxImageTableIndex strip =
             (place == 0 || place == 9) ? imgP1P2LabelsTremWS : imgP1P2LabelsTrem;
         strip_ = loadCachedPixmap(imageTable()[strip]);

@@ -336,3 +336,24 @@ TEST(HxDevItem, TheActiveWindowShowsItsTitleAndCloseButton)
             .translated(offset);
     EXPECT_GT(newlyBright(inactive, active, title), 50) << "the title";
 }
+
+// A window of a product Kavri does not know goes by its own name rather than
+// passing for one of the pedals.
+TEST(HxDevItem, AWindowNamesItsPedalAndAnUnknownProductNoPedal)
+{
+    const struct
+    {
+        HxFidPid_t fidPid;
+        const char* name;
+    } cases[] = {{0x120001, "Drevon"},  {0x120002, "Kelvane"}, {0x120003, "Ostrel"},
+                 {0x120004, "Pedal X"}, {0x130003, "Pedal X"}, {0x000000, "Pedal X"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.fidPid);
+        HxDevGUIInfo d;
+        d.fidPid = c.fidPid;
+        d.deviceName = QStringLiteral("Pedal X");
+        HxDevItem window;
+        window.setDescriptor(d);
+        EXPECT_EQ(window.productName(), QString::fromLatin1(c.name));
+    }
+}
