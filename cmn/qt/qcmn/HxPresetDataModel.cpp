@@ -17,11 +17,8 @@
 #include <QColor>
 #include <QDataStream>
 #include <QFile>
-#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QMimeData>
-#include <QPainter>
-#include <QPen>
 #include <QUndoCommand>
 
 #include <memory>
@@ -506,69 +503,16 @@ QModelIndex HxPresetDataModel::cellOf(int presetIndex) const
 void HxPresetDataModel::setScale(float scale)
 {
     beginResetModel();
-    m_scale = scale;
-    updateMetrics();
+    m_look.setScale(scale);
     endResetModel();
-}
-
-void HxPresetDataModel::updateMetrics() const
-{
-    if (qFuzzyCompare(m_scale, m_appliedScale)) {
-        return;
-    }
-    m_appliedScale = m_scale;
-    m_font = QFont(QStringLiteral("Monospace"), static_cast<int>(m_scale * 32.0));
-    const QFontMetrics metrics(m_font);
-    m_cellSize =
-        QSize(metrics.horizontalAdvance(QStringLiteral("_ABCDEF0987654321")), metrics.height());
-    m_headerSize = QSize(metrics.horizontalAdvance(QStringLiteral("_000")), metrics.height());
-    m_swatches.clear();
-}
-
-QFont HxPresetDataModel::font() const
-{
-    updateMetrics();
-    return m_font;
-}
-
-QSize HxPresetDataModel::cellSize() const
-{
-    updateMetrics();
-    return m_cellSize;
-}
-
-QSize HxPresetDataModel::headerSize() const
-{
-    updateMetrics();
-    return m_headerSize;
 }
 
 QPixmap HxPresetDataModel::swatch(const HxMidiData& preset, bool highlighted) const
 {
     const int penAlpha = highlighted ? 255 : 200;
     const int fillReduction = highlighted ? 0 : 20;
-    QSize size = cellSize();
-    size.setWidth(static_cast<int>(size.width() * 0.03));
-    const QColor penColor = m_desc.presetColor(preset, penAlpha);
-    const QColor fillColor = m_desc.presetColor(preset, penAlpha - fillReduction).lighter(150);
-    const quint64 key = (quint64(penColor.rgba()) << 32) | fillColor.rgba();
-    const auto cached = m_swatches.constFind(key);
-    if (cached != m_swatches.constEnd()) {
-        return *cached;
-    }
-    QPixmap pixmap(size);
-    if (!pixmap.isNull()) {
-        pixmap.fill(QColor(QStringLiteral("transparent")));
-        QPainter painter(&pixmap);
-        const QRect rect = pixmap.rect();
-        painter.setPen(QPen(penColor, 2));
-        painter.drawRect(rect.adjusted(2, 2, -2, -2));
-        painter.setPen(QPen(QColor(QStringLiteral("transparent"))));
-        painter.setBrush(QBrush(fillColor));
-        painter.drawRect(rect.adjusted(5, 5, -5, -5));
-    }
-    m_swatches.insert(key, pixmap);
-    return pixmap;
+    return m_look.swatch(m_desc.presetColor(preset, penAlpha),
+                         m_desc.presetColor(preset, penAlpha - fillReduction).lighter(150));
 }
 
 bool HxPresetDataModel::fitsTable(const HxMidiData& md) const

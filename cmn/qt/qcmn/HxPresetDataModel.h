@@ -4,6 +4,7 @@
 #include "cmn/qt/qcmn/HxPresetEntry.h"
 #include "cmn/qt/qcmn/HxPresetSelection.h"
 #include "cmn/qt/qcmn/HxPresetSlotList.h"
+#include "cmn/qt/qcmn/HxPresetTableLook.h"
 #include "cmn/qt/qcmn/HxUndoItem.h"
 #include "devices/HxPresetDescription.h"
 #include "midilib/HxMidiData.h"
@@ -100,14 +101,14 @@ public:
     /// The cell of a preset index; invalid outside the table.
     QModelIndex cellOf(int presetIndex) const;
 
-    float scale() const { return m_scale; }
+    float scale() const { return m_look.scale(); }
     /// Resets the model around the new scale, as the view's zoom needs.
     void setScale(float scale);
     /// Recomputes font and sizes when the scale changed since the last time.
-    void updateMetrics() const;
-    QFont font() const;
-    QSize cellSize() const;
-    QSize headerSize() const;
+    void updateMetrics() const { m_look.update(); }
+    QFont font() const { return m_look.font(); }
+    QSize cellSize() const { return m_look.cellSize(); }
+    QSize headerSize() const { return m_look.headerSize(); }
 
     QObject* dragSource() const { return m_dragSource; }
     /// Set by the view as a drag enters and leaves; a new drag reads its files anew.
@@ -158,14 +159,7 @@ private:
 
     HxPresetSlotList m_slots;
     HxPresetDescription m_desc;
-    float m_scale = 0.3f;
-    mutable float m_appliedScale = 0.0f;
-    mutable QFont m_font;
-    mutable QSize m_cellSize;
-    mutable QSize m_headerSize;
-    // Swatches depend only on colour and cell size, and the view asks for
-    // every cell on each repaint.
-    mutable QHash<quint64, QPixmap> m_swatches;
+    HxPresetTableLook m_look;
     QModelIndex m_focused;
     QObject* m_dragSource = nullptr;
     // The presets of the files of the drag over the table, by path, so that

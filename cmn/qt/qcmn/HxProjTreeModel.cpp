@@ -2,30 +2,21 @@
 
 #include "cmn/qt/qcmn/AddPresetBundleCommand.h"
 #include "cmn/qt/qcmn/HxCollectionFile.h"
+#include "cmn/qt/qcmn/HxCollectionImage.h"
 #include "cmn/qt/qcmn/HxFileSource.h"
 #include "cmn/qt/qcmn/HxPresetDragData.h"
-#include "cmn/qt/qcmn/HxPresetSelection.h"
 #include "cmn/qt/qcmn/HxPresetStream.h"
-#include "cmn/qt/qcmn/InsertCollectionPresetsCommand.h"
 #include "cmn/qt/qcmn/RemovePresetCommand.h"
-#include "cmn/qt/qcmn/SwapCollectionPresetsCommand.h"
 #include "cmn/qt/qcmn/presetio/HxPresetFiles.h"
 #include "devices/HxPresetChecks.h"
 #include "midilib/HxLogCategories.h"
 
-#include <QCoreApplication>
-#include <QDataStream>
-#include <QFile>
 #include <QFileInfo>
 #include <QMetaMethod>
 #include <QMimeData>
 #include <QPixmap>
 #include <QRegularExpression>
-#include <QSaveFile>
-#include <QSettings>
-#include <QStandardPaths>
 #include <QUndoCommand>
-#include <QUrl>
 
 namespace {
 
@@ -33,9 +24,6 @@ constexpr int familyWideProduct = 0x7F;
 constexpr int familyId = 0x12;
 constexpr int iconHeight = 20;
 constexpr int minimumRowHeight = 20;
-constexpr quint8 factoryDumpOpcode = 0x65;
-constexpr quint8 presetDumpOpcode = 0x62;
-constexpr int opcodeByte = 6;
 const QString collectionFormat = QStringLiteral("application/x-vlmcollection");
 
 int byteOr(const HxMidiData& md, int i, int missing)
@@ -43,30 +31,11 @@ int byteOr(const HxMidiData& md, int i, int missing)
     return i < md.size() ? md.at(i) : missing;
 }
 
-HxMidiDataList_t joinedPresets(const QList<HxPresetEntry>& entries)
-{
-    HxMidiDataList_t presets;
-    for (const HxPresetEntry& entry : entries) {
-        presets.append(entry.presets);
-    }
-    return presets;
-}
-
-// The path's file name with " (n)" before its first dot, so the shown name
-// (the file name up to that dot) differs too.
-QString numberedPath(const QString& path, int n)
-{
-    const int slash = path.lastIndexOf(QLatin1Char('/'));
-    const int dot = path.indexOf(QLatin1Char('.'), slash + 1);
-    const int at = dot < 0 ? path.size() : dot;
-    return path.left(at) + QStringLiteral(" (%1)").arg(n) + path.mid(at);
-}
-
 } // namespace
 
 HxProjTreeModel::HxProjTreeModel(const QStringList& headers, const QString&, QObject* parent)
     : QAbstractItemModel(parent), m_description(familyWideProduct, familyId),
-      m_headerLabels(headers)
+      m_headerLabels(headers), m_drop(std::make_unique<HxProjTreeDrop>(*this))
 {
     m_rootItem = makeRoot();
     const auto rowsChanged = [this] { rowsChangedOutsideCommand(); };
@@ -275,7 +244,7 @@ QMimeData* HxProjTreeModel::mimeData(const QModelIndexList& indexes) const
 {
     HxPresetDragData drag;
     bool collections = false;
-    m_dragNodes.clear();
+    QList<QPersistentModelIndex> dragNodes;
     for (const QModelIndex& index : indexes) {
         if (!index.isValid() || index.column() != 0) {
             continue;
@@ -285,7 +254,7 @@ QMimeData* HxProjTreeModel::mimeData(const QModelIndexList& indexes) const
             const HxMidiData preset = node->presetData();
             drag.addToStream(preset, QPoint(index.row(), 0));
             drag.addFile(node->description().presetName(preset), preset, preset.toHexString());
-            m_dragNodes << QPersistentModelIndex(index);
+            dragNodes << QPersistentModelIndex(index);
         } else if (node->nodeType() == HxProjTreeItem::PresetFile) {
             QByteArray all;
             const HxMidiDataList_t presets = collectionPresets(node);
@@ -297,6 +266,7 @@ QMimeData* HxProjTreeModel::mimeData(const QModelIndexList& indexes) const
             collections = true;
         }
     }
+    m_drop->setDragNodes(dragNodes);
     HxFileSource* mime = drag.makeMimeData();
     if (collections) {
         mime->setData(collectionFormat, QByteArrayLiteral("collection"));
@@ -405,70 +375,23 @@ Qt::ItemFlags HxProjTreeModel::flags(const QModelIndex& index) const
     return f;
 }
 
-bool HxProjTreeModel::pathTaken(const QString& path, const HxProjTreeItem* except) const
-{
-    const int use = m_pathUse.value(path);
-    const bool ownPath =
-        except && except->nodeType() == HxProjTreeItem::PresetFile && except->filePath() == path;
-    return use - (ownPath ? 1 : 0) > 0;
-}
-
 void HxProjTreeModel::countPath(const HxProjTreeItem* node, int delta)
 {
-    if (!node || node->nodeType() != HxProjTreeItem::PresetFile) {
-        return;
-    }
-    int& use = m_pathUse[node->filePath()];
-    use += delta;
-    if (use <= 0) {
-        m_pathUse.remove(node->filePath());
+    if (node && node->nodeType() == HxProjTreeItem::PresetFile) {
+        m_paths.count(node->filePath(), delta);
     }
 }
 
 QString HxProjTreeModel::uniquePath(const QString& path, const HxProjTreeItem* except) const
 {
-    if (!pathTaken(path, except)) {
-        return path;
-    }
-    // Numbers go on from the last one given for this path: a freed lower
-    // number is not looked for again, so n copies take n steps.
-    int& n = m_nextNumber[path];
-    n = qMax(n, 2);
-    QString unique = numberedPath(path, n++);
-    while (pathTaken(unique, except)) {
-        unique = numberedPath(path, n++);
-    }
-    return unique;
+    const bool own = except && except->nodeType() == HxProjTreeItem::PresetFile;
+    const QString ownPath = own ? except->filePath() : QString();
+    return m_paths.unique(path, own ? &ownPath : nullptr);
 }
 
 HxCollectionFile::Usage HxProjTreeModel::usage() const
 {
-    const auto text = [](const QString& t) { return 4 + 2 * qint64(t.size()); };
-    HxCollectionFile::Usage u;
-    u.bytes = 8 + text(QCoreApplication::applicationVersion()) +
-              text(QStringLiteral("ProjectName")) + 4 + 4;
-    for (int i = 0; i < m_rootItem->columnCount(); ++i) {
-        u.bytes += 5 + text(m_rootItem->data(i).toString());
-    }
-    // Every row counted as a whole preset: an upper bound, found without
-    // visiting the presets.
-    for (int i = 0; i < m_rootItem->childCount(); ++i) {
-        const HxProjTreeItem* node = m_rootItem->child(i);
-        u.collections += 1;
-        u.presets += node->childCount();
-        u.bytes +=
-            HxCollectionFile::entryBytes(node->filePath()) +
-            node->childCount() * HxCollectionFile::presetBytes(HxCollectionFile::maxPresetSize);
-    }
-    for (auto it = m_keptCollections.constBegin(); it != m_keptCollections.constEnd(); ++it) {
-        u.collections += 1;
-        u.presets += it.value().size();
-        u.bytes += HxCollectionFile::entryBytes(it.key());
-        for (const HxMidiData& preset : it.value()) {
-            u.bytes += HxCollectionFile::presetBytes(preset.size());
-        }
-    }
-    return u;
+    return HxCollectionImage::usage(*m_rootItem, m_keptCollections);
 }
 
 QString HxProjTreeModel::roomFor(qint64 collections, qint64 presets, qint64 bytes)
@@ -596,15 +519,7 @@ HxPresetFilesMap_t HxProjTreeModel::presetFilesMap(const HxProjTreeItem* node) c
         map.insert(node->collectionName(), collectionPresets(node));
         return map;
     }
-    for (int i = 0; i < node->childCount(); ++i) {
-        const HxProjTreeItem* child = node->child(i);
-        HxMidiDataList_t presets;
-        for (int j = 0; j < child->childCount(); ++j) {
-            presets << child->child(j)->presetData();
-        }
-        map.insert(child->filePath(), presets);
-    }
-    return map;
+    return HxCollectionImage::collections(*node);
 }
 
 bool HxProjTreeModel::saveProject(const QString& path)
@@ -627,11 +542,9 @@ bool HxProjTreeModel::saveProject(const QString& path)
         qCWarning(hxlib_errors).noquote() << m_lastError;
         return false;
     }
-    const QByteArray image = projectData().first().bytes();
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(image) != image.size() || !file.commit()) {
-        m_lastError = QStringLiteral("Unable to save the collections to %1: %2")
-                          .arg(path, file.errorString());
+    const QString error = HxCollectionImage::writeFile(path, projectData().first().bytes());
+    if (!error.isEmpty()) {
+        m_lastError = QStringLiteral("Unable to save the collections to %1: %2").arg(path, error);
         qCWarning(hxlib_errors).noquote() << m_lastError;
         return false;
     }
@@ -642,17 +555,7 @@ bool HxProjTreeModel::saveProject(const QString& path)
 
 HxMidiDataList_t HxProjTreeModel::projectData() const
 {
-    QStringList labels;
-    for (int i = 0; i < m_rootItem->columnCount(); ++i) {
-        labels << m_rootItem->data(i).toString();
-    }
-    // The kept collections go back as they came; no tree path equals their keys.
-    HxPresetFilesMap_t map = presetFilesMap(m_rootItem.get());
-    for (auto it = m_keptCollections.constBegin(); it != m_keptCollections.constEnd(); ++it) {
-        map.insert(it.key(), it.value());
-    }
-    return {
-        HxMidiData(HxCollectionFile::write(labels, map, QCoreApplication::applicationVersion()))};
+    return {HxMidiData(HxCollectionImage::write(*m_rootItem, m_keptCollections))};
 }
 
 bool HxProjTreeModel::loadProject(const QString& path)
@@ -660,16 +563,10 @@ bool HxProjTreeModel::loadProject(const QString& path)
     if (hxlib_chkpt().isDebugEnabled()) {
         qCDebug(hxlib_chkpt).noquote() << QStringLiteral("CHECKPOINT(") + path.toUpper() + ')';
     }
-    constexpr qint64 maxFileSize = HxCollectionFile::maxFileBytes;
-    QFile file(path);
-    QString error;
-    if (!file.open(QIODevice::ReadOnly)) {
-        qCDebug(hxlib_dbg) << "BAD_FILE_FORMAT";
-        error = file.errorString();
-    } else if (file.size() > maxFileSize) {
-        error = QStringLiteral("the file is larger than %1 bytes").arg(maxFileSize);
-    } else {
-        error = applyProjectData(file.read(maxFileSize + 1));
+    QByteArray image;
+    QString error = HxCollectionImage::readFile(path, &image);
+    if (error.isEmpty()) {
+        error = applyProjectData(image);
     }
     if (!error.isEmpty()) {
         // The save at exit must not replace what could not be read.
@@ -691,61 +588,22 @@ bool HxProjTreeModel::loadProjectData(const QByteArray& image)
 
 QString HxProjTreeModel::applyProjectData(const QByteArray& image)
 {
-    HxPresetFilesMap_t map;
-    QString error;
-    int shortEntries = 0;
-    if (!HxCollectionFile::read(image, map, &error, &shortEntries)) {
-        if (error.startsWith(QLatin1String("BAD_FILE"))) {
-            qCDebug(hxlib_dbg).noquote() << error;
-        }
+    HxCollectionImage sorted;
+    const QString error = HxCollectionImage::sort(image, &sorted);
+    if (!error.isEmpty()) {
         return error;
     }
-    if (shortEntries > 0) {
-        // An empty row saved among the presets tells no product; at the head
-        // of a collection it would hide the product of all the others.
-        qCWarning(hxlib_errors).noquote()
-            << QStringLiteral("Rejecting invalid preset data: %1 entries too short for a preset")
-                   .arg(shortEntries);
-    }
-    QStringList warnings;
-    HxPresetFilesMap_t kept;
-    for (auto it = map.begin(); it != map.end();) {
-        const HxMidiDataList_t& presets = it.value();
-        if (presets.isEmpty()) {
-            ++it;
-            continue;
-        }
-        const HxMidiData& first = presets.first();
-        const HxPresetDescription desc(byteOr(first, 5, 255), byteOr(first, 4, 255));
-        if (desc.presetCount > 0 && !desc.isFamilyWide()) {
-            ++it;
-            continue;
-        }
-        // Kept whole for the next save, which would otherwise destroy it.
-        const QString warning =
-            QStringLiteral("The collection \"%1\" holds presets of a pedal this program does "
-                           "not know (family %2, product %3): it is not shown, and kept in the "
-                           "file as it is")
-                .arg(QFileInfo(it.key()).baseName())
-                .arg(byteOr(first, 4, 255))
-                .arg(byteOr(first, 5, 255));
-        qCWarning(hxlib_errors).noquote() << warning;
-        warnings << warning;
-        kept.insert(it.key(), it.value());
-        it = map.erase(it);
-    }
-    removeFactoryOpcodes(map);
+    const HxPresetFilesMap_t& kept = sorted.kept;
+    const HxPresetFilesMap_t& map = sorted.shown;
     beginResetModel();
     m_loading = true;
-    m_pressIndex = QModelIndex();
-    m_dragNodes.clear();
+    m_drop->forgetDrag();
     m_rootItem = makeRoot();
     m_keptCollections = kept;
-    m_loadWarnings = warnings;
-    m_pathUse.clear();
-    m_nextNumber.clear();
+    m_loadWarnings = sorted.warnings;
+    m_paths.clear();
     for (auto it = kept.constBegin(); it != kept.constEnd(); ++it) {
-        m_pathUse[it.key()] += 1;
+        m_paths.count(it.key(), 1);
     }
     for (auto it = map.constBegin(); it != map.constEnd(); ++it) {
         if (!it.value().isEmpty()) {
@@ -760,21 +618,7 @@ QString HxProjTreeModel::applyProjectData(const QByteArray& image)
 
 void HxProjTreeModel::removeFactoryOpcodes(HxPresetFilesMap_t& map)
 {
-    for (auto it = map.begin(); it != map.end(); ++it) {
-        int changed = 0;
-        for (HxMidiData& preset : it.value()) {
-            if (preset.size() >= 7 && preset.at(opcodeByte) == factoryDumpOpcode) {
-                preset[opcodeByte] = presetDumpOpcode;
-                ++changed;
-            }
-        }
-        if (changed > 0 && hxlib_dbg().isDebugEnabled()) {
-            qCDebug(hxlib_dbg).noquote()
-                << QStringLiteral("Updated %1 presets in collection %2 (remove factory opcode)")
-                       .arg(changed)
-                       .arg(it.key());
-        }
-    }
+    HxCollectionImage::removeFactoryOpcodes(map);
 }
 
 void HxProjTreeModel::postCommand(QUndoCommand* cmd)
@@ -929,316 +773,26 @@ bool HxProjTreeModel::swapPresets(const HxTreeLocation& a, const HxTreeLocation&
 
 void HxProjTreeModel::viewportEntered()
 {
-    m_droppedFiles.clear();
-}
-
-QList<HxPresetEntry> HxProjTreeModel::presetEntriesFromMimeData(const QMimeData* data,
-                                                                Qt::DropAction action, int row,
-                                                                int column,
-                                                                const QModelIndex& parent,
-                                                                bool withoutDownload) const
-{
-    if (!data) {
-        return {};
-    }
-    HxPresetEntry model;
-    model.copy = action == Qt::CopyAction ? 1 : 0;
-    model.dropRow = row;
-    model.dropColumn = column;
-    model.dropParent = parent;
-    // Presets in the program's own stream are taken from it, whatever files
-    // the drag also offers: nothing needs reading from disk.
-    if (data->hasFormat(HxPresetStream::mimeType)) {
-        const HxPresetSelection selection = HxPresetSelection::fromMimeData(data, m_description);
-        if (!selection.isEmpty()) {
-            HxPresetEntry entry = model;
-            entry.presets = selection.presets();
-            entry.product = selection.description().productId;
-            entry.family = selection.description().familyId;
-            return {entry};
-        }
-    }
-    const QList<QUrl> urls = data->urls();
-    if (urls.isEmpty()) {
-        return {};
-    }
-    if (urls.first().toDisplayString().startsWith(QLatin1String("http"))) {
-        return withoutDownload ? QList<HxPresetEntry>() : linkEntries(data, model);
-    }
-    return fileEntries(urls, model);
-}
-
-QList<HxPresetEntry> HxProjTreeModel::fileEntries(const QList<QUrl>& urls,
-                                                  const HxPresetEntry& model) const
-{
-    QList<HxPresetEntry> entries;
-    for (const QUrl& url : urls) {
-        const QString path = url.toLocalFile();
-        if (path.isEmpty()) {
-            continue;
-        }
-        auto cached = m_droppedFiles.constFind(path);
-        if (cached == m_droppedFiles.constEnd()) {
-            DroppedFile read;
-            read.presets = HxPresetFiles::readPresetFile(path, m_description, &read.problems);
-            cached = m_droppedFiles.insert(path, read);
-        }
-        m_dropNotes << cached->problems;
-        const HxMidiDataList_t& presets = cached->presets;
-        if (presets.isEmpty()) {
-            continue;
-        }
-        HxPresetEntry entry = model;
-        entry.presets = presets;
-        entry.product = static_cast<quint8>(byteOr(presets.first(), 5, 255));
-        entry.family = static_cast<quint8>(byteOr(presets.first(), 4, 255));
-        entry.name = path + QStringLiteral(".dl");
-        entry.sourceIndex = -1;
-        entry.destinationIndex = entries.size();
-        entries.append(entry);
-    }
-    return entries;
-}
-
-QList<HxPresetEntry> HxProjTreeModel::linkEntries(const QMimeData* data,
-                                                  const HxPresetEntry& model) const
-{
-    if (!m_linkImport) {
-        qCWarning(hxlib_errors) << "Links cannot be followed here";
-        return {};
-    }
-    QString site = data->urls().first().toDisplayString();
-    for (const char* prefix : {"http://", "https://", "www."}) {
-        site.remove(QLatin1String(prefix));
-    }
-    site = site.section(QLatin1Char('.'), 0, 0);
-    if (site.isEmpty()) {
-        site = data->urls().first().toDisplayString();
-    }
-    m_downloadBusy = true;
-    const HxMidiDataList_t downloads = m_linkImport(data, site);
-    m_downloadBusy = false;
-    QList<HxPresetEntry> entries;
-    for (const HxMidiData& download : downloads) {
-        HxMidiDataList_t presets;
-        HxPresetFiles reader(m_description);
-        reader.readBytes(download.bytes(), site, presets);
-        m_dropNotes << reader.errors() << reader.skipped();
-        if (presets.isEmpty()) {
-            continue;
-        }
-        HxPresetEntry entry = model;
-        entry.presets = presets;
-        entry.product = static_cast<quint8>(byteOr(presets.first(), 5, 255));
-        entry.family = static_cast<quint8>(byteOr(presets.first(), 4, 255));
-        // Shown as the site and a number; the key stays apart from real files.
-        entry.name = QStringLiteral("%1 %2.dl").arg(site).arg(entries.size() + 1);
-        entry.destinationIndex = entries.size();
-        entries.append(entry);
-    }
-    return entries;
+    m_drop->forgetFiles();
 }
 
 bool HxProjTreeModel::canDropMimeData(const QMimeData* data, Qt::DropAction action, int row,
                                       int column, const QModelIndex& parent) const
 {
-    if (m_downloadBusy || !data) {
-        return false;
-    }
-    m_dropNotes.clear();
-    const QList<QUrl> urls = data->urls();
-    if (!data->hasFormat(HxPresetStream::mimeType) && !urls.isEmpty() &&
-        urls.first().toLocalFile().isEmpty()) {
-        return bool(m_linkImport);
-    }
-    const QList<HxPresetEntry> entries =
-        presetEntriesFromMimeData(data, action, row, column, parent, true);
-    if (entries.isEmpty()) {
-        return false;
-    }
-    const bool emptyArea = row < 0 && column < 0 && !parent.isValid();
-    return emptyArea || dropTarget(parent, entries).node != nullptr;
+    return m_drop->canDrop(data, action, row, column, parent);
 }
 
 bool HxProjTreeModel::dropMimeData(const QMimeData* data, Qt::DropAction action, int row,
                                    int column, const QModelIndex& parent)
 {
-    m_dropNotes.clear();
-    // A link drop waits for its download, and the tree may change meanwhile:
-    // the place is followed by persistent indexes, never by its old rows.
-    const QPersistentModelIndex target(parent);
-    const bool onPresetNode =
-        parent.isValid() && nodeAt(parent)->nodeType() == HxProjTreeItem::PresetData;
-    const int oldCount = parent.isValid() ? rowCount(parent) : 0;
-    const QPersistentModelIndex before =
-        parent.isValid() && row >= 0 && row < oldCount ? index(row, 0, parent) : QModelIndex();
-    QList<HxPresetEntry> entries =
-        presetEntriesFromMimeData(data, action, row, column, parent, false);
-    m_droppedFiles.clear();
-    const QStringList notes = m_dropNotes;
-    m_dropNotes.clear();
-    bool dropped = false;
-    QString gone;
-    if (parent.isValid() && !target.isValid()) {
-        gone = onPresetNode ? QStringLiteral("the preset it was dropped on")
-                            : QStringLiteral("the collection it was dropped on");
-    } else if (parent.isValid() && row >= 0 && row < oldCount && !before.isValid()) {
-        gone = QStringLiteral("the preset it was to go before");
-    }
-    if (!entries.isEmpty() && !gone.isEmpty()) {
-        m_lastError = QStringLiteral("Nothing was added: %1 was removed meanwhile").arg(gone);
+    const HxProjTreeDrop::Outcome outcome = m_drop->drop(data, action, row, column, parent);
+    if (!outcome.refusal.isEmpty()) {
+        m_lastError = outcome.refusal;
         qCWarning(hxlib_errors).noquote() << m_lastError;
         emit editRefused(m_lastError);
-    } else if (!entries.isEmpty()) {
-        const QModelIndex place = target;
-        int placeRow = row;
-        if (before.isValid()) {
-            placeRow = before.row();
-        } else if (parent.isValid() && row == oldCount) {
-            placeRow = rowCount(place);
-        }
-        for (HxPresetEntry& entry : entries) {
-            entry.dropRow = placeRow;
-            entry.dropParent = place;
-        }
-        const HxPresetEntry& first = entries.first();
-        dropped = first.dropRow != -1 || first.dropColumn != -1 || first.dropParent.isValid()
-                      ? dropIntoCollection(place, entries)
-                      : dropAsNewCollections(entries);
     }
-    // The readers' texts name the file and what of it was left out.
-    if (!notes.isEmpty()) {
-        emit dropNotice(notes);
+    if (!outcome.notes.isEmpty()) {
+        emit dropNotice(outcome.notes);
     }
-    return dropped;
-}
-
-HxProjTreeModel::DropTarget HxProjTreeModel::dropTarget(const QModelIndex& parent,
-                                                        const QList<HxPresetEntry>& entries) const
-{
-    DropTarget target;
-    target.insertionIndex = parent;
-    if (!parent.isValid() || entries.isEmpty()) {
-        return target;
-    }
-    HxProjTreeItem* node = nodeAt(parent);
-    if (node->nodeType() != HxProjTreeItem::PresetData) {
-        target.node = node;
-        return target;
-    }
-    target.onPreset = true;
-    target.insertionIndex = parent.parent();
-    HxProjTreeItem* collection = node->parentItem();
-    const HxPresetEntry& first = entries.first();
-    const HxPresetDescription desc = collection ? collection->description() : HxPresetDescription();
-    const bool sameProduct =
-        desc.isFamilyWide() || (desc.productId == first.product && desc.familyId == first.family);
-    if (collection && collection->nodeType() == HxProjTreeItem::PresetFile &&
-        first.name.isEmpty() && sameProduct && parent.row() >= 0 &&
-        parent.row() <= collection->childCount()) {
-        target.node = collection;
-    }
-    return target;
-}
-
-bool HxProjTreeModel::dropAsNewCollections(const QList<HxPresetEntry>& entries)
-{
-    if (!entries.first().name.isEmpty()) {
-        auto* parent = new QUndoCommand(QStringLiteral("New Preset Collection"));
-        for (int i = entries.size() - 1; i >= 0; --i) {
-            new AddPresetBundleCommand(this, entries.at(i).name, entries.at(i).presets, parent);
-        }
-        postCommand(parent);
-        return true;
-    }
-    QSettings settings;
-    const int n = settings.value(QStringLiteral("BundleTree/BundleNameInt"), 0).toInt();
-    settings.setValue(QStringLiteral("BundleTree/BundleNameInt"), n + 1);
-    const QString extension =
-        settings.value(QStringLiteral("BundleTree/BundleFileExt"), QStringLiteral("syx"))
-            .toString();
-    const QString name = QStringLiteral("Collection %1").arg(n);
-    const QString path =
-        QStringLiteral("%1/%2.%3")
-            .arg(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation), name,
-                 extension);
-    postCommand(new AddPresetBundleCommand(this, path, joinedPresets(entries)));
-    return true;
-}
-
-bool HxProjTreeModel::dropIntoCollection(const QModelIndex& parent,
-                                         const QList<HxPresetEntry>& entries)
-{
-    const DropTarget target = dropTarget(parent, entries);
-    if (!target.node) {
-        return false;
-    }
-    const HxMidiDataList_t presets = joinedPresets(entries);
-    if (m_pressIndex.isValid() && !m_dragNodes.isEmpty()) {
-        const int row = target.onPreset ? parent.row() : entries.first().dropRow;
-        return row >= 0 && swapInto(target, row, presets);
-    }
-    if (target.onPreset) {
-        if (target.node->nodeType() != HxProjTreeItem::PresetFile) {
-            return false;
-        }
-        const QModelIndex on = entries.first().dropParent;
-        const int position = on.row() < 0 ? target.node->childCount() : on.row();
-        postCommand(new InsertCollectionPresetsCommand(
-            this, locationOf(target.insertionIndex).collectionRow, position, presets));
-        return true;
-    }
-    return insertAtPosition(parent, entries, target.node);
-}
-
-// Each dragged preset node trades places with one row from \a row on: a swap
-// of N presets exchanges N pairs and loses none.
-bool HxProjTreeModel::swapInto(const DropTarget& target, int row, const HxMidiDataList_t& presets)
-{
-    HxProjTreeItem* collection = target.node;
-    if (collection->nodeType() != HxProjTreeItem::PresetFile) {
-        return false;
-    }
-    const int first = row == collection->childCount() ? row - 1 : row;
-    const int count = m_dragNodes.size();
-    if (count != presets.size() || first < 0 || first + count > collection->childCount()) {
-        qCWarning(hxlib_errors) << "Swap refused: the dragged presets do not fit from row" << row;
-        return false;
-    }
-    const int collectionRow = indexOfItem(collection).row();
-    SwapCollectionPresetsCommand::Pairs pairs;
-    for (int i = 0; i < count; ++i) {
-        const QModelIndex dragged = m_dragNodes.at(i);
-        const HxProjTreeItem* source = nodeAt(dragged);
-        if (!dragged.isValid() || source->nodeType() != HxProjTreeItem::PresetData ||
-            source->description().productId != collection->description().productId) {
-            qCWarning(hxlib_errors) << "Swap refused: presets of another pedal";
-            return false;
-        }
-        pairs.append({locationOf(dragged), HxTreeLocation{collectionRow, first + i}});
-    }
-    postCommand(new SwapCollectionPresetsCommand(this, pairs));
-    return true;
-}
-
-bool HxProjTreeModel::insertAtPosition(const QModelIndex& parent,
-                                       const QList<HxPresetEntry>& entries, HxProjTreeItem* node)
-{
-    for (const HxPresetEntry& entry : entries) {
-        qCDebug(hxlib_dbg) << "srcNum: " << entry.sourceIndex;
-    }
-    int position = entries.last().dropRow;
-    if (node->nodeType() != HxProjTreeItem::PresetFile) {
-        // Presets live in collections only.
-        qCWarning(hxlib_errors).noquote() << QStringLiteral("childCount < position: %1 < %2")
-                                                 .arg(node->childCount())
-                                                 .arg(position);
-        return false;
-    }
-    if (position < 0) {
-        position = node->childCount();
-    }
-    postCommand(new InsertCollectionPresetsCommand(this, locationOf(parent).collectionRow, position,
-                                                   joinedPresets(entries)));
-    return true;
+    return outcome.dropped;
 }

@@ -1,8 +1,10 @@
 #pragma once
 
 #include "cmn/qt/qcmn/HxCollectionFile.h"
+#include "cmn/qt/qcmn/HxCollectionPaths.h"
 #include "cmn/qt/qcmn/HxPresetEntry.h"
 #include "cmn/qt/qcmn/HxPresetFilesMap.h"
+#include "cmn/qt/qcmn/HxProjTreeDrop.h"
 #include "cmn/qt/qcmn/HxProjTreeItem.h"
 #include "cmn/qt/qcmn/HxTreeLocation.h"
 #include "devices/HxPresetDescription.h"
@@ -20,17 +22,12 @@
 class QMimeData;
 class QUndoCommand;
 
-/// Follows the links of a drop and returns what they lead to, one message per
-/// downloaded file; \a siteName names the site for the collections made of
-/// them. The URL import is a layer of its own, wired in by the shell.
-using HxLinkImport =
-    std::function<HxMidiDataList_t(const QMimeData* mime, const QString& siteName)>;
-
 /// The preset collections: collections under an invisible root, their
 /// presets under them, in two columns (name, details). Every change the user
 /// makes goes through an undo command handed out with newCommand; with no
 /// receiver the model runs the command itself. The tree never holds more than
-/// the collection file's bounds let it read again. GUI thread only.
+/// the collection file's bounds let it read again; drops are HxProjTreeDrop's
+/// to read and place. GUI thread only.
 class HxProjTreeModel : public QAbstractItemModel
 {
     Q_OBJECT
@@ -132,11 +129,14 @@ public:
 
     QList<HxPresetEntry> presetEntriesFromMimeData(const QMimeData* data, Qt::DropAction action,
                                                    int row, int column, const QModelIndex& parent,
-                                                   bool withoutDownload) const;
-    void setLinkImport(HxLinkImport import) { m_linkImport = std::move(import); }
-    QPersistentModelIndex pressIndex() const { return m_pressIndex; }
-    void setPressIndex(const QModelIndex& index) { m_pressIndex = index; }
-    bool isDownloadBusy() const { return m_downloadBusy; }
+                                                   bool withoutDownload) const
+    {
+        return m_drop->entries(data, action, row, column, parent, withoutDownload);
+    }
+    void setLinkImport(HxLinkImport import) { m_drop->setLinkImport(std::move(import)); }
+    QPersistentModelIndex pressIndex() const { return m_drop->pressIndex(); }
+    void setPressIndex(const QModelIndex& index) { m_drop->setPressIndex(index); }
+    bool isDownloadBusy() const { return m_drop->isDownloadBusy(); }
 
     /// Hands a command out with newCommand, or runs and discards it when
     /// nothing receives the signal.
@@ -174,23 +174,26 @@ public slots:
     void viewportEntered();
 
 private:
-    struct DropTarget
+    // The steps of a drop, taken by the drop handler.
+    HxProjTreeDrop::Target dropTarget(const QModelIndex& parent,
+                                      const QList<HxPresetEntry>& entries) const
     {
-        HxProjTreeItem* node = nullptr;
-        QModelIndex insertionIndex;
-        bool onPreset = false;
-    };
-
-    DropTarget dropTarget(const QModelIndex& parent, const QList<HxPresetEntry>& entries) const;
-    bool dropAsNewCollections(const QList<HxPresetEntry>& entries);
-    bool dropIntoCollection(const QModelIndex& parent, const QList<HxPresetEntry>& entries);
-    bool swapInto(const DropTarget& target, int row, const HxMidiDataList_t& presets);
+        return m_drop->target(parent, entries);
+    }
+    bool dropAsNewCollections(const QList<HxPresetEntry>& entries)
+    {
+        return m_drop->dropAsNewCollections(entries);
+    }
+    bool dropIntoCollection(const QModelIndex& parent, const QList<HxPresetEntry>& entries)
+    {
+        return m_drop->dropIntoCollection(parent, entries);
+    }
     bool insertAtPosition(const QModelIndex& parent, const QList<HxPresetEntry>& entries,
-                          HxProjTreeItem* node);
-    QList<HxPresetEntry> fileEntries(const QList<QUrl>& urls, const HxPresetEntry& model) const;
-    QList<HxPresetEntry> linkEntries(const QMimeData* data, const HxPresetEntry& model) const;
+                          HxProjTreeItem* node)
+    {
+        return m_drop->insertAtPosition(parent, entries, node);
+    }
     QString uniquePath(const QString& path, const HxProjTreeItem* except) const;
-    bool pathTaken(const QString& path, const HxProjTreeItem* except) const;
     void countPath(const HxProjTreeItem* node, int delta);
     /// The reason, sent with editRefused, when the tree with these added
     /// would be over a bound; empty when it fits.
@@ -201,11 +204,9 @@ private:
     QString applyProjectData(const QByteArray& image);
     void setModified(bool modified);
 
-    QPersistentModelIndex m_pressIndex;
     std::unique_ptr<HxProjTreeItem> m_rootItem;
     HxPresetDescription m_description;
     QStringList m_headerLabels;
-    mutable bool m_downloadBusy = false;
     std::unique_ptr<QFontMetrics> m_fontMetrics;
     mutable int m_iconWidth = 0;
     QString m_lastError;
@@ -215,20 +216,8 @@ private:
     int m_commandDepth = 0;
     QStringList m_loadWarnings;
     HxPresetFilesMap_t m_keptCollections;
-    // Collections per path (the tree's and the kept ones), and the next number
-    // to try for a repeated path, so naming n copies takes n steps.
-    QHash<QString, int> m_pathUse;
-    mutable QHash<QString, int> m_nextNumber;
-    HxLinkImport m_linkImport;
-    // The preset nodes of the last drag out of the tree, for a swap in it.
-    mutable QList<QPersistentModelIndex> m_dragNodes;
-    struct DroppedFile
-    {
-        HxMidiDataList_t presets;
-        QStringList problems;
-    };
-    // The presets of the dropped files of the drag over the tree, by path.
-    mutable QHash<QString, DroppedFile> m_droppedFiles;
-    // What the readers of the current drop's files or downloads passed over.
-    mutable QStringList m_dropNotes;
+    // The paths of the tree's collections and of the kept ones.
+    HxCollectionPaths m_paths;
+    // Held through a pointer: the model's const drag checks read and cache files.
+    std::unique_ptr<HxProjTreeDrop> m_drop;
 };
