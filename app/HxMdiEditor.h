@@ -234,7 +234,7 @@ private:
 
     HxDeviceConnection m_connection;
     HxPresetDescription m_description;
-    std::shared_ptr<HxDeviceBase> m_device;
+    std::unique_ptr<HxDeviceBase> m_device; // the model's one holder
     QPointer<HxMultiDev> m_gui;
     HxFam12GlobalParams* m_globals = nullptr;
     HxStatPanel m_statPanel;

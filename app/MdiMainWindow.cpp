@@ -91,10 +91,10 @@ MdiMainWindow::MdiMainWindow(QWidget* parent) : QMainWindow(parent)
 
 MdiMainWindow::~MdiMainWindow()
 {
-    // The panels before the scene that holds their items: a window ended
-    // without its close (a signal, a test) still has them.
-    delete m_deviceCtrl;
-    m_deviceCtrl = nullptr;
+    // The scene owns the pedal windows and their manager only guards them, so
+    // Qt may delete the two in either order; what the scene's teardown tells
+    // the manager must not reach this window, already half gone by then.
+    disconnect(m_deviceCtrl, nullptr, this, nullptr);
     m_preloader.reset();
     if (!m_resourceFile.isEmpty()) {
         QResource::unregisterResource(m_resourceFile);

@@ -28,7 +28,7 @@ void registerDeviceFactory(HxFidPid_t key, HxDeviceFactory factory)
     deviceFactoryRegistry()[key] = std::move(factory);
 }
 
-std::shared_ptr<HxDeviceBase> createDeviceModel(const HxDeviceConnection& connection)
+std::unique_ptr<HxDeviceBase> createDeviceModel(const HxDeviceConnection& connection)
 {
     const HxMidiIdentity& id = connection.midiIdentity();
     const HxFidPid_t key = makeFidPid(id.familyCode() & 0xFF, id.memberCode() & 0xFF);

@@ -9,7 +9,7 @@
 
 class HxDeviceBase;
 
-using HxDeviceFactory = std::function<std::shared_ptr<HxDeviceBase>(const HxDeviceConnection&)>;
+using HxDeviceFactory = std::function<std::unique_ptr<HxDeviceBase>(const HxDeviceConnection&)>;
 using HxDeviceFactoryRegistry = std::map<HxFidPid_t, HxDeviceFactory>;
 
 /// The factories by family << 16 | product. Built on first use with the three
@@ -21,5 +21,5 @@ HxDeviceFactoryRegistry& deviceFactoryRegistry();
 void registerDeviceFactory(HxFidPid_t key, HxDeviceFactory factory);
 
 /// The model for the connection's identity; empty when no factory has its key.
-/// The result has no Qt parent: the shared pointer is its one owner.
-std::shared_ptr<HxDeviceBase> createDeviceModel(const HxDeviceConnection& connection);
+/// The result has no Qt parent: the unique pointer is its one owner.
+std::unique_ptr<HxDeviceBase> createDeviceModel(const HxDeviceConnection& connection);

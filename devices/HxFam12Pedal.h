@@ -24,9 +24,9 @@ public:
         setBuffers(createPresetBuffer(), std::make_unique<EffectBuffer>());
     }
 
-    static std::shared_ptr<HxDeviceBase> create(const HxDeviceConnection& connection)
+    static std::unique_ptr<HxDeviceBase> create(const HxDeviceConnection& connection)
     {
-        return std::make_shared<Pedal>(connection);
+        return std::make_unique<Pedal>(connection);
     }
 
     void powerOnReset() override

@@ -9,13 +9,12 @@ HxEffectPanel::HxEffectPanel(int effectType, HxFidPid_t fidPid, const HxDevGUIIn
     setData(5, descriptor.name);
 }
 
-// Items never handed to a window or a scene have no other owner.
-HxEffectPanel::~HxEffectPanel()
+HxEffectPanel::~HxEffectPanel() = default;
+
+void HxEffectPanel::adoptItems(const QList<QGraphicsItem*>& items)
 {
-    for (QGraphicsItem* item : children()) {
-        if (!item->parentItem() && !item->scene()) {
-            delete item;
-        }
+    setItemList(items);
+    for (QGraphicsItem* item : items) {
+        item->setParentItem(this);
     }
-    effectType_ = 0;
 }

@@ -295,7 +295,7 @@ std::unique_ptr<HxEffectPanel> createEffectPanel(QGraphicsScene* scene,
     }
     auto effectPanel = std::make_unique<HxEffectPanel>(panel, descriptor.fidPid, descriptor);
     effectPanel->setData(2, QStringLiteral("effectctrls_%1").arg(panel));
-    effectPanel->setItemList(items);
+    effectPanel->adoptItems(items);
     effectPanel->setHandlesChildEvents(false);
     effectPanel->setData(6, QVariant::fromValue(descriptor));
     return effectPanel;

@@ -63,13 +63,9 @@ HxMultiDev::HxMultiDev(const HxDevGUIInfo& descriptor, HxDevItem* window, HxEffe
     connect(&focusBlockTimer_, &QTimer::timeout, this, &HxMultiDev::clearFocusBlock);
 }
 
-// The window goes with the controller, so nothing it still holds can
-// dangle while a device model talks to it.
-HxMultiDev::~HxMultiDev()
-{
-    panels_.reset();
-    delete window_.data();
-}
+// The scene owns the window and its items, and the scene manager takes a
+// closed window out of it; what is held here is guarded, so either may go first.
+HxMultiDev::~HxMultiDev() = default;
 
 int HxMultiDev::remapSlot(int, int slot) const
 {

@@ -81,7 +81,7 @@ public:
     bool isAssignable(int type, int param) const;
     int deviceTypeToGuiType(int type) const override { return type; }
 
-    // The bound items, for the scene manager and tests.
+    // The bound items, for the scene manager and tests; null once gone.
     HxStripItem* knob(int index) const { return m_items.knob(index); }
     HxLedItem* lamp(int index) const { return m_items.lamp(index); }
     HxStripItem* assignButton(int index) const { return m_items.assignButton(index); }

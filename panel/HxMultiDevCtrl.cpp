@@ -26,10 +26,15 @@ HxMultiDevCtrl::HxMultiDevCtrl(QGraphicsView* view, QGraphicsScene* scene, QObje
     }
 }
 
+// The windows still open close with their manager; a scene that went first
+// has taken them already.
 HxMultiDevCtrl::~HxMultiDevCtrl()
 {
     if (scene_) {
         disconnect(scene_, nullptr, this, nullptr);
+    }
+    for (const Entry& e : entries_) {
+        delete e.window.data();
     }
 }
 
@@ -126,9 +131,10 @@ HxMultiDev* HxMultiDevCtrl::deviceForItem(const QGraphicsItem* item) const
     return nullptr;
 }
 
-// Removed from the lists first, then deleted through the event loop: the
-// device deletes its window with itself, so a model that still talks to it
-// until then finds its items in place.
+// Removed from the lists and taken out of the scene at once, then deleted
+// through the event loop, since the close may come from the window's own
+// event; until then the window is this manager's. A model that still talks
+// to the device finds none of its items.
 void HxMultiDevCtrl::removeDevice(HxMultiDev* device)
 {
     HxDevItem* window = device ? device->window() : nullptr;
@@ -148,8 +154,12 @@ void HxMultiDevCtrl::removeDevice(HxMultiDev* device)
     if (activityItem_ == window) {
         activityItem_ = nullptr;
     }
-    if (window && scene_ && window->scene() == scene_) {
-        scene_->removeItem(window);
+    if (window) {
+        if (QGraphicsScene* scene = window->scene()) {
+            scene->removeItem(window);
+        }
+        window->setParent(this);
+        window->deleteLater();
     }
     if (device) {
         device->deleteLater();

@@ -61,11 +61,11 @@ TEST(HxDeviceFactory, RegisteringAgainKeepsTheLastFactory)
     int second = 0;
     registerDeviceFactory(key, [&first](const HxDeviceConnection& c) {
         ++first;
-        return std::make_shared<MinimalModel>(c);
+        return std::make_unique<MinimalModel>(c);
     });
     registerDeviceFactory(key, [&second](const HxDeviceConnection& c) {
         ++second;
-        return std::make_shared<MinimalModel>(c);
+        return std::make_unique<MinimalModel>(c);
     });
     EXPECT_TRUE(createDeviceModel(modelConnection(0x55, allFeatures)));
     EXPECT_EQ(first, 0);

@@ -348,7 +348,7 @@ TEST(HxMultiDevArrange, ValuesTheModelSetsOnAPanelNeverMoveTheActivity)
     HxMultiDev* ostrel = rig.open(3, 2);
     ASSERT_TRUE(drevon && ostrel);
     const std::shared_ptr<HxDeviceFamily12> model = std::dynamic_pointer_cast<HxDeviceFamily12>(
-        createDeviceModel(modelConnection(3, allFeatures)));
+        std::shared_ptr<HxDeviceBase>(createDeviceModel(modelConnection(3, allFeatures))));
     ASSERT_TRUE(model);
     ostrel->setPresetDescription(model->presetDescription());
     model->attachFrontPanel(ostrel);
