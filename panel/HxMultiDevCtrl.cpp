@@ -133,8 +133,8 @@ HxMultiDev* HxMultiDevCtrl::deviceForItem(const QGraphicsItem* item) const
 
 // Removed from the lists and taken out of the scene at once, then deleted
 // through the event loop, since the close may come from the window's own
-// event; until then the window is this manager's. A model that still talks
-// to the device finds none of its items.
+// event; until then the window is this manager's, and a model that still
+// talks to the device writes to a window no one sees.
 void HxMultiDevCtrl::removeDevice(HxMultiDev* device)
 {
     HxDevItem* window = device ? device->window() : nullptr;
