@@ -47,7 +47,8 @@ struct HxPedalEditorRow
 
 /// Everything that sets one pedal apart, in one record in the pedal's own
 /// tables file: the preset description reads the product part, the device
-/// model the model part, the effect data buffer the effect table. A fact
+/// model the model part, the effect data buffer the effect table, the
+/// firmware update and the main window's per-pedal actions the shell part. A fact
 /// that two parts need is kept once and derived where the other needs it.
 struct HxPedalRecord
 {
