@@ -10,8 +10,18 @@
 #include <QApplication>
 #include <QIcon>
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 void setApplicationAttributes()
 {
+#ifdef __GLIBC__
+    // Decoded artwork comes and goes in blocks of megabytes; a fixed
+    // threshold keeps each in its own mapping, returned to the system when
+    // freed, where glibc's sliding one would leave them in the heap.
+    mallopt(M_MMAP_THRESHOLD, 256 * 1024);
+#endif
     QCoreApplication::setAttribute(Qt::AA_UseHighDpiPixmaps, true);
     QCoreApplication::setAttribute(Qt::AA_DisableHighDpiScaling, true);
 }

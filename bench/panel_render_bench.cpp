@@ -22,16 +22,28 @@
 #include <QResource>
 
 #include <cstdio>
+#include <map>
 
 namespace {
 
 constexpr HxFidPid_t ostrel = 0x120003;
 
+// The images' entries, one per path, which outlive the items as the
+// program's image table does.
+HxImageEntry& entryOf(const QString& path)
+{
+    static std::map<QString, HxImageEntry> entries;
+    HxImageEntry& entry = entries[path];
+    entry.path = path;
+    return entry;
+}
+
+// As the panel builders set their strips: a large strip keeps the frame it
+// shows only, so a dragged knob's frames come from its compressed bands.
 HxStripItem* addStrip(QGraphicsScene& scene, HxStripItem* item, const QString& path, QPointF at,
                       int frameHeight = 0)
 {
-    HxImageEntry entry{{}, path};
-    item->setPixmap(loadCachedPixmap(entry));
+    item->setImage(entryOf(path));
     if (frameHeight > 0) {
         item->setFrameHeight(frameHeight);
     }
@@ -73,8 +85,7 @@ HxStripItem* buildPanel(QGraphicsScene& scene, bool withControls)
             ->setValue(1.0);
     }
     auto* display = new HxDispItem(&scene, nullptr);
-    HxImageEntry glyphs{{}, shared("CharSetlarge94x112px")};
-    display->buildCells(glyphs, 6, 112, {178, 242});
+    display->buildCells(entryOf(shared("CharSetlarge94x112px")), 6, 112, {178, 242});
     display->setText(QStringLiteral("HALL 1"));
     for (double x : {1430.0, 1690.0}) {
         addStrip(scene, new HxStripBtnItem(&scene, nullptr), shared("ButtonASSIGN"), {x, 750});

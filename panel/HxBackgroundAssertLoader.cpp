@@ -17,10 +17,14 @@ constexpr int maxDecodeThreads = 4;
 HxBackgroundAssertLoader::HxBackgroundAssertLoader(QObject* parent) : QObject(parent)
 {
     m_pool.setMaxThreadCount(std::clamp(QThread::idealThreadCount(), 1, maxDecodeThreads));
+    setBandingPool(&m_pool);
 }
 
 HxBackgroundAssertLoader::~HxBackgroundAssertLoader()
 {
+    if (currentBandingPool() == &m_pool) {
+        setBandingPool(nullptr);
+    }
     dropPreloads();
     m_pool.waitForDone();
 }

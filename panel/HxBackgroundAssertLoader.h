@@ -10,7 +10,9 @@
 // once off the GUI thread, while the window is being built; the panel's
 // controls then take the decoded images from the loader when first drawn
 // (loadCachedPixmap). Nothing is decoded before a window asks, and artwork a
-// window keeps hidden (deep-edit, extended panel) waits for its first use.
+// window keeps hidden (deep-edit, extended panel) waits for its first use;
+// the loader's threads then make the compressed bands of a large strip the
+// GUI thread decoded itself (setBandingPool).
 class HxBackgroundAssertLoader : public QObject
 {
     Q_OBJECT

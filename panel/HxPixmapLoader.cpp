@@ -1,14 +1,17 @@
 #include "panel/HxPixmapLoader.h"
 
 #include "midilib/HxLogCategories.h"
+#include "panel/HxStripBands.h"
 
 #include <QCoreApplication>
+#include <QImageReader>
 #include <QMutex>
 #include <QMutexLocker>
 #include <QThread>
 #include <QThreadPool>
 #include <QWaitCondition>
 
+#include <algorithm>
 #include <map>
 #include <memory>
 
@@ -27,10 +30,38 @@ struct PendingDecode
     QImage image;
 };
 
+// A large film strip, kept as its bands of rows. Whoever claims it first
+// decodes it; the whole image serves the first frames asked for while its
+// bands are made, and is let go once they are.
+struct StripDecode
+{
+    QString path;
+    QMutex mutex;
+    QWaitCondition ready;
+    bool claimed = false;
+    bool failed = false;
+    QImage whole;
+    std::shared_ptr<const HxStripBands> bands;
+    // Guarded by loaderMutex: rows have been handed out.
+    bool taken = false;
+};
+
+// Decoded bytes from which an image counts as large.
+constexpr qint64 largeBytes = 8 * 1024 * 1024;
+// The smallest frame a large strip is kept in bands for: knobs' frames are
+// smaller, and a dragged knob changes frames at every step, where inflating
+// would cost; the backdrops and the encoder change at a user's pace.
+constexpr qint64 bandedFrameBytes = 256 * 1024;
+
 QMutex loaderMutex;
 HxImageCacheStats stats;
 // Keyed by path; guarded by loaderMutex.
 std::map<QString, std::shared_ptr<PendingDecode>> pending;
+// Keyed by path; guarded by loaderMutex. Kept to the end of the program:
+// bands are small.
+std::map<QString, std::shared_ptr<StripDecode>> strips;
+// Guarded by loaderMutex.
+QThreadPool* bandingPool = nullptr;
 
 bool onGuiThread()
 {
@@ -44,7 +75,9 @@ quint32 bytesOf(const QPixmap& pixmap)
 }
 
 // In the format the raster pixmap keeps, so taking it on the GUI thread
-// copies nothing.
+// copies nothing. Not through QPixmap's own loading, which files a second
+// reference in the pixmap cache under the file's name, one the loader could
+// not let go of.
 QImage decode(const QString& path)
 {
     QImage image(path);
@@ -80,12 +113,80 @@ QPixmap takePreloaded(const std::shared_ptr<PendingDecode>& job)
     if (!job->claimed) {
         job->claimed = true;
         lock.unlock();
-        return QPixmap(job->path);
+        return QPixmap::fromImage(decode(job->path));
     }
     while (!job->finished) {
         job->done.wait(&job->mutex);
     }
     return QPixmap::fromImage(std::move(job->image));
+}
+
+void makeBands(StripDecode& job, const QImage& image)
+{
+    auto bands = std::make_shared<const HxStripBands>(image);
+    QMutexLocker lock(&job.mutex);
+    job.bands = std::move(bands);
+    job.whole = QImage();
+    job.ready.wakeAll();
+}
+
+// Caller has claimed the job and holds none of its locks.
+QImage decodeWhole(StripDecode& job)
+{
+    QImage image = decode(job.path);
+    QMutexLocker lock(&job.mutex);
+    job.failed = image.isNull();
+    job.whole = image;
+    job.ready.wakeAll();
+    return image;
+}
+
+void runStripPreload(const std::shared_ptr<StripDecode>& job)
+{
+    {
+        QMutexLocker lock(&job->mutex);
+        if (job->claimed) {
+            return;
+        }
+        job->claimed = true;
+    }
+    const QImage image = decodeWhole(*job);
+    if (!image.isNull()) {
+        makeBands(*job, image);
+    }
+}
+
+// Caller holds loaderMutex. Rows of the strip, waiting for the thread that
+// decodes it; decoded here when no thread has begun, its bands then made on
+// the banding pool (here too without one).
+QImage stripRows(const std::shared_ptr<StripDecode>& job, int y, int h)
+{
+    QMutexLocker lock(&job->mutex);
+    if (!job->claimed) {
+        job->claimed = true;
+        lock.unlock();
+        const QImage image = decodeWhole(*job);
+        if (!image.isNull()) {
+            if (bandingPool) {
+                bandingPool->start([job, image] { makeBands(*job, image); });
+            } else {
+                makeBands(*job, image);
+            }
+        }
+        lock.relock();
+    }
+    while (!job->bands && job->whole.isNull() && !job->failed) {
+        job->ready.wait(&job->mutex);
+    }
+    if (job->bands) {
+        const std::shared_ptr<const HxStripBands> bands = job->bands;
+        lock.unlock();
+        return bands->rows(y, h);
+    }
+    const QImage whole = job->whole;
+    lock.unlock();
+    const QRect asked = QRect(0, y, whole.width(), h).intersected(whole.rect());
+    return asked.isEmpty() ? QImage() : whole.copy(asked);
 }
 
 // Caller holds the mutex and has found no cached pixmap for the entry.
@@ -124,7 +225,7 @@ QPixmap loadCachedPixmap(HxImageEntry& entry)
         pending.erase(job);
         pixmap = takePreloaded(taken);
     } else {
-        pixmap = QPixmap(entry.path);
+        pixmap = QPixmap::fromImage(decode(entry.path));
     }
     insertLoaded(entry, pixmap);
     return pixmap;
@@ -143,6 +244,84 @@ bool findCachedPixmap(HxImageEntry& entry, QPixmap* pixmap)
     return true;
 }
 
+bool isLargeImage(QSize size)
+{
+    return qint64(std::max(0, size.width())) * std::max(0, size.height()) * 4 >= largeBytes;
+}
+
+void releaseCachedPixmap(HxImageEntry& entry, QPixmap& held)
+{
+    if (!onGuiThread()) {
+        return;
+    }
+    QMutexLocker lock(&loaderMutex);
+    QPixmap cached;
+    if (!held.isNull() && QPixmapCache::find(entry.key, &cached) &&
+        cached.cacheKey() == held.cacheKey()) {
+        cached = QPixmap();
+        QPixmapCache::remove(entry.key);
+        // Still shown elsewhere: it stays to be found.
+        if (!held.isDetached()) {
+            entry.key = QPixmapCache::insert(held);
+        }
+    }
+    held = QPixmap();
+}
+
+bool keptAsBands(QSize size, int frameHeight)
+{
+    return frameHeight > 0 && size.height() > frameHeight && isLargeImage(size) &&
+           qint64(size.width()) * frameHeight * 4 >= bandedFrameBytes;
+}
+
+QPixmap loadCachedRows(HxImageEntry& entry, int y, int h)
+{
+    if (!onGuiThread()) {
+        qCWarning(hxlib_errors) << "loadCachedRows off the GUI thread:" << entry.path;
+        return QPixmap();
+    }
+    QMutexLocker lock(&loaderMutex);
+    std::shared_ptr<StripDecode>& job = strips[entry.path];
+    if (!job) {
+        job = std::make_shared<StripDecode>();
+        job->path = entry.path;
+    }
+    const QPixmap pixmap = QPixmap::fromImage(stripRows(job, y, h));
+    if (job->taken) {
+        ++stats.hits;
+    } else {
+        job->taken = true;
+        const quint32 bytes = bytesOf(pixmap);
+        ++stats.firstLoads;
+        stats.firstLoadBytes += bytes;
+        stats.totalBytes += bytes;
+    }
+    return pixmap;
+}
+
+bool heldAsBands(const HxImageEntry& entry)
+{
+    QMutexLocker lock(&loaderMutex);
+    const auto job = strips.find(entry.path);
+    if (job == strips.end()) {
+        return false;
+    }
+    QMutexLocker claim(&job->second->mutex);
+    return job->second->bands || !job->second->whole.isNull();
+}
+
+void setBandingPool(QThreadPool* pool)
+{
+    QMutexLocker lock(&loaderMutex);
+    bandingPool = pool;
+}
+
+QThreadPool* currentBandingPool()
+{
+    QMutexLocker lock(&loaderMutex);
+    return bandingPool;
+}
+
 void preloadPixmaps(QThreadPool* pool, const QVector<HxImageEntry*>& entries)
 {
     if (!pool || !onGuiThread()) {
@@ -152,7 +331,17 @@ void preloadPixmaps(QThreadPool* pool, const QVector<HxImageEntry*>& entries)
     QPixmap cached;
     for (HxImageEntry* entry : entries) {
         if (!entry || entry->path.isEmpty() || pending.count(entry->path) ||
-            QPixmapCache::find(entry->key, &cached)) {
+            strips.count(entry->path) || QPixmapCache::find(entry->key, &cached)) {
+            continue;
+        }
+        // A large strip's controls show it a frame at a time (frames as
+        // high as the strip is wide, as without a frame height of their own).
+        const QSize size = QImageReader(entry->path).size();
+        if (keptAsBands(size, size.width())) {
+            auto job = std::make_shared<StripDecode>();
+            job->path = entry->path;
+            strips.emplace(entry->path, job);
+            pool->start([job] { runStripPreload(job); });
             continue;
         }
         auto job = std::make_shared<PendingDecode>();
@@ -170,12 +359,27 @@ void dropPreloads()
         job.second->claimed = true;
     }
     pending.clear();
+    for (auto job = strips.begin(); job != strips.end();) {
+        if (job->second->taken) {
+            ++job;
+            continue;
+        }
+        {
+            QMutexLocker claim(&job->second->mutex);
+            job->second->claimed = true;
+        }
+        job = strips.erase(job);
+    }
 }
 
 int pendingPreloads()
 {
     QMutexLocker lock(&loaderMutex);
-    return int(pending.size());
+    int count = int(pending.size());
+    for (const auto& job : strips) {
+        count += job.second->taken ? 0 : 1;
+    }
+    return count;
 }
 
 HxImageCacheStats imageCacheStats()

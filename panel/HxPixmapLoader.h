@@ -4,6 +4,7 @@
 
 #include <QImage>
 #include <QPixmap>
+#include <QSize>
 #include <QVector>
 #include <QtGlobal>
 
@@ -32,9 +33,39 @@ QPixmap loadCachedPixmap(HxImageEntry& entry);
 // false, reading nothing, when it does not.
 bool findCachedPixmap(HxImageEntry& entry, QPixmap* pixmap);
 
+// Whether an image of that size is large (8 MB or more decoded): the
+// backdrops and the long strips, which are let go when no longer shown.
+bool isLargeImage(QSize size);
+
+// GUI thread: lets go of held, a pixmap loadCachedPixmap gave for the entry,
+// and of the cache's copy too when nothing else holds it, so that a large
+// image no longer shown leaves memory; a later load reads it again.
+void releaseCachedPixmap(HxImageEntry& entry, QPixmap& held);
+
+// Whether a strip of that size, shown a frame of frameHeight rows at a time,
+// is kept as compressed bands of rows (HxStripBands) rather than whole: a
+// large image of several frames, each of 256 KB or more.
+bool keptAsBands(QSize size, int frameHeight);
+
+// GUI thread: rows y .. y + h - 1 of the entry's image, for a control that
+// shows one frame of a large strip. The image is decoded once and then kept
+// as bands, of which only those holding the rows are inflated; it is not in
+// the pixmap cache. Its first rows count as the entry's first load, with
+// their bytes; later ones as hits. A file that cannot be read gives null.
+QPixmap loadCachedRows(HxImageEntry& entry, int y, int h);
+
+// Whether the entry's image is decoded for loadCachedRows.
+bool heldAsBands(const HxImageEntry& entry);
+
+// GUI thread: the pool that makes a strip's bands when the GUI thread had to
+// decode it itself; without one (null) they are made at once.
+void setBandingPool(QThreadPool* pool);
+QThreadPool* currentBandingPool();
+
 // GUI thread: starts decoding the entries' images on the pool's threads, so
-// that loadCachedPixmap later finds them decoded or on their way. Entries
-// already cached or on their way are left alone.
+// that loadCachedPixmap (loadCachedRows for a large strip of frames as high
+// as it is wide) later finds them decoded or on their way. Entries already
+// cached or on their way are left alone.
 void preloadPixmaps(QThreadPool* pool, const QVector<HxImageEntry*>& entries);
 
 // Gives up the preloads no thread has begun and forgets the decoded ones not

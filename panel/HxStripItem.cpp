@@ -13,6 +13,7 @@
 #include <QPainter>
 #include <QStyleOptionGraphicsItem>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -30,6 +31,10 @@ bool viewScrollsInverted(const QGraphicsScene* scene)
     }
     return scene->views().first()->property("invertedScrolling").toBool();
 }
+
+// Rows a held frame keeps of its neighbours: a scaled, smoothed frame is
+// drawn blending in the rows beside it, as from the whole strip.
+constexpr int frameMargin = 2;
 
 } // namespace
 
@@ -89,6 +94,8 @@ void HxStripItem::resetState()
 void HxStripItem::setPixmap(const QPixmap& pixmap)
 {
     deferred_ = nullptr;
+    m_entry = nullptr;
+    m_heldTop = -1;
     pixmap_ = pixmap;
     setStripSize(pixmap.isNull() ? QSize(0, 0) : pixmap.size());
 }
@@ -98,21 +105,41 @@ void HxStripItem::setImage(HxImageEntry& entry)
     QPixmap cached;
     if (findCachedPixmap(entry, &cached)) {
         setPixmap(cached);
+        m_entry = &entry;
         return;
     }
     const QSize size = QImageReader(entry.path).size();
     // What cannot be read goes through the loader, which counts it.
     if (size.isEmpty()) {
         setPixmap(loadCachedPixmap(entry));
+        m_entry = &entry;
         return;
     }
     pixmap_ = QPixmap();
+    m_heldTop = -1;
     deferred_ = &entry;
+    m_entry = &entry;
     setStripSize(size);
+}
+
+bool HxStripItem::holdsShownFrameOnly() const
+{
+    return m_entry && (deferred_ || m_heldTop >= 0) && frames_ > 1 &&
+           keptAsBands(stripSize_, frameHeight_);
 }
 
 const QPixmap& HxStripItem::pixmap() const
 {
+    if (holdsShownFrameOnly()) {
+        const int top = (index_ + frameOffset()) * frameHeight_;
+        if (deferred_ || m_heldTop != top) {
+            const int first = std::max(0, top - frameMargin);
+            pixmap_ = loadCachedRows(*m_entry, first, top - first + frameHeight_ + frameMargin);
+            m_heldTop = top;
+            deferred_ = nullptr;
+        }
+        return pixmap_;
+    }
     if (deferred_) {
         pixmap_ = loadCachedPixmap(*deferred_);
         deferred_ = nullptr;
@@ -120,9 +147,44 @@ const QPixmap& HxStripItem::pixmap() const
     return pixmap_;
 }
 
+void HxStripItem::dropHeldFrame()
+{
+    if (m_heldTop >= 0) {
+        pixmap_ = QPixmap();
+        m_heldTop = -1;
+        deferred_ = m_entry;
+    }
+}
+
+// A hidden item keeps no large pixels: a frame comes back from the bands, a
+// backdrop from its file, when next drawn.
+void HxStripItem::releaseHiddenPixels()
+{
+    if (!m_entry || deferred_) {
+        return;
+    }
+    if (m_heldTop >= 0) {
+        dropHeldFrame();
+        return;
+    }
+    if (isLargeImage(stripSize_)) {
+        releaseCachedPixmap(*m_entry, pixmap_);
+        deferred_ = m_entry;
+    }
+}
+
+QVariant HxStripItem::itemChange(GraphicsItemChange change, const QVariant& value)
+{
+    if (change == ItemVisibleHasChanged && !value.toBool()) {
+        releaseHiddenPixels();
+    }
+    return HxObjectItem::itemChange(change, value);
+}
+
 void HxStripItem::setStripSize(QSize size)
 {
     stripSize_ = size;
+    dropHeldFrame();
     resetState();
     setPos(pos() / globalUiScale);
     if (!size.isEmpty()) {
@@ -149,6 +211,7 @@ void HxStripItem::setStripSize(QSize size)
 
 void HxStripItem::setFrameHeight(int h)
 {
+    dropHeldFrame();
     prepareGeometryChange();
     frameHeight_ = int(h * globalUiScale);
     frameRect_.setHeight(frameHeight_);
@@ -361,7 +424,9 @@ void HxStripItem::paint(QPainter* painter, const QStyleOptionGraphicsItem* optio
         return;
     }
     const QPixmap& strip = pixmap();
-    const QRectF source(0, (index_ + frameOffset()) * frameHeight_, strip.width(), frameHeight_);
+    const int frameTop = (index_ + frameOffset()) * frameHeight_;
+    const int top = m_heldTop >= 0 ? frameTop - std::max(0, frameTop - frameMargin) : frameTop;
+    const QRectF source(0, top, strip.width(), frameHeight_);
     painter->drawPixmap(frameRect_, strip, source);
     levelOfDetail_ =
         QStyleOptionGraphicsItem::levelOfDetailFromTransform(painter->worldTransform());

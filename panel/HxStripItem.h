@@ -43,7 +43,9 @@ public:
     void setPixmap(const QPixmap& pixmap);
     // The strip of the entry's image, with its frames taken from the file's
     // header at once and its pixels decoded when first drawn (at once when
-    // the cache holds them). The entry must outlive the item.
+    // the cache holds them). A large strip of several frames (keptAsBands)
+    // holds only the frame it shows. A large image lets go of its pixels
+    // while hidden. The entry must outlive the item.
     void setImage(HxImageEntry& entry);
     void setFrameHeight(int h);
     void setWrap(bool wrap) { wrap_ = wrap; }
@@ -75,8 +77,11 @@ public:
     int index() const { return index_; }
     int frameCount() const { return frames_; }
     int frameHeight() const { return frameHeight_; }
-    // Decodes a strip set by setImage that has not been drawn yet.
+    // What the item draws from, decoding a strip set by setImage that has
+    // not been drawn yet: the whole strip, or the frame shown where the item
+    // holds only that.
     const QPixmap& pixmap() const;
+    bool holdsShownFrameOnly() const;
     // Whether its pixels are still to be decoded.
     bool pixmapDeferred() const { return deferred_ != nullptr; }
     QRectF frameRect() const { return frameRect_; }
@@ -107,6 +112,8 @@ protected:
     void mouseReleaseEvent(QGraphicsSceneMouseEvent* event) override;
     void mouseDoubleClickEvent(QGraphicsSceneMouseEvent* event) override;
     void wheelEvent(QGraphicsSceneWheelEvent* event) override;
+    // A hidden large strip lets go of its pixels.
+    QVariant itemChange(GraphicsItemChange change, const QVariant& value) override;
 
     // i kept inside 0..count-1: wrapped round on a wrapping strip, clamped otherwise.
     int bounded(int i, int count) const;
@@ -145,9 +152,16 @@ protected:
 
 private:
     void setStripSize(QSize size);
+    void dropHeldFrame();
+    void releaseHiddenPixels();
 
     mutable QPixmap pixmap_;
     // The image whose pixels pixmap_ waits for.
     mutable HxImageEntry* deferred_ = nullptr;
     QSize stripSize_{0, 0};
+    // The image setImage gave, if any.
+    HxImageEntry* m_entry = nullptr;
+    // The first row of the frame pixmap_ holds (with a margin of the rows
+    // beside it); -1 when it holds the whole strip or nothing.
+    mutable int m_heldTop = -1;
 };

@@ -410,10 +410,11 @@ TEST_F(MainWindow, ZoomAndPanFollowTheStoredChoice)
 
 namespace {
 
+// In the pixmap cache, or kept as bands for a large strip shown a frame at a time.
 bool cached(const HxImageEntry* entry)
 {
     QPixmap pixmap;
-    return QPixmapCache::find(entry->key, &pixmap) && !pixmap.isNull();
+    return (QPixmapCache::find(entry->key, &pixmap) && !pixmap.isNull()) || heldAsBands(*entry);
 }
 
 } // namespace

@@ -177,8 +177,7 @@ TEST(FrontPanel, ArtworkIsDecodedWhenFirstDrawnAndHiddenArtworkNotBefore)
     const QRectF at = strip("overlays_0")->sceneBoundingRect();
     const QImage shown = renderScene(scene, at);
     EXPECT_FALSE(strip("overlays_0")->pixmapDeferred());
-    const QPixmap backdrop = strip("overlays_0")->pixmap();
-    EXPECT_EQ(backdrop.height(), 13 * strip("overlays_0")->frameHeight());
+    EXPECT_TRUE(strip("overlays_0")->holdsShownFrameOnly()) << "of its 13 frames";
     int painted = 0;
     for (int x = 0; x < shown.width(); x += 8) {
         painted += qAlpha(shown.pixel(x, shown.height() / 2)) > 0 ? 1 : 0;

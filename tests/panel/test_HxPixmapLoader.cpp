@@ -9,6 +9,7 @@
 #include <QCoreApplication>
 #include <QPixmapCache>
 #include <QSemaphore>
+#include <QTemporaryDir>
 #include <QThreadPool>
 
 #include <thread>
@@ -186,6 +187,142 @@ TEST(HxBackgroundAssertLoader, EndingItGivesUpTheDecodesNotBegunAndWaitsForTheRe
     // Nothing is left that a thread could still read the artwork for.
     EXPECT_EQ(pendingPreloads(), 0);
     QPixmapCache::clear();
+}
+
+// A strip of its own, large enough to be kept as bands (16 MB decoded, in
+// frames of 1024 rows), each row its own shade; in a folder of the test's.
+struct LargeStrip
+{
+    LargeStrip()
+    {
+        QImage image(1024, 4096, QImage::Format_ARGB32_Premultiplied);
+        for (int y = 0; y < image.height(); ++y) {
+            auto* row = reinterpret_cast<QRgb*>(image.scanLine(y));
+            for (int x = 0; x < image.width(); ++x) {
+                row[x] = qRgba(y & 0xFF, (y >> 8) & 0xFF, x >> 4, 255);
+            }
+        }
+        entry.path = folder.filePath(QStringLiteral("strip.png"));
+        EXPECT_TRUE(image.save(entry.path));
+    }
+    QImage rows(int y, int h) const
+    {
+        return QImage(entry.path).convertToFormat(QImage::Format_ARGB32).copy(0, y, 1024, h);
+    }
+    static QImage plain(const QPixmap& pixmap)
+    {
+        return pixmap.toImage().convertToFormat(QImage::Format_ARGB32);
+    }
+    QTemporaryDir folder;
+    HxImageEntry entry;
+};
+
+TEST(LoadCachedRows, CountsItsFirstRowsAsTheFirstLoadAndKeepsTheImageOutOfThePixmapCache)
+{
+    LargeStrip strip;
+    const HxImageCacheStats before = imageCacheStats();
+    const QPixmap rows = loadCachedRows(strip.entry, 1024, 1024);
+    EXPECT_EQ(LargeStrip::plain(rows), strip.rows(1024, 1024));
+    const HxImageCacheStats after = imageCacheStats();
+    EXPECT_EQ(after.firstLoads - before.firstLoads, 1u);
+    EXPECT_EQ(after.firstLoadBytes - before.firstLoadBytes, bytesOf(rows));
+    EXPECT_TRUE(heldAsBands(strip.entry));
+    QPixmap cached;
+    EXPECT_FALSE(QPixmapCache::find(strip.entry.key, &cached));
+
+    EXPECT_EQ(LargeStrip::plain(loadCachedRows(strip.entry, 4000, 200)), strip.rows(4000, 96))
+        << "cut to the strip";
+    EXPECT_EQ(imageCacheStats().hits - after.hits, 1u);
+    EXPECT_EQ(imageCacheStats().firstLoads, after.firstLoads);
+
+    HxImageEntry missing{{}, QStringLiteral(":/ui/res/shared/DefaultsNoSuchImage.png")};
+    EXPECT_TRUE(loadCachedRows(missing, 0, 10).isNull());
+    EXPECT_FALSE(heldAsBands(missing));
+}
+
+TEST(LoadCachedRows, AStripTheGuiThreadDecodesGetsItsBandsOnTheBandingPool)
+{
+    LargeStrip strip;
+    QThreadPool pool;
+    QThreadPool* const previous = currentBandingPool();
+    setBandingPool(&pool);
+    EXPECT_EQ(LargeStrip::plain(loadCachedRows(strip.entry, 0, 1024)), strip.rows(0, 1024));
+    ASSERT_TRUE(pool.waitForDone(20000));
+    setBandingPool(previous);
+    EXPECT_TRUE(heldAsBands(strip.entry));
+    EXPECT_EQ(LargeStrip::plain(loadCachedRows(strip.entry, 3072, 1024)), strip.rows(3072, 1024));
+}
+
+TEST(PreloadPixmaps, ALargeStripIsPreloadedAsBandsAndADroppedOneIsNotDecoded)
+{
+    dropPreloads();
+    LargeStrip dropped;
+    {
+        HeldPool held;
+        preloadPixmaps(&held.pool, {&dropped.entry});
+        EXPECT_EQ(pendingPreloads(), 1);
+        dropPreloads();
+        EXPECT_EQ(pendingPreloads(), 0);
+        held.release();
+        ASSERT_TRUE(held.pool.waitForDone(20000));
+    }
+    EXPECT_FALSE(heldAsBands(dropped.entry));
+
+    LargeStrip strip;
+    QThreadPool pool;
+    preloadPixmaps(&pool, {&strip.entry, &strip.entry});
+    EXPECT_EQ(pendingPreloads(), 1);
+    ASSERT_TRUE(pool.waitForDone(20000));
+    EXPECT_TRUE(heldAsBands(strip.entry));
+    QPixmap cached;
+    EXPECT_FALSE(QPixmapCache::find(strip.entry.key, &cached)) << "not decoded whole";
+    const HxImageCacheStats before = imageCacheStats();
+    EXPECT_EQ(LargeStrip::plain(loadCachedRows(strip.entry, 2048, 1024)), strip.rows(2048, 1024));
+    EXPECT_EQ(imageCacheStats().firstLoads - before.firstLoads, 1u);
+    EXPECT_EQ(pendingPreloads(), 0);
+}
+
+TEST(ReleaseCachedPixmap, LetsGoOfAnImageNothingElseHoldsAndKeepsOneStillShown)
+{
+    HxImageEntry entry{{}, HxImageRegistry::defaultsPath("Knobswitchlarge12STEPS")};
+    QPixmap held = loadCachedPixmap(entry);
+    QPixmap other = held;
+    ASSERT_FALSE(held.isNull());
+
+    releaseCachedPixmap(entry, held);
+    EXPECT_TRUE(held.isNull());
+    QPixmap found;
+    ASSERT_TRUE(QPixmapCache::find(entry.key, &found)) << "still shown by another";
+    EXPECT_EQ(found.cacheKey(), other.cacheKey());
+    found = QPixmap();
+
+    releaseCachedPixmap(entry, other);
+    EXPECT_FALSE(QPixmapCache::find(entry.key, &found));
+    const HxImageCacheStats before = imageCacheStats();
+    EXPECT_FALSE(loadCachedPixmap(entry).isNull());
+    EXPECT_EQ(imageCacheStats().reloads - before.reloads, 1u);
+}
+
+TEST(KeptAsBands, LargeStripsOfLargeFramesOnly)
+{
+    struct Case
+    {
+        const char* what;
+        QSize size;
+        int frameHeight;
+        bool banded;
+    };
+    const Case cases[] = {
+        {"deep-edit backdrop", {1880, 6396}, 492, true},
+        {"effect-type encoder", {400, 9600}, 400, true},
+        {"knob: frames too small", {200, 24400}, 200, false},
+        {"backdrop of one frame", {2080, 1800}, 2080, false},
+        {"small strip", {136, 2176}, 136, false},
+        {"no frame height", {1880, 6396}, 0, false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(keptAsBands(c.size, c.frameHeight), c.banded) << c.what;
+    }
 }
 
 } // namespace
