@@ -1,9 +1,9 @@
 #pragma once
 
+#include "app/HxConCheckWindow.h"
 #include "app/HxDeviceEditors.h"
 #include "app/HxMdiEditorAction.h"
 #include "cmn/qt/qcmn/HxPresetDataLocations.h"
-#include "connection/HxConCheck.h"
 #include "connection/HxMidiPortScanner.h"
 #include "connection/HxWorkerTiming.h"
 #include "devices/HxDeviceConnection.h"
@@ -106,7 +106,7 @@ public:
     HxLogDialog* logDialog() const { return m_logDialog.get(); }
 
     /// The notice window it keeps; nothing shows it.
-    const HxConCheck& connectionCheck() const { return m_conCheck; }
+    const HxConCheckWindow& connectionCheck() const { return m_conCheck; }
 
     /// Shows \a text on the splash; false when the splash is not visible, so
     /// the caller uses the overlay instead.
@@ -492,5 +492,5 @@ private:
     HxWorkerTiming m_deviceTiming;
     HxScanTiming m_scanTiming;
     std::unique_ptr<HxDeviceEditors> m_deviceEditors;
-    HxConCheck m_conCheck{this};
+    HxConCheckWindow m_conCheck{this};
 };

@@ -5,7 +5,6 @@
 #include "app/HxAboutDialog.h"
 #include "app/HxDataFolders.h"
 #include "app/HxDockWidget.h"
-#include "app/HxGraphicsView.h"
 #include "app/HxMdiEditor.h"
 #include "app/HxMenuRules.h"
 #include "app/HxPreferenceDialog.h"
@@ -14,6 +13,7 @@
 #include "cmn/qt/qcmn/HxProjTreeView.h"
 #include "devices/HxPedalRecord.h"
 #include "midilib/HxLogCategories.h"
+#include "panel/HxGraphicsView.h"
 #include "panel/HxMultiDevCtrl.h"
 #include "panel/HxPixmapLoader.h"
 

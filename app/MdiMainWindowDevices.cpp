@@ -2,6 +2,7 @@
 // the firmware gate, and the details dock while no pedal is open.
 
 #include "app/HUD.h"
+#include "app/HxDataFolders.h"
 #include "app/HxDockWidget.h"
 #include "app/HxImgLabel.h"
 #include "app/HxMdiEditor.h"
@@ -67,7 +68,8 @@ HxImgLabel* offlinePicture(int product)
 
 void MdiMainWindow::startDeviceScan(bool splashShown)
 {
-    m_deviceMgr = new HxDeviceMgr(m_deviceTiming, m_scanTiming, this);
+    m_deviceMgr =
+        new HxDeviceMgr(m_deviceTiming, m_scanTiming, HxDataFolders::current().appData, this);
     connectDeviceMgrSignals(m_deviceMgr, false);
     const QString version = QCoreApplication::applicationVersion();
     if (splashShown) {

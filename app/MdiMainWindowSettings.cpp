@@ -3,9 +3,9 @@
 
 #include "app/HxDataFolders.h"
 #include "app/HxDockWidget.h"
-#include "app/HxGraphicsView.h"
 #include "app/HxLastPathSetting.h"
 #include "diagnostics/HxLogDialog.h"
+#include "panel/HxGraphicsView.h"
 #include "panel/HxGraphicsViewZoom.h"
 
 #include <QAction>

@@ -177,12 +177,13 @@ void BenchStandIn::takeRawReplies(QObject* context)
         Qt::QueuedConnection);
 }
 
-std::unique_ptr<HxDeviceMgr> scanAndOpenPedal(quint32* id, QString* error)
+std::unique_ptr<HxDeviceMgr> scanAndOpenPedal(quint32* id, QString* error,
+                                              const QString& appDataFolder)
 {
     HxScanTiming scanTiming;
     scanTiming.listenMs = 300;
     scanTiming.replyWindowMs = 150;
-    auto mgr = std::make_unique<HxDeviceMgr>(HxWorkerTiming(), scanTiming);
+    auto mgr = std::make_unique<HxDeviceMgr>(HxWorkerTiming(), scanTiming, appDataFolder);
     HxDeviceConnectionList_t found;
     *id = 0;
     QObject context;

@@ -123,7 +123,9 @@ struct BenchStandIn
 /// A device manager that found the stand-in pedal by a scan, as at start-up,
 /// and opened it; null (see error) when the scan or the announcement fails.
 /// *id is the announced connection.
-std::unique_ptr<HxDeviceMgr> scanAndOpenPedal(quint32* id, QString* error);
+/// appDataFolder: the root of the backups the worker fetches by, none when empty.
+std::unique_ptr<HxDeviceMgr> scanAndOpenPedal(quint32* id, QString* error,
+                                              const QString& appDataFolder = QString());
 
 /// The figures of a comparison of measured, named name, with the bare round
 /// trip, ratio last.

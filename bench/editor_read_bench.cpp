@@ -21,7 +21,6 @@
 #include <QAction>
 #include <QDir>
 #include <QElapsedTimer>
-#include <QSettings>
 
 #include <cstdio>
 #include <memory>
@@ -53,7 +52,7 @@ public:
             return false;
         }
         quint32 id = 0;
-        m_mgr = scanAndOpenPedal(&id, error);
+        m_mgr = scanAndOpenPedal(&id, error, appData);
         if (!m_mgr) {
             return false;
         }
@@ -122,7 +121,6 @@ int main(int argc, char** argv)
     initKavriResources();
     initPresetBankResources();
     QTemporaryDir appData;
-    QSettings().setValue(QStringLiteral("appData/location"), appData.path());
     const int rounds = countArgument(argc, argv, 5);
     if (!environment.startJack()) {
         return 1;

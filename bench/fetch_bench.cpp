@@ -17,7 +17,6 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
-#include <QSettings>
 #include <QTemporaryDir>
 #include <QThread>
 
@@ -69,6 +68,7 @@ public:
 
         m_worker = new HxDeviceMgrWorker;
         m_worker->timing().pingQuietMs = 600000;
+        m_worker->setAppDataFolder(appData);
         QObject::connect(m_worker, &HxDeviceMgrWorker::deviceAvailable, &m_context,
                          [this](quint32) { m_available = true; });
         QObject::connect(m_worker, &HxDeviceMgrWorker::batchResponce, &m_context,
@@ -135,9 +135,8 @@ private:
 int main(int argc, char** argv)
 {
     BenchEnvironment environment(argc, argv);
-    // The backup folder comes from the settings too.
+    // The root of the backup folders, handed to the worker as the shell hands it.
     QTemporaryDir appData;
-    QSettings().setValue(QStringLiteral("appData/location"), appData.path());
     registerDeviceConnectionMetaTypes();
     const int rounds = countArgument(argc, argv, 5);
     if (!environment.startJack()) {

@@ -16,7 +16,6 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QSettings>
 #include <QTemporaryDir>
 #include <QThread>
 
@@ -158,9 +157,7 @@ private:
 int main(int argc, char** argv)
 {
     BenchEnvironment environment(argc, argv);
-    // No backups: every read goes to the pedal.
-    QTemporaryDir appData;
-    QSettings().setValue(QStringLiteral("appData/location"), appData.path());
+    // The worker is handed no backup folder: every read goes to the pedal.
     registerDeviceConnectionMetaTypes();
     const int rounds = countArgument(argc, argv, 3);
     if (!environment.startJack()) {

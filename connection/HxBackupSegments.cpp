@@ -9,8 +9,6 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QHash>
-#include <QSettings>
-#include <QStandardPaths>
 
 namespace {
 
@@ -65,14 +63,6 @@ QString backupFolder(const QString& appDataFolder, const QString& productName,
                      const QString& esnText)
 {
     return QStringLiteral("%1/%2/%3").arg(appDataFolder, productName, esnText);
-}
-
-QString applicationDataFolder()
-{
-    return QSettings()
-        .value(QStringLiteral("appData/location"),
-               QStandardPaths::writableLocation(QStandardPaths::AppDataLocation))
-        .toString();
 }
 
 bool loadBackupSegmentsFrom(const QString& folder, const QString& productName,

@@ -26,8 +26,6 @@ HxPresetMidiDataList_t makeBackupSegments(const HxMidiDataList_t& presets, const
 /// The folder the editors write a pedal's backups to.
 QString backupFolder(const QString& appDataFolder, const QString& productName,
                      const QString& esnText);
-/// The setting "appData/location", by default the platform's application data folder.
-QString applicationDataFolder();
 
 /// The segments of the newest file in folder whose name starts with
 /// productName, when it holds a valid backup for desc; false (and segments

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "connection/HxHtmlView.h"
 #include "devices/HxDeviceConnection.h"
 #include "midilib/HxMidiData.h"
 
@@ -10,27 +9,29 @@
 
 class QTimeLine;
 
-/// A large notice over the screen that fades out. The main window keeps one;
-/// nothing in the program shows it or starts its fade, so it stays hidden.
+/// A large notice that fades out: its text and each fade step's look. The
+/// window that shows it belongs to the shell (HxConCheckWindow). The main
+/// window keeps one; nothing in the program starts its fade, so it stays hidden.
 class HxConCheck : public QObject
 {
     Q_OBJECT
 public:
-    HxConCheck(QWidget* owner, QObject* parent = nullptr);
+    /// owner: the main window, kept and not used.
+    explicit HxConCheck(QObject* owner, QObject* parent = nullptr);
 
-    QWidget* owner() const { return m_owner; }
-    const HxHtmlView& view() const { return m_view; }
+    QObject* owner() const { return m_owner; }
 
 signals:
     void midiIn(HxMidiData md);
     void scanDone(QList<HxDeviceConnection> conList);
+    /// Each fade step: the notice as rich text, and the opacity to show it at.
+    void noticeChanged(const QString& html, double opacity);
 
 private slots:
     void fadeStep();
 
 private:
-    HxHtmlView m_view;
-    QPointer<QWidget> m_owner;
+    QPointer<QObject> m_owner;
     QString m_text;
     QTimeLine* m_fade;
 };

@@ -10,17 +10,18 @@
 
 HxDeviceMgr::HxDeviceMgr(QObject* parent) : QObject(parent)
 {
-    start(HxWorkerTiming(), HxScanTiming());
+    start(HxWorkerTiming(), HxScanTiming(), QString());
 }
 
 HxDeviceMgr::HxDeviceMgr(const HxWorkerTiming& timing, const HxScanTiming& scanTiming,
-                         QObject* parent)
+                         const QString& appDataFolder, QObject* parent)
     : QObject(parent)
 {
-    start(timing, scanTiming);
+    start(timing, scanTiming, appDataFolder);
 }
 
-void HxDeviceMgr::start(const HxWorkerTiming& timing, const HxScanTiming& scanTiming)
+void HxDeviceMgr::start(const HxWorkerTiming& timing, const HxScanTiming& scanTiming,
+                        const QString& appDataFolder)
 {
     HxMidiData::registerMetaTypes();
     registerDeviceConnectionMetaTypes();
@@ -28,6 +29,7 @@ void HxDeviceMgr::start(const HxWorkerTiming& timing, const HxScanTiming& scanTi
     m_worker = new HxDeviceMgrWorker;
     m_worker->timing() = timing;
     m_worker->setScanTiming(scanTiming);
+    m_worker->setAppDataFolder(appDataFolder);
     m_thread = std::make_unique<QThread>();
     connect(m_thread.get(), &QThread::started, m_worker, &HxDeviceMgrWorker::initialize);
     m_worker->moveToThread(m_thread.get());

@@ -33,9 +33,11 @@ class HxDeviceMgr : public QObject
 
 public:
     explicit HxDeviceMgr(QObject* parent = nullptr);
-    /// With the worker's and the scan's times replaced (tests shorten them).
+    /// With the worker's and the scan's times replaced (tests shorten them)
+    /// and the root of the pedals' backup folders, the shell's application
+    /// data folder (without one the worker looks for no backup).
     HxDeviceMgr(const HxWorkerTiming& timing, const HxScanTiming& scanTiming,
-                QObject* parent = nullptr);
+                const QString& appDataFolder = QString(), QObject* parent = nullptr);
     ~HxDeviceMgr() override;
 
     /// Copies the worker's record for conId into out; false, with out left
@@ -73,7 +75,8 @@ private slots:
     void routeBatchResponce(const HxMidiDataList_t& mdlst, quint32 conid);
 
 private:
-    void start(const HxWorkerTiming& timing, const HxScanTiming& scanTiming);
+    void start(const HxWorkerTiming& timing, const HxScanTiming& scanTiming,
+               const QString& appDataFolder);
     /// Runs on the worker's thread as it finishes, so the worker is deleted
     /// there (its ports closed on their own thread) once this returns.
     void deleteWorker();

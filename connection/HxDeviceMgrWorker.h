@@ -105,6 +105,10 @@ public:
     /// Sends the next queued command; false when closing or nothing is queued.
     bool sendNext(HxConStatus* stat);
     void setScanTiming(const HxScanTiming& timing) { m_scanTiming = timing; }
+    /// The root of the pedals' backup folders (the shell's application data
+    /// folder), set before openPorts(); without one no backup is looked for.
+    void setAppDataFolder(const QString& folder) { m_appDataFolder = folder; }
+    const QString& appDataFolder() const { return m_appDataFolder; }
 
     static bool isEditBufferDump(const HxPresetDescription& desc, const HxMidiData& md);
     /// True when the dump was taken as the ping's answer and turned into changes.
@@ -240,6 +244,7 @@ private:
     QSet<QString> m_excludedInNames;
     QSet<QString> m_excludedOutNames;
     HxScanTiming m_scanTiming;
+    QString m_appDataFolder;
     bool m_scanning = false;
     bool m_scanPending = false;
     int m_checksumReplyTimeoutMs = 3000;

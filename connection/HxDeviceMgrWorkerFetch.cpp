@@ -70,9 +70,11 @@ void HxDeviceMgrWorker::fetch(HxConStatus* stat, int offset, int count, HxBatchO
 
 bool HxDeviceMgrWorker::loadBackupSegments(HxConStatus* stat)
 {
+    if (m_appDataFolder.isEmpty()) {
+        return false;
+    }
     const QString product = stat->productName();
-    const QString folder =
-        backupFolder(applicationDataFolder(), product, recordOf(stat).esnString());
+    const QString folder = backupFolder(m_appDataFolder, product, recordOf(stat).esnString());
     HxPresetMidiDataList_t segments;
     if (!loadBackupSegmentsFrom(folder, product, stat->description(), stat->deviceLabel(),
                                 &segments))

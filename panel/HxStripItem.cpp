@@ -2,6 +2,7 @@
 
 #include "devices/HxCtrlValue.h"
 #include "midilib/HxLogCategories.h"
+#include "panel/HxGraphicsView.h"
 #include "panel/HxImageEntry.h"
 #include "panel/HxPixmapLoader.h"
 
@@ -23,13 +24,15 @@ bool fuzzyEqual(double a, double b)
     return std::min(std::abs(a), std::abs(b)) >= std::abs(a - b) * 1e12;
 }
 
-// The central view tells by name whether the user's wheel scrolls inverted.
+// The central view tells whether the user's wheel scrolls inverted; any
+// other view scrolls as it is told.
 bool viewScrollsInverted(const QGraphicsScene* scene)
 {
     if (!scene || scene->views().isEmpty()) {
         return false;
     }
-    return scene->views().first()->property("invertedScrolling").toBool();
+    const auto* view = qobject_cast<const HxGraphicsView*>(scene->views().first());
+    return view && view->invertedScrolling();
 }
 
 // Rows a held frame keeps of its neighbours: a scaled, smoothed frame is

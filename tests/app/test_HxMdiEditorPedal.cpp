@@ -17,7 +17,6 @@
 #include <QAction>
 #include <QDir>
 #include <QLabel>
-#include <QSettings>
 #include <QTemporaryDir>
 
 #include <memory>
@@ -48,10 +47,9 @@ protected:
             return;
         }
         ASSERT_TRUE(appData.isValid());
-        QSettings().setValue(QStringLiteral("appData/location"), appData.path());
         timing.tickIntervalMs = 50;
         timing.lateTickMs = 400;
-        mgr = std::make_unique<HxDeviceMgr>(timing, scanTiming);
+        mgr = std::make_unique<HxDeviceMgr>(timing, scanTiming, appData.path());
         QObject::connect(mgr.get(), &HxDeviceMgr::scanComplete, &context,
                          [this](const HxDeviceConnectionList_t& list) { scans << list; });
         QObject::connect(mgr.get(), &HxDeviceMgr::deviceAvailable, &context,
@@ -65,7 +63,6 @@ protected:
             mgr->closePorts();
         }
         mgr.reset();
-        QSettings().remove(QStringLiteral("appData/location"));
     }
 
     // The pedal on its ports, found and opened by the manager.

@@ -2,7 +2,6 @@
 // collection dock with its files, and the close of the window.
 #include "app/HxDataFolders.h"
 #include "app/HxDockWidget.h"
-#include "app/HxGraphicsView.h"
 #include "app/HxLastPathSetting.h"
 #include "app/HxMenuRules.h"
 #include "app/HxPreferenceDialog.h"
@@ -15,6 +14,7 @@
 #include "cmn/qt/qcmn/HxProjTreeView.h"
 #include "devices/HxPresetDescription.h"
 #include "diagnostics/HxLogDialog.h"
+#include "panel/HxGraphicsView.h"
 #include "resources/KavriResources.h"
 
 #include "app/HUD.h"

@@ -1,6 +1,6 @@
-#include "app/HxGraphicsView.h"
 #include "app/MdiMainWindow.h"
 #include "panel/HxDevItem.h"
+#include "panel/HxGraphicsView.h"
 #include "panel/HxMultiDev.h"
 #include "panel/HxMultiDevCtrl.h"
 

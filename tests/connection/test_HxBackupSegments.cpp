@@ -10,8 +10,6 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
-#include <QSettings>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -172,17 +170,11 @@ TEST(HxBackupSegments, MergeNamesThePresetsTheReadDidNotDeliver)
     EXPECT_EQ(missing.first(), 0);
 }
 
-TEST(HxBackupSegments, ApplicationDataFolderFollowsItsSetting)
+TEST(HxBackupSegments, TheBackupFolderJoinsTheRootProductAndSerialNumber)
 {
-    QSettings().remove(QStringLiteral("appData/location"));
-    EXPECT_EQ(applicationDataFolder(),
-              QStandardPaths::writableLocation(QStandardPaths::AppDataLocation));
-    QSettings().setValue(QStringLiteral("appData/location"), QStringLiteral("/some/where"));
-    EXPECT_EQ(applicationDataFolder(), QStringLiteral("/some/where"));
-    EXPECT_EQ(
-        backupFolder(applicationDataFolder(), QStringLiteral("Ostrel"), QStringLiteral("1A2B")),
-        QStringLiteral("/some/where/Ostrel/1A2B"));
-    QSettings().remove(QStringLiteral("appData/location"));
+    EXPECT_EQ(backupFolder(QStringLiteral("/some/where"), QStringLiteral("Ostrel"),
+                           QStringLiteral("1A2B")),
+              QStringLiteral("/some/where/Ostrel/1A2B"));
 }
 
 TEST(HxBackupSegments, LoadsTheNewestBackupFileOnly)

@@ -4,32 +4,31 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
-#include <QWidget>
 
-TEST(HxConCheck, StaysHiddenAndInertBesideAShownWindow)
+TEST(HxConCheck, StaysInertAndKeepsItsOwner)
 {
-    QWidget mainWindow;
-    HxConCheck check(&mainWindow);
-    mainWindow.show();
+    QObject owner;
+    HxConCheck check(&owner);
+    int steps = 0;
+    QObject::connect(&check, &HxConCheck::noticeChanged, [&steps] { ++steps; });
     QDeadlineTimer deadline(200);
     while (!deadline.hasExpired()) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     }
-    EXPECT_FALSE(check.view().isVisible());
-    EXPECT_TRUE(check.view().toPlainText().isEmpty());
-    EXPECT_DOUBLE_EQ(check.view().windowOpacity(), 1.0);
-    EXPECT_EQ(check.view().styleSheet(), QStringLiteral("background-color:#E1F5FE;color:#FFF176"));
-    EXPECT_TRUE(check.view().windowFlags() & Qt::SplashScreen);
-    EXPECT_TRUE(check.view().testAttribute(Qt::WA_TranslucentBackground));
-    EXPECT_EQ(check.view().sizeHint(), QSize(1024, 1024));
-    EXPECT_EQ(check.owner(), &mainWindow);
+    EXPECT_EQ(steps, 0) << "nothing starts the fade";
+    EXPECT_EQ(check.owner(), &owner);
 }
 
 TEST(HxConCheck, AFadeStepOfTheFramelessTimeLineFadesOutWithoutDividingByZero)
 {
     HxConCheck check(nullptr);
+    QString html;
+    double opacity = -1;
+    QObject::connect(&check, &HxConCheck::noticeChanged, [&](const QString& text, double shown) {
+        html = text;
+        opacity = shown;
+    });
     ASSERT_TRUE(QMetaObject::invokeMethod(&check, "fadeStep"));
-    EXPECT_TRUE(check.view().toHtml().contains(QStringLiteral(">1<")));
-    EXPECT_DOUBLE_EQ(check.view().windowOpacity(), 0.0);
-    EXPECT_FALSE(check.view().isVisible());
+    EXPECT_EQ(html, QStringLiteral("<br><br><br><center><H1>1</H1></center>"));
+    EXPECT_DOUBLE_EQ(opacity, 0.0);
 }

@@ -16,7 +16,6 @@
 
 #include <QDir>
 #include <QElapsedTimer>
-#include <QSettings>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -57,13 +56,6 @@ protected:
     {
         WorkerBatchTest::SetUp();
         ASSERT_TRUE(appData.isValid());
-        QSettings().setValue(QStringLiteral("appData/location"), appData.path());
-    }
-
-    void TearDown() override
-    {
-        WorkerBatchTest::TearDown();
-        QSettings().remove(QStringLiteral("appData/location"));
     }
 
     bool start(int timeoutMs = checksumTimeoutMs)
@@ -73,7 +65,10 @@ protected:
             return false;
         pedal()->generatePresets();
         records = {recordFor(*ports, *pedal())};
-        startWorker([&](HxDeviceMgrWorker& w) { w.setChecksumReplyTimeout(timeoutMs); });
+        startWorker([&](HxDeviceMgrWorker& w) {
+            w.setChecksumReplyTimeout(timeoutMs);
+            w.setAppDataFolder(appData.path());
+        });
         const bool up = pumpUntil([this] { return !events->available.isEmpty(); });
         EXPECT_TRUE(up) << "pedal not announced";
         EXPECT_TRUE(pumpUntil([this] {

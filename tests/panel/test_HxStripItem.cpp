@@ -1,14 +1,17 @@
+#include "panel/HxGraphicsView.h"
 #include "panel/HxKnobTaper.h"
 #include "panel/HxStripItem.h"
 #include "tests/panel/FixtureStrips.h"
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QGraphicsSceneMouseEvent>
 #include <QGraphicsSceneWheelEvent>
 #include <QGraphicsView>
 #include <QPainter>
 #include <QStyleOptionGraphicsItem>
+#include <QWheelEvent>
 
 #include <vector>
 
@@ -291,8 +294,14 @@ TEST(HxStripItem, WheelNotchesStepByTheStripsFactor)
 TEST(HxStripItem, TheWheelFollowsTheViewsInvertedScrolling)
 {
     StripFixture f(100, 100, 20);
-    QGraphicsView view(&f.scene);
-    view.setProperty("invertedScrolling", true);
+    // The central view learns the direction from the user's wheel; this one
+    // before it shows the strip, so that the wheel reaches no item.
+    HxGraphicsView view(nullptr);
+    QWheelEvent inverted(QPointF(5, 5), QPointF(5, 5), QPoint(), QPoint(0, 120), Qt::NoButton,
+                         Qt::NoModifier, Qt::NoScrollPhase, true);
+    QCoreApplication::sendEvent(view.viewport(), &inverted);
+    ASSERT_TRUE(view.invertedScrolling());
+    view.setScene(&f.scene);
     f.item->setValue(50);
     wheel(*f.item, 120);
     EXPECT_EQ(f.item->index(), 26);

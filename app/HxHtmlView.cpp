@@ -1,4 +1,4 @@
-#include "connection/HxHtmlView.h"
+#include "app/HxHtmlView.h"
 
 HxHtmlView::HxHtmlView(QWidget* parent) : QTextBrowser(parent) {}
 

@@ -1,4 +1,4 @@
-#include "app/HxGraphicsView.h"
+#include "panel/HxGraphicsView.h"
 
 #include <gtest/gtest.h>
 

@@ -6,7 +6,6 @@
 class HxGraphicsView : public QGraphicsView
 {
     Q_OBJECT
-    Q_PROPERTY(bool invertedScrolling READ invertedScrolling)
 
 public:
     explicit HxGraphicsView(QWidget* parent);
