@@ -80,6 +80,11 @@ QString HxConStatus::productName() const
     return m_identity.midiIdentity.productName();
 }
 
+QString HxConStatus::productAndChannel() const
+{
+    return QStringLiteral("%1.%2").arg(productName()).arg(identity().midiIdentity.channel());
+}
+
 QString HxConStatus::deviceLabel() const
 {
     return QStringLiteral("%1:ch%2").arg(productName()).arg(m_identity.midiIdentity.channel());

@@ -111,6 +111,8 @@ public:
     QString productName() const;
     /// "Drevon:ch0"
     QString deviceLabel() const;
+    /// "Drevon.0": the product name and the MIDI channel.
+    QString productAndChannel() const;
     QString inPortName() const;
     QString outPortName() const;
     /// F0 00 01 55 12 pp F7.

@@ -22,24 +22,11 @@ QString hexWithBlanks(const QByteArray& bytes)
     return HxMidiData(bytes).toHexString(' ');
 }
 
-HxMidiData withTail(const HxMidiData& header, const char* hex)
-{
-    return HxMidiData::concatMidiData(header, QByteArray::fromHex(hex));
-}
-
 HxMidiData productMessage(const HxConStatus* stat, const char* format)
 {
     HxMidiData md;
     md.format(QLatin1String(format), stat->identity().midiIdentity.memberCode() & 0xFF);
     return md;
-}
-
-// "Drevon.0"
-QString productAndChannel(const HxConStatus* stat)
-{
-    return QStringLiteral("%1.%2")
-        .arg(stat->productName())
-        .arg(stat->identity().midiIdentity.channel());
 }
 
 bool relationHolds(HxConStatus::State current, HxConStatus::State state,
@@ -65,11 +52,7 @@ bool relationHolds(HxConStatus::State current, HxConStatus::State state,
 
 } // namespace
 
-HxDeviceMgrWorker::HxDeviceMgrWorker(QObject* parent)
-    : QObject(parent), m_esnWriteAck(QStringLiteral("F000015512..(21)?45F7"),
-                                     QRegularExpression::CaseInsensitiveOption),
-      m_esnWriteNak(QStringLiteral("F000015512..(21)?46F7"),
-                    QRegularExpression::CaseInsensitiveOption)
+HxDeviceMgrWorker::HxDeviceMgrWorker(QObject* parent) : QObject(parent)
 {
     // Input ports hand their messages over queued.
     HxMidiData::registerMetaTypes();
@@ -90,7 +73,7 @@ void HxDeviceMgrWorker::initialize()
         connect(m_tickTimer, &QTimer::timeout, this, &HxDeviceMgrWorker::tick);
     }
     m_tickTimer->setInterval(m_timing.tickIntervalMs);
-    m_lastTickTime = m_timing.now();
+    m_watchdog.resync(m_timing.now());
     m_tickTimer->start();
 }
 
@@ -180,7 +163,7 @@ void HxDeviceMgrWorker::openPorts()
             rec.setSharedBus(pair != m_pairMap.end() && pair->second->memberCount() > 1);
         }
     }
-    m_lastTickTime = m_timing.now();
+    m_watchdog.resync(m_timing.now());
 }
 
 void HxDeviceMgrWorker::openConnection(int index)
@@ -241,7 +224,7 @@ void HxDeviceMgrWorker::closePorts()
         }
         stat->setClosing(true);
         if (!stat->isAtRest()) {
-            const QString name = productAndChannel(stat);
+            const QString name = stat->productAndChannel();
             qCDebug(hxlib_dbg).noquote() << QStringLiteral("WATING to close: ") + name
                                          << QStringLiteral("state: ") + stat->stateName();
             if (stat->state() == HxConStatus::WritePresetBusy) {
@@ -315,7 +298,7 @@ void HxDeviceMgrWorker::forgetConnection(quint32 id)
             }
         }
     }
-    m_badEsnReads.remove(stat->handle());
+    m_esnCheck.forget(stat->handle());
     m_changedIdentities.remove(stat->handle());
     m_conMap.erase(it);
 }
@@ -478,79 +461,21 @@ void HxDeviceMgrWorker::announceDevice(HxConStatus* stat)
 }
 
 // ---------------------------------------------------------------------------
-// Serial number
+// Serial number: HxEsnCheck does the work
 
 void HxDeviceMgrWorker::sendEsnRequest(HxConStatus* stat, qint64 now, HxConStatus::State state)
 {
-    if (isClosing(stat))
-        return;
-    stat->pair()->lastActivity = now;
-    stat->clearAwaitingReply();
-    stat->setState(state);
-    sendToDevice(stat, withTail(stat->identity().midiIdentity.header(), "21F7"));
+    m_esnCheck.sendRequest(stat, now, state);
 }
 
 bool HxDeviceMgrWorker::onEsnReply(HxConStatus* stat, const HxMidiData& md)
 {
-    if (stat->state() != HxConStatus::WaitingForESNRead || md.size() <= 5 ||
-        md.at(5) != stat->identity().midiIdentity.memberId() || !stat->pair() ||
-        md.source() != stat->pair()->input.get())
-        return false;
-    if (checkEsn(md.bytes(), stat))
-        announceDevice(stat);
-    return true;
+    return m_esnCheck.onReply(stat, md);
 }
 
 bool HxDeviceMgrWorker::checkEsn(const QByteArray& reply, HxConStatus* stat)
 {
-    const quint32 handle = stat->handle();
-    if (stat->checkEsn() && !HxEsn::isEsnReplyValid(reply)) {
-        qCDebug(hxlib_dbg).noquote()
-            << QStringLiteral("Invalid ESN ") + hexWithBlanks(reply) + QStringLiteral(" on a ") +
-                   QString::number(stat->identity().midiIdentity.memberId());
-        // The pedal's backups are filed under its serial number, so one
-        // garbled reply must not replace it: only the same bad reply twice
-        // in a row shows that the stored number itself is bad.
-        const auto firstRead = m_badEsnReads.constFind(handle);
-        if (firstRead == m_badEsnReads.cend() || *firstRead != reply) {
-            m_badEsnReads.insert(handle, reply);
-            qCDebug(hxlib_dbg).noquote() << QStringLiteral("Reading the ESN again to confirm");
-            const qint64 now = m_timing.now();
-            stat->expectResponse(HxConStatus::WaitingForESNRead, stat->headerWithEnd(),
-                                 m_timing.replyTimeoutMs, now);
-            sendEsnRequest(stat, now, HxConStatus::WaitingForESNRead);
-            return false;
-        }
-        m_badEsnReads.remove(handle);
-        writeNewEsn(stat);
-        return false;
-    }
-    m_badEsnReads.remove(handle);
-    return storeEsn(stat, HxEsn::decodeEsn(HxMidiData(reply), !stat->checkEsn()));
-}
-
-void HxDeviceMgrWorker::writeNewEsn(HxConStatus* stat)
-{
-    const HxMidiData header = withTail(stat->identity().midiIdentity.header(), "20");
-    const HxMidiData msg = HxEsn::makeSetEsnMessage(header.toHexString());
-    stat->setEsnWriteMessage(msg);
-    qCDebug(hxlib_dbg).noquote() << QStringLiteral("Attempting to fix ESN issue, new ESN: ") +
-                                        msg.toHexString();
-    stat->setRetries(2);
-    sendEsnWrite(stat);
-}
-
-void HxDeviceMgrWorker::sendEsnWrite(HxConStatus* stat)
-{
-    const qint64 now = m_timing.now();
-    stat->expectResponse(HxConStatus::WatingForESNWriteResult, stat->headerWithEnd(),
-                         m_timing.replyTimeoutMs, now);
-    if (isClosing(stat))
-        return;
-    stat->pair()->lastActivity = now;
-    stat->clearAwaitingReply();
-    stat->setState(HxConStatus::WatingForESNWriteResult);
-    sendToDevice(stat, stat->esnWriteMessage());
+    return m_esnCheck.check(reply, stat);
 }
 
 bool HxDeviceMgrWorker::storeEsn(HxConStatus* stat, quint64 esn)
@@ -569,247 +494,37 @@ bool HxDeviceMgrWorker::storeEsn(HxConStatus* stat, quint64 esn)
     return true;
 }
 
-void HxDeviceMgrWorker::handleEsnWriteAnswer(HxConStatus* stat, bool acknowledged)
-{
-    if (acknowledged) {
-        qCDebug(hxlib_dbg).noquote()
-            << QStringLiteral("ACK Write ESN - resending ID ") + stat->productName();
-        resendIdentityAfterEsnWrite(stat);
-        return;
-    }
-    qCDebug(hxlib_dbg).noquote() << QStringLiteral("NAK Write ESN ") + stat->productName()
-                                 << stat->identity().midiIdentity.channel();
-    stat->setRetries(stat->retries() - 1);
-    if (stat->retries() > 0) {
-        qCDebug(hxlib_dbg).noquote() << QStringLiteral("Retry Write ESN");
-        sendEsnWrite(stat);
-        return;
-    }
-    qCDebug(hxlib_dbg).noquote() << QStringLiteral("Retry Exhausted, don't check ESN anymore.");
-    stat->setCheckEsn(false);
-    resendIdentityAfterEsnWrite(stat);
-}
-
-void HxDeviceMgrWorker::resendIdentityAfterEsnWrite(HxConStatus* stat)
-{
-    const qint64 now = m_timing.now();
-    stat->expectResponse(HxConStatus::WaitingForIdent, stat->headerWithEnd(),
-                         m_timing.replyTimeoutMs, now);
-    stat->pair()->lastActivity = now;
-    stat->clearAwaitingReply();
-    sendIdentityRequest(stat, HxConStatus::WaitingForIdent, 255);
-}
-
 // ---------------------------------------------------------------------------
-// Watchdog
+// Watchdog: HxConWatchdog does the work
 
 void HxDeviceMgrWorker::tick()
 {
-    if (m_conMap.empty())
-        return;
-    const qint64 now = m_timing.now();
-    if (isTickLate(now)) {
-        resyncDeadlines(now);
-        return;
-    }
-    for (quint32 id : connectionIds()) {
-        HxConStatus* stat = status(id);
-        if (!stat)
-            continue;
-        if (isClosing(stat)) {
-            qCDebug(hxlib_dbg).noquote()
-                << productAndChannel(stat) << QStringLiteral("Watchdog will ignore, closing");
-            continue;
-        }
-        if (stat->isBatchBusy())
-            continue;
-        if (stat->checkMidiInTimeout(now)) {
-            qCDebug(hxlib_verbose).noquote()
-                << stat->deviceLabel() << QStringLiteral("Watchdog will ignore, MIDI IN T.O.");
-            continue;
-        }
-        if (!stat->isAvailable()) {
-            checkAndFixHungDevState(stat, now);
-            continue;
-        }
-        watchAvailable(stat, now);
-    }
-}
-
-void HxDeviceMgrWorker::watchAvailable(HxConStatus* stat, qint64 now)
-{
-    HxMidiPortPair* pair = stat->pair();
-    const qint64 quiet = now - pair->lastActivity;
-    if (stat->isSharedBus()) {
-        const bool saturated = isBusSaturated(stat, now);
-        if (!siblingsIdle(stat, now))
-            return;
-        const HxConStatus::State state = stat->state();
-        if (saturated && (state == HxConStatus::Ready || state == HxConStatus::WaitingForIdent ||
-                          state == HxConStatus::WaitingForWatchdogIdent)) {
-            qCDebug(hxlib_verbose).noquote()
-                << stat->productName() + QStringLiteral(" on saturated BUS, do nothing ")
-                << pair->inputRate;
-            stat->setState(HxConStatus::Ready);
-            pair->lastActivity = now;
-            stat->clearAwaitingReply();
-            return;
-        }
-    }
-
-    switch (stat->state()) {
-    case HxConStatus::Ready:
-        stat->clearFirstPing();
-        if (quiet > m_timing.pingQuietMs) {
-            pair->lastActivity = now;
-            stat->clearAwaitingReply();
-            pingDevice(stat);
-        }
-        break;
-    case HxConStatus::WaitingForWatchdogIdent: {
-        stat->setFirstPingOnce(now);
-        const qint64 since = stat->sinceFirstPing(now);
-        if (since > m_timing.missingTimeoutMs) {
-            qCDebug(hxlib_dbg).noquote()
-                << stat->deviceLabel()
-                << QStringLiteral("TIMEOUT waiting for 'ping' return; DEVICE HAS GONE MISSING");
-            if (!stat->isSharedBus()) {
-                reportDeviceMissing(stat);
-                break;
-            }
-            qCDebug(hxlib_dbg).noquote()
-                << QStringLiteral("SHARED BUS DEVICE, assume everyone is gone");
-            for (quint32 id : connectionIds()) {
-                HxConStatus* other = status(id);
-                if (!other || other->pair() != pair)
-                    continue;
-                qCDebug(hxlib_dbg).noquote()
-                    << QStringLiteral("Report Unavailable ") + other->deviceLabel();
-                reportDeviceMissing(other);
-            }
-        } else if (quiet > m_timing.pingRepeatMs) {
-            qCDebug(hxlib_dbg).noquote()
-                << stat->deviceLabel()
-                << QStringLiteral("The 'ping' response is LATE, reissuing. time left: %1ms")
-                       .arg(m_timing.missingTimeoutMs - since);
-            pingDevice(stat);
-        }
-        break;
-    }
-    default:
-        break;
-    }
-}
-
-void HxDeviceMgrWorker::pingDevice(HxConStatus* stat)
-{
-    sendIdentityRequest(stat, HxConStatus::WaitingForWatchdogIdent, 255);
+    m_watchdog.tick();
 }
 
 void HxDeviceMgrWorker::checkAndFixHungDevState(HxConStatus* stat, qlonglong nowts)
 {
-    if (stat->state() == HxConStatus::WaitingForIdent) {
-        // A lost identity reply (or a pedal that went away and came back)
-        // would otherwise leave the connection waiting for good.
-        if (stat->readyDeadline() == -1) {
-            stat->setReadyDeadline(nowts + m_timing.identityRetryMs);
-            return;
-        }
-        if (nowts < stat->readyDeadline())
-            return;
-        // A request on a shared pair would be answered into a sibling's job;
-        // the pedal is asked on the first tick after the job.
-        if (isSiblingBusy(stat)) {
-            qCDebug(hxlib_verbose).noquote()
-                << stat->deviceLabel() << QStringLiteral("identity asked later: sibling busy");
-            return;
-        }
-        qCDebug(hxlib_dbg).noquote() << QStringLiteral("Asking ") + stat->deviceLabel() +
-                                            QStringLiteral(" for its identity again");
-        stat->setReadyDeadline(nowts + m_timing.identityRetryMs);
-        sendIdentityRequest(stat, HxConStatus::WaitingForIdent, 255);
-        return;
-    }
-    if (stat->readyDeadline() == -1)
-        stat->setReadyDeadline(nowts + m_timing.hungDeadlineMs);
-    if (nowts < stat->readyDeadline()) {
-        qCDebug(hxlib_dbg).noquote() << QStringLiteral("Waiting on ") + stat->deviceLabel() +
-                                            QStringLiteral(" to come ready, time left: ") +
-                                            QString::number(stat->readyDeadline() - nowts);
-        return;
-    }
-    qCDebug(hxlib_dbg).noquote() << stat->deviceLabel() + QStringLiteral(" was hung in ") +
-                                        stat->stateName() +
-                                        QStringLiteral(
-                                            " setting connection state to 'WaitingForIdent'");
-    stat->setState(HxConStatus::WaitingForIdent);
-}
-
-bool HxDeviceMgrWorker::isSiblingBusy(const HxConStatus* stat) const
-{
-    if (!stat->pair())
-        return false;
-    for (const HxConStatus* other : stat->pair()->states()) {
-        if (other != stat && other->isBatchBusy())
-            return true;
-    }
-    return false;
+    m_watchdog.checkAndFixHungDevState(stat, nowts);
 }
 
 void HxDeviceMgrWorker::resyncWatchDogTimeout()
 {
-    m_lastTickTime = m_timing.now();
+    m_watchdog.resync(m_timing.now());
 }
 
 bool HxDeviceMgrWorker::isTickLate(qint64 now)
 {
-    const bool late = m_lastTickTime != 0 && now - m_lastTickTime > m_timing.lateTickMs;
-    if (late) {
-        for (const HxConStatus* stat : openStates()) {
-            if (!stat->isBatchBusy())
-                continue;
-            qCDebug(hxlib_verbose).noquote()
-                << productAndChannel(stat) +
-                       QStringLiteral(
-                           " WATCH DOG IS LATE BUT THIS DEVICE IS BUSY IN A BATCH PROCESS");
-            break;
-        }
-    }
-    m_lastTickTime = now;
-    return late;
+    return m_watchdog.isTickLate(now);
 }
 
 void HxDeviceMgrWorker::resyncDeadlines(qint64 now)
 {
-    for (HxConStatus* stat : openStates()) {
-        if (isAwaitingReply(stat)) {
-            stat->setReplyDeadline(now + stat->replyTimeout());
-        } else if (HxConStatus::isHandshakeState(stat->state())) {
-            stat->pair()->lastActivity = now;
-            stat->clearAwaitingReply();
-        }
-    }
+    m_watchdog.resyncDeadlines(now);
 }
 
 bool HxDeviceMgrWorker::siblingsIdle(HxConStatus* stat, qint64 now)
 {
-    HxMidiPortPair* pair = stat->pair();
-    if (pair->availableCount == 1)
-        return true;
-    // On a shared pair only the owner is pinged.
-    if (!stat->isSharedBus() || stat->memberId() != -1)
-        return false;
-    bool idle = true;
-    for (HxConStatus* member : qAsConst(pair->members)) {
-        if (!member->isBatchBusy())
-            continue;
-        qCDebug(hxlib_verbose).noquote()
-            << member->deviceLabel() << QStringLiteral("on shared port has sibling busy");
-        pair->lastActivity = now;
-        stat->clearAwaitingReply();
-        idle = false;
-    }
-    return idle;
+    return m_watchdog.siblingsIdle(stat, now);
 }
 
 void HxDeviceMgrWorker::reportDeviceMissing(HxConStatus* stat)

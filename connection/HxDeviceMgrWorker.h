@@ -4,6 +4,8 @@
 #include "connection/HxBatchOps.h"
 #include "connection/HxConStatus.h"
 #include "connection/HxConStatusRegistry.h"
+#include "connection/HxConWatchdog.h"
+#include "connection/HxEsnCheck.h"
 #include "connection/HxMidiPortScanner.h"
 #include "connection/HxOwnRequestTable.h"
 #include "connection/HxWorkerTiming.h"
@@ -28,8 +30,8 @@ class QTimer;
 /// The device worker: lives on its own thread and owns everything that talks
 /// to the pedals. It opens one connection per pedal of its connection list
 /// (pedals on the same two ports share one opened pair), runs the identity
-/// handshake and the serial-number check that end in deviceAvailable, and
-/// watches every connection on a 200 ms tick.
+/// handshake and, through HxEsnCheck, the serial-number check that end in
+/// deviceAvailable; HxConWatchdog watches every connection on a 200 ms tick.
 ///
 /// All slots and methods run on the worker thread. The connection list is
 /// the one piece of data read from another thread, under its own lock.
@@ -79,14 +81,24 @@ public:
     bool waitForState(HxConStatus* stat, HxConStatus::State state, int timeoutMs,
                       StateRelation relation);
 
+    // The serial-number check's steps (HxEsnCheck).
     bool checkEsn(const QByteArray& reply, HxConStatus* stat);
     bool onEsnReply(HxConStatus* stat, const HxMidiData& md);
     void sendEsnRequest(HxConStatus* stat, qint64 now, HxConStatus::State state);
+    /// False when the connection's record is no longer in the list.
+    bool storeEsn(HxConStatus* stat, quint64 esn);
 
+    // The watchdog's steps (HxConWatchdog).
     bool isTickLate(qint64 now);
     void resyncDeadlines(qint64 now);
     bool siblingsIdle(HxConStatus* stat, qint64 now);
     void reportDeviceMissing(HxConStatus* stat);
+
+    /// The ids of the open connections, in id order. Loops that may run events
+    /// (a wait, a signal) look each one up again, as it may have been closed.
+    QList<quint32> connectionIds() const;
+    /// The open connections, in id order, for loops that run no events.
+    QList<HxConStatus*> openStates() const;
 
     /// The one way a message reaches a pedal.
     void sendToDevice(HxConStatus* stat, const HxMidiData& md);
@@ -138,6 +150,8 @@ public slots:
     void tick();
     void checkAndFixHungDevState(HxConStatus* stat, qlonglong nowts);
     void resyncWatchDogTimeout();
+    /// Also puts a closing connection that waits or is busy back to Ready.
+    bool isClosing(HxConStatus* devConnection);
 
     /// Exclusions of the scans to come; each call replaces only its own two sets.
     void setExclusions(QSet<int> excludeIn, QSet<int> excludeOut);
@@ -166,32 +180,14 @@ signals:
 
 protected slots:
     void midiDataIn(HxMidiData md);
-    /// Also puts a closing connection that waits or is busy back to Ready.
-    bool isClosing(HxConStatus* devConnection);
     void routMIDIInput(HxConStatus* stat, HxMidiData md);
 
 private:
-    void handleEsnWriteAnswer(HxConStatus* stat, bool acknowledged);
-    void resendIdentityAfterEsnWrite(HxConStatus* stat);
-    void writeNewEsn(HxConStatus* stat);
-    // Sends the stored serial-number write and waits for its acknowledgement.
-    void sendEsnWrite(HxConStatus* stat);
-    /// False when the connection's record is no longer in the list.
-    bool storeEsn(HxConStatus* stat, quint64 esn);
     HxDeviceConnection recordOf(const HxConStatus* stat) const;
-    void pingDevice(HxConStatus* stat);
-    /// Another pedal on stat's pair runs a batch job.
-    bool isSiblingBusy(const HxConStatus* stat) const;
     /// True when the connection's identity reply differs from the last
     /// different one it sent (or it sent none), so that it is worth a warning.
     bool noteChangedIdentity(const HxConStatus* stat, const QByteArray& reply);
-    void watchAvailable(HxConStatus* stat, qint64 now);
     void deletePairs();
-    /// The ids of the open connections, in id order. Loops that may run events
-    /// (a wait, a signal) look each one up again, as it may have been closed.
-    QList<quint32> connectionIds() const;
-    /// The open connections, in id order, for loops that run no events.
-    QList<HxConStatus*> openStates() const;
     /// Lets the connection go: off its pair (and the pair with its last
     /// state), out of the map, deleted.
     void forgetConnection(quint32 id);
@@ -227,13 +223,9 @@ private:
     HxConStatusRegistry m_registry;
     HxLowPass m_rateFilter;
     QTimer* m_tickTimer = nullptr;
-    qint64 m_lastTickTime = 0;
     HxWorkerTiming m_timing;
-    QRegularExpression m_esnWriteAck;
-    QRegularExpression m_esnWriteNak;
-    // The first bad serial-number reply of each connection (by handle), kept
-    // until a second read either confirms or corrects it.
-    QHash<quint32, QByteArray> m_badEsnReads;
+    HxEsnCheck m_esnCheck{*this};
+    HxConWatchdog m_watchdog{*this};
     // The last identity reply of each connection (by handle) that differed
     // from its own, until it answers as itself again.
     QHash<quint32, QByteArray> m_changedIdentities;

@@ -258,14 +258,14 @@ void HxDeviceMgrWorker::midiDataIn(HxMidiData md)
     }
     if (stat->state() != HxConStatus::Ready) {
         const bool inEsnWrite = stat->state() == HxConStatus::WatingForESNWriteResult;
-        if (md.matches(m_esnWriteAck, false)) {
+        if (m_esnCheck.isWriteAck(md)) {
             if (inEsnWrite) {
-                handleEsnWriteAnswer(stat, true);
+                m_esnCheck.handleWriteAnswer(stat, true);
                 return;
             }
-        } else if (md.matches(m_esnWriteNak, false)) {
+        } else if (m_esnCheck.isWriteNak(md)) {
             if (inEsnWrite) {
-                handleEsnWriteAnswer(stat, false);
+                m_esnCheck.handleWriteAnswer(stat, false);
                 return;
             }
         } else if (md.matches("F0 7E .. 06 02")) {
