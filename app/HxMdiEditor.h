@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/HxBatchReply.h"
 #include "app/HxMdiEditorAction.h"
 #include "app/HxStatPanel.h"
 #include "cmn/qt/qcmn/HxMdiEditorBase.h"
@@ -120,8 +121,9 @@ public:
     void setSafeMode();
     void sendEditBuffer(HxMidiData preset);
     void sendProgramChange(HxMidiData preset);
-    void handleBatchProgressText(const HxMidiDataList_t& rest);
-    void handleBatchPresetsFetched(int status, int value, const HxMidiDataList_t& rest);
+    // Each batch reply is decoded once (HxBatchReply) and handed on whole.
+    void handleBatchProgressText(const HxBatchReply& reply);
+    void handleBatchPresetsFetched(const HxBatchReply& reply);
 
     // Backups.
 
@@ -170,10 +172,10 @@ public slots:
     void hardware_sendMIDI(HxMidiData chgMsg);
     void midiIn(const HxMidiData& md) override;
     void batchResponce(const HxMidiDataList_t& mdlst) override;
-    void handleBatchResponce_appendPreset(const HxMidiDataList_t& rest);
-    void handleBatchResponce_fetchOneData(const HxMidiDataList_t& rest);
-    void handleBatchResponce_fetchDone(int subop);
-    void handleBatchResponce_writePresets(int subop, int cmdArg1, const HxMidiDataList_t& rest);
+    void handleBatchResponce_appendPreset(const HxBatchReply& reply);
+    void handleBatchResponce_fetchOneData(const HxBatchReply& reply);
+    void handleBatchResponce_fetchDone(const HxBatchReply& reply);
+    void handleBatchResponce_writePresets(const HxBatchReply& reply);
     void on_editBufferChanged(bool isDirty);
     void on_sendEditBuffer();
     void on_savePresetInTable(QString undoStr, HxMidiData pdata);

@@ -4,6 +4,7 @@
 
 #include "app/HxMdiEditor.h"
 
+#include "app/HxBatchReply.h"
 #include "cmn/qt/qcmn/HxPresetDataModel.h"
 #include "cmn/qt/qcmn/HxTableView.h"
 #include "connection/HxBatch.h"
@@ -30,28 +31,6 @@ const HxMidiData batchHeader(QByteArray::fromHex("0001551401"));
 bool shiftHeld()
 {
     return QGuiApplication::queryKeyboardModifiers().testFlag(Qt::ShiftModifier);
-}
-
-int replyOp(const HxMidiData& md)
-{
-    return md.contains(batchHeader) && md.size() > 6 ? md.at(6)
-                                                     : static_cast<int>(HxBatchOps::IllegalOp);
-}
-
-int replyStatus(const HxMidiData& md)
-{
-    return md.size() > 8 && md.contains(batchHeader) ? md.at(7)
-                                                     : static_cast<int>(HxBatchOps::IllegalOp);
-}
-
-int replyValue(const HxMidiData& md)
-{
-    return md.size() > 13 && md.contains(batchHeader) ? md.get35(8, -1) : -1;
-}
-
-int restValue(const HxMidiDataList_t& rest, int i, int def)
-{
-    return i < rest.size() ? batchArgValue(rest.at(i), def) : def;
 }
 
 // F0 00 01 55 12 pp, then the data bytes, each cut to seven bits, then F7.
@@ -128,13 +107,7 @@ void HxMdiEditor::setSafeMode()
 
 QString HxMdiEditor::batchText(const HxMidiData& md, const QString& def)
 {
-    if (!md.contains(batchHeader)) {
-        return def;
-    }
-    if (md.size() <= 8) {
-        return QString();
-    }
-    return QString::fromLatin1(md.mid(7, md.size() - 8));
+    return HxBatchReply::text(md, def);
 }
 
 void HxMdiEditor::batchResponce(const HxMidiDataList_t& mdlst)
@@ -146,51 +119,48 @@ void HxMdiEditor::batchResponce(const HxMidiDataList_t& mdlst)
     if (mdlst.isEmpty()) {
         return;
     }
-    const HxMidiData first = mdlst.first();
-    const HxMidiDataList_t rest = mdlst.mid(1);
-    if (first.size() <= 7) {
+    const HxBatchReply reply(mdlst);
+    const HxMidiData& first = reply.first();
+    if (!reply.isWellFormed()) {
         qCWarning(hxlib_errors).noquote()
             << "ERROR: batch response cmd rejected, too small: " << first.toHexString(' ');
         return;
     }
-    const int op = replyOp(first);
-    const int status = replyStatus(first);
-    const int value = replyValue(first);
     m_statPanel.flashMidiIn();
     if (shiftHeld()) {
         m_statPanel.showStatus(first.toHexString(' ').toUpper(), statusMs);
     }
-    switch (static_cast<HxBatchOps>(op)) {
+    switch (reply.op()) {
     case HxBatchOps::BatchBusy:
         qCDebug(hxlib_verbose).noquote() << deviceName() << "Batch busy - NACK";
         // The request was never taken, so nothing will end the busy state.
         makeReady();
         break;
     case HxBatchOps::FetchProgress:
-        handleBatchResponce_appendPreset(rest);
+        handleBatchResponce_appendPreset(reply);
         break;
     case HxBatchOps::ChangedPresetsProgress:
-        handleBatchProgressText(rest);
+        handleBatchProgressText(reply);
         break;
     case HxBatchOps::ChangedPresetsDone:
-        handleBatchPresetsFetched(status, value, rest);
+        handleBatchPresetsFetched(reply);
         break;
     case HxBatchOps::FetchOneDone:
-        if (status != static_cast<int>(HxBatchStatus::Done)) {
+        if (!reply.hasStatus(HxBatchStatus::Done)) {
             qCWarning(hxlib_errors) << "FetchOne failed";
         }
         break;
     case HxBatchOps::FetchOneData:
-        handleBatchResponce_fetchOneData(rest);
+        handleBatchResponce_fetchOneData(reply);
         break;
     case HxBatchOps::FetchDone:
-        handleBatchResponce_fetchDone(status);
+        handleBatchResponce_fetchDone(reply);
         break;
     case HxBatchOps::FirmwareDone:
         qCDebug(hxlib_dbg) << "FW Resp.";
         break;
     case HxBatchOps::WriteResult:
-        handleBatchResponce_writePresets(status, value, rest);
+        handleBatchResponce_writePresets(reply);
         break;
     case HxBatchOps::IllegalOp:
         qCDebug(hxlib_dbg).noquote() << "ERROR: Illegal batch op: " << first.toHexString(' ');
@@ -202,8 +172,9 @@ void HxMdiEditor::batchResponce(const HxMidiDataList_t& mdlst)
     }
 }
 
-void HxMdiEditor::handleBatchResponce_appendPreset(const HxMidiDataList_t& rest)
+void HxMdiEditor::handleBatchResponce_appendPreset(const HxBatchReply& reply)
 {
+    const HxMidiDataList_t& rest = reply.rest();
     if (m_readingAll) {
         m_readingAll = false;
         m_model->setPresets({});
@@ -216,8 +187,8 @@ void HxMdiEditor::handleBatchResponce_appendPreset(const HxMidiDataList_t& rest)
         if (rest.size() > 2) {
             m_statPanel.showStatus(QStringLiteral("%1 %2/%3")
                                        .arg(tr("Receiving preset"))
-                                       .arg(restValue(rest, 1, 0))
-                                       .arg(restValue(rest, 2, 0)),
+                                       .arg(reply.restValue(1, 0))
+                                       .arg(reply.restValue(2, 0)),
                                    statusMs);
         }
     }
@@ -238,21 +209,22 @@ void HxMdiEditor::handleBatchResponce_appendPreset(const HxMidiDataList_t& rest)
     m_tableView->fitColumns();
 }
 
-void HxMdiEditor::handleBatchProgressText(const HxMidiDataList_t& rest)
+void HxMdiEditor::handleBatchProgressText(const HxBatchReply& reply)
 {
-    if (rest.size() <= 2) {
+    if (reply.rest().size() <= 2) {
         return;
     }
     m_statPanel.showStatus(QStringLiteral("%1 %2/%3")
-                               .arg(batchText(rest.at(0), QStringLiteral("NULL MESSAGE")))
-                               .arg(restValue(rest, 1, 0))
-                               .arg(restValue(rest, 2, 0)),
+                               .arg(reply.restText(0, QStringLiteral("NULL MESSAGE")))
+                               .arg(reply.restValue(1, 0))
+                               .arg(reply.restValue(2, 0)),
                            statusMs);
 }
 
-void HxMdiEditor::handleBatchPresetsFetched(int status, int value, const HxMidiDataList_t& rest)
+void HxMdiEditor::handleBatchPresetsFetched(const HxBatchReply& reply)
 {
-    if (status != static_cast<int>(HxBatchStatus::Done) || rest.isEmpty()) {
+    const HxMidiDataList_t& rest = reply.rest();
+    if (!reply.hasStatus(HxBatchStatus::Done) || rest.isEmpty()) {
         // A failed read leaves the table as it was, and usable.
         m_statPanel.showStatus(tr("Sadness, problems reading presets"), statusMs);
         emit userNotice(tr("%1: problems reading presets").arg(deviceName()));
@@ -272,20 +244,20 @@ void HxMdiEditor::handleBatchPresetsFetched(int status, int value, const HxMidiD
     }
     m_programChangeGate = gate;
     m_tableView->fitColumns();
-    if (value == 1) {
+    if (reply.value() == 1) {
         backupPresets(QString(), true);
     }
     makeReady();
     reselect();
 }
 
-void HxMdiEditor::handleBatchResponce_fetchDone(int subop)
+void HxMdiEditor::handleBatchResponce_fetchDone(const HxBatchReply& reply)
 {
     if (m_gui) {
         m_gui->setReadingShadeHidden(true);
     }
     m_statPanel.showStatus(tr("FETCH DONE"), statusMs);
-    if (subop == static_cast<int>(HxBatchStatus::Done)) {
+    if (reply.hasStatus(HxBatchStatus::Done)) {
         backupPresets(QString(), true);
     } else {
         m_statPanel.showStatus(tr("Sadness, problems reading presets"), statusMs);
@@ -295,16 +267,16 @@ void HxMdiEditor::handleBatchResponce_fetchDone(int subop)
     reselect();
 }
 
-void HxMdiEditor::handleBatchResponce_fetchOneData(const HxMidiDataList_t& rest)
+void HxMdiEditor::handleBatchResponce_fetchOneData(const HxBatchReply& reply)
 {
-    if (!rest.isEmpty() && m_device) {
-        m_device->loadPreset(rest.first());
+    if (!reply.rest().isEmpty() && m_device) {
+        m_device->loadPreset(reply.rest().first());
     }
 }
 
-void HxMdiEditor::handleBatchResponce_writePresets(int subop, int cmdArg1,
-                                                   const HxMidiDataList_t& rest)
+void HxMdiEditor::handleBatchResponce_writePresets(const HxBatchReply& reply)
 {
+    const int subop = reply.status();
     switch (static_cast<HxBatchStatus>(subop)) {
     case HxBatchStatus::Done:
         qCDebug(hxlib_verbose) << "Write Presets Complete";
@@ -322,9 +294,9 @@ void HxMdiEditor::handleBatchResponce_writePresets(int subop, int cmdArg1,
         setPresetTableEnabled(true);
         break;
     case HxBatchStatus::InProgress:
-        markWrittenClean(cmdArg1);
+        markWrittenClean(reply.value());
         m_statPanel.showStatus(
-            tr("Writing preset %1 of %2").arg(restValue(rest, 0, -1)).arg(restValue(rest, 1, 0)),
+            tr("Writing preset %1 of %2").arg(reply.restValue(0, -1)).arg(reply.restValue(1, 0)),
             statusMs);
         break;
     case HxBatchStatus::TimedOut:
