@@ -89,8 +89,8 @@ TEST_P(EveryPedalRecord, DeviceRecordIsFoundAndReadByTheModelAndItsSettings)
     EXPECT_EQ(desc.presetCount, p.product.presetCount);
     EXPECT_TRUE(isValidPresetSysex(desc, desc.defaultPreset()));
 
-    const auto model =
-        std::dynamic_pointer_cast<HxDeviceFamily12>(createDeviceModel(offlineConnection(p)));
+    const std::unique_ptr<HxDeviceBase> device = createDeviceModel(offlineConnection(p));
+    const auto* model = dynamic_cast<HxDeviceFamily12*>(device.get());
     ASSERT_NE(model, nullptr) << "a factory is registered for the key";
     EXPECT_EQ(model->presetDescription().productName, desc.productName);
 
