@@ -1,6 +1,7 @@
 #include "app/HxApplicationSetup.h"
 
 #include "app/HxMdiEditor.h"
+#include "app/HxStartupImages.h"
 #include "app/MdiMainWindow.h"
 #include "cmn/qt/qcmn/HxSharedMetaTypes.h"
 #include "diagnostics/HxConArgs.h"
@@ -30,7 +31,10 @@ void configureApplication()
 {
     initKavriResources();
     initPresetBankResources();
-    QApplication::setWindowIcon(QIcon(QStringLiteral(":/images/res/hxpm_256x256x32.png")));
+    // Decoded on other threads while the main window is built.
+    HxStartupImages::prefetchFirstWindow();
+    QApplication::setWindowIcon(
+        HxStartupImages::icon(QString::fromLatin1(HxStartupImages::windowIconPath)));
     registerSharedMetaTypes();
     HxConArgs::registerMetaType();
     HxMdiEditor::registerMetaTypes();

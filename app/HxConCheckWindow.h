@@ -3,20 +3,26 @@
 #include "app/HxHtmlView.h"
 #include "connection/HxConCheck.h"
 
+#include <memory>
+
 class QWidget;
 
 /// The connection check's notice as a window over the screen: a hidden,
-/// translucent splash-screen text view that shows each fade step.
+/// translucent splash-screen text view that shows each fade step. The view
+/// is built at its first use: nothing shows it at start-up.
 class HxConCheckWindow
 {
 public:
     explicit HxConCheckWindow(QWidget* owner);
+    ~HxConCheckWindow();
 
     QObject* owner() const { return m_check.owner(); }
     const HxConCheck& check() const { return m_check; }
-    const HxHtmlView& view() const { return m_view; }
+    const HxHtmlView& view() const;
 
 private:
-    HxHtmlView m_view;
+    HxHtmlView& ensureView() const;
+
+    mutable std::unique_ptr<HxHtmlView> m_view;
     HxConCheck m_check;
 };

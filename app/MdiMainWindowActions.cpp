@@ -8,6 +8,7 @@
 #include "app/HxMdiEditor.h"
 #include "app/HxMenuRules.h"
 #include "app/HxPreferenceDialog.h"
+#include "app/HxStartupImages.h"
 #include "cmn/qt/qcmn/HxMdiEditorBase.h"
 #include "cmn/qt/qcmn/HxPresetStream.h"
 #include "cmn/qt/qcmn/HxProjTreeView.h"
@@ -186,7 +187,7 @@ void MdiMainWindow::createActions()
             addAction(tr("Offline %1").arg(name),
                       keys(QStringLiteral("Ctrl+") + QLatin1String(pedal->shell.shortcutLetter)),
                       tr("Create offline %1 editor").arg(name));
-        action->setIcon(QIcon(QLatin1String(pedal->shell.offlineIcon)));
+        action->setIcon(HxStartupImages::icon(QLatin1String(pedal->shell.offlineIcon)));
         connect(action, &QAction::triggered, this, [this, product] { openOfflineEditor(product); });
         m_offlineActs.append(action);
     }

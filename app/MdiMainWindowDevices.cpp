@@ -7,6 +7,7 @@
 #include "app/HxImgLabel.h"
 #include "app/HxMdiEditor.h"
 #include "app/HxSplashScreen.h"
+#include "app/HxStartupImages.h"
 #include "app/MdiMainWindow.h"
 #include "cmn/qt/qcmn/HxTableView.h"
 #include "connection/HxDeviceMgr.h"
@@ -32,7 +33,7 @@ namespace {
 const QString excludedPort = QStringLiteral("Micro: Sync In - Out All");
 
 constexpr quint8 velmariFamily = 0x12;
-constexpr int offlinePictureWidth = 120;
+constexpr int offlinePictureWidth = HxStartupImages::offlinePictureWidth;
 
 QLabel* translucentLabel(const QString& text)
 {
@@ -57,9 +58,8 @@ HxImgLabel* offlinePicture(int product)
     picture->setAttribute(Qt::WA_TranslucentBackground);
     picture->setMinimumSize(offlinePictureWidth, offlinePictureWidth);
     picture->setMaximumWidth(offlinePictureWidth);
-    picture->addImage(
-        QStringLiteral("normal"),
-        QPixmap(desc.largeImage).scaledToWidth(offlinePictureWidth, Qt::SmoothTransformation));
+    picture->addImage(QStringLiteral("normal"), QPixmap::fromImage(HxStartupImages::take(
+                                                    desc.largeImage, offlinePictureWidth)));
     picture->selectImage(QStringLiteral("normal"));
     return picture;
 }

@@ -310,6 +310,16 @@ bool heldAsBands(const HxImageEntry& entry)
     return job->second->bands || !job->second->whole.isNull();
 }
 
+void clearStripBands()
+{
+    QMutexLocker lock(&loaderMutex);
+    for (const auto& job : strips) {
+        QMutexLocker claim(&job.second->mutex);
+        job.second->claimed = true;
+    }
+    strips.clear();
+}
+
 void setBandingPool(QThreadPool* pool)
 {
     QMutexLocker lock(&loaderMutex);

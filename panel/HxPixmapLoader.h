@@ -57,6 +57,10 @@ QPixmap loadCachedRows(HxImageEntry& entry, int y, int h);
 // Whether the entry's image is decoded for loadCachedRows.
 bool heldAsBands(const HxImageEntry& entry);
 
+// GUI thread: forgets every strip's bands, as QPixmapCache::clear forgets the
+// cache's pixmaps; strips are decoded again when next asked for.
+void clearStripBands();
+
 // GUI thread: the pool that makes a strip's bands when the GUI thread had to
 // decode it itself; without one (null) they are made at once.
 void setBandingPool(QThreadPool* pool);

@@ -422,6 +422,7 @@ bool cached(const HxImageEntry* entry)
 TEST_F(MainWindow, ArtworkIsDecodedForAPedalsWindowAndHiddenArtworkNotAtAll)
 {
     QPixmapCache::clear();
+    clearStripBands();
     MdiMainWindow window;
     showStarted(window);
     QCoreApplication::processEvents();

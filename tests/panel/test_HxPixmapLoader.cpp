@@ -235,6 +235,12 @@ TEST(LoadCachedRows, CountsItsFirstRowsAsTheFirstLoadAndKeepsTheImageOutOfThePix
     EXPECT_EQ(imageCacheStats().hits - after.hits, 1u);
     EXPECT_EQ(imageCacheStats().firstLoads, after.firstLoads);
 
+    clearStripBands();
+    EXPECT_FALSE(heldAsBands(strip.entry)) << "forgotten, as a cleared cache forgets";
+    const HxImageCacheStats cleared = imageCacheStats();
+    EXPECT_EQ(LargeStrip::plain(loadCachedRows(strip.entry, 0, 8)), strip.rows(0, 8));
+    EXPECT_EQ(imageCacheStats().firstLoads - cleared.firstLoads, 1u);
+
     HxImageEntry missing{{}, QStringLiteral(":/ui/res/shared/DefaultsNoSuchImage.png")};
     EXPECT_TRUE(loadCachedRows(missing, 0, 10).isNull());
     EXPECT_FALSE(heldAsBands(missing));
