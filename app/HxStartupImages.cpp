@@ -3,6 +3,8 @@
 #include "devices/HxPedalRecord.h"
 #include "devices/HxPresetDescription.h"
 
+#include <QCoreApplication>
+#include <QFontDatabase>
 #include <QIconEngine>
 #include <QMutex>
 #include <QMutexLocker>
@@ -11,6 +13,7 @@
 #include <future>
 #include <map>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -97,6 +100,34 @@ private:
     std::shared_ptr<QIcon> m_icon;
 };
 
+// Guarded by decodesMutex.
+std::shared_future<void>& fontsLoaded()
+{
+    static std::shared_future<void> loaded;
+    return loaded;
+}
+
+// What the threads read goes with the application object.
+void finishBeforeTheApplicationEnds()
+{
+    std::vector<std::shared_future<QImage>> images;
+    std::shared_future<void> fonts;
+    {
+        QMutexLocker lock(&decodesMutex);
+        for (const auto& decode : decodes()) {
+            images.push_back(decode.second);
+        }
+        decodes().clear();
+        fonts = fontsLoaded();
+    }
+    for (const auto& image : images) {
+        image.wait();
+    }
+    if (fonts.valid()) {
+        fonts.wait();
+    }
+}
+
 } // namespace
 
 namespace HxStartupImages {
@@ -111,6 +142,13 @@ void prefetchFirstWindow()
     }
     prefetch(icons);
     prefetch(pictures, offlinePictureWidth);
+    // The font database too, which the dock's first text layout reads: its
+    // configuration is parsed there, not on the GUI thread.
+    QMutexLocker lock(&decodesMutex);
+    if (!fontsLoaded().valid()) {
+        fontsLoaded() = std::async(std::launch::async, [] { (void)QFontDatabase().families(); });
+        qAddPostRoutine(finishBeforeTheApplicationEnds);
+    }
 }
 
 void prefetch(const QStringList& paths, int width)

@@ -17,8 +17,9 @@ constexpr int offlinePictureWidth = 120;
 constexpr const char* windowIconPath = ":/images/res/hxpm_256x256x32.png";
 
 // GUI thread, once the built-in images are registered: starts the decodes of
-// the pictures the first window shows: the window icon, the offline pedals'
-// pictures and their actions' icons.
+// the pictures the first window shows (the window icon, the offline pedals'
+// pictures and their actions' icons) and the loading of the font database.
+// The application object waits for them as it ends.
 void prefetchFirstWindow();
 
 // GUI thread: starts decoding those of the paths not on their way yet; with
