@@ -8,8 +8,9 @@
 class QWidget;
 
 /// The connection check's notice as a window over the screen: a hidden,
-/// translucent splash-screen text view that shows each fade step. The view
-/// is built at its first use: nothing shows it at start-up.
+/// translucent splash-screen text view that shows each fade step. Never
+/// shown, since nothing in the program starts the check; the view is built
+/// at its first use.
 class HxConCheckWindow
 {
 public:

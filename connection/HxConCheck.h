@@ -10,8 +10,10 @@
 class QTimeLine;
 
 /// A large notice that fades out: its text and each fade step's look. The
-/// window that shows it belongs to the shell (HxConCheckWindow). The main
-/// window keeps one; nothing in the program starts its fade, so it stays hidden.
+/// window that shows it belongs to the shell (HxConCheckWindow). Never
+/// started: the main window keeps one, but nothing in the program sets its
+/// text, starts its fade or emits its signals, so it stays hidden; it is
+/// built and tested only.
 class HxConCheck : public QObject
 {
     Q_OBJECT

@@ -5,7 +5,8 @@
 #include <QMap>
 #include <QString>
 
-/// One named bundle of presets.
+/// One named bundle of presets, held only by the bundle list, which nothing
+/// in the program creates.
 struct HxPresetBundle
 {
     HxPresetSlotList presets;

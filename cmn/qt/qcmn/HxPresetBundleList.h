@@ -16,6 +16,9 @@ class QIODevice;
 /// file laid out like the collection file, with its own magic and tag.
 /// A load reads the whole file before it changes anything: a damaged or
 /// oversized file is refused and the bundles in memory stay as they were.
+///
+/// Never started: nothing in the program creates one, since the collection
+/// tree and its file keep the user's presets. It is built and tested only.
 class HxPresetBundleList : public QObject
 {
     Q_OBJECT

@@ -6,7 +6,8 @@
 
 class QState;
 
-/// A transition taken by events of the listed types.
+/// A transition taken by events of the listed types. Only the transfer state
+/// machine uses it, and nothing in the program starts that.
 class HxCustomTransition : public QAbstractTransition
 {
     Q_OBJECT

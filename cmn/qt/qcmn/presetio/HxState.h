@@ -6,7 +6,8 @@
 
 /// A named state that writes its entries and exits to the state log, when
 /// one is installed: prefix " Enter: " or " Leave: " and the path of names
-/// from the outermost enclosing HxState, joined by "->".
+/// from the outermost enclosing HxState, joined by "->". Only the transfer
+/// state machine uses it, and nothing in the program starts that.
 class HxState : public QState
 {
     Q_OBJECT

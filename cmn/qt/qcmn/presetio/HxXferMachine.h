@@ -23,6 +23,9 @@ class QStateMachine;
 /// opcode and preset number; for a write, the pedal's reply to that preset),
 /// so a late answer can neither shift the presets read nor mark an unwritten
 /// preset as written; and every transfer ends with exactly one xferComplete.
+///
+/// Never started: nothing in the program creates one, since the transfer
+/// worker moves every preset. It is built and tested only.
 class HxXferMachine : public QObject
 {
     Q_OBJECT
