@@ -22,6 +22,7 @@
 
 #include <functional>
 #include <memory>
+#include <utility>
 #include <vector>
 
 /// The application a benchmark runs in. The MIDI back end (and more) comes
@@ -132,6 +133,40 @@ std::unique_ptr<HxDeviceMgr> scanAndOpenPedal(quint32* id, QString* error,
 void printComparison(const char* name, const BenchStandIn& standIn, int rounds,
                      const BenchMedians& medians);
 
+/// The opening of a benchmark over stand-in pedals: the JACK server, then a
+/// Bench opened on it with open(args..., QString* error). Null, with the
+/// reason on stderr, when either fails.
+template <typename Bench, typename... Args>
+std::unique_ptr<Bench> openBench(BenchEnvironment& environment, Args&&... args)
+{
+    if (!environment.startJack()) {
+        return nullptr;
+    }
+    auto bench = std::make_unique<Bench>();
+    QString error;
+    if (!bench->open(std::forward<Args>(args)..., &error)) {
+        std::fprintf(stderr, "%s\n", qPrintable(error));
+        return nullptr;
+    }
+    return bench;
+}
+
+/// Rounds of the bare round trip of bench.standIn() and of measured, named
+/// name, alternately, and their figures. Returns the program's exit code.
+template <typename Bench>
+int compareRounds(Bench& bench, int rounds, const char* name, double (Bench::*measured)(),
+                  const char* failure)
+{
+    BenchMedians medians;
+    if (!medianOfRounds(
+            rounds, [&] { return bench.standIn().rawRound(); }, [&] { return (bench.*measured)(); },
+            failure, &medians)) {
+        return 1;
+    }
+    printComparison(name, bench.standIn(), rounds, medians);
+    return 0;
+}
+
 /// The whole run of a benchmark that reads every preset of a stand-in pedal
 /// one way and compares it with the bare round trip: the start-up, as many
 /// rounds as the argument says (5 without one), and the figures. Bench has
@@ -143,23 +178,8 @@ int compareWithRawRoundTrip(int argc, char** argv, const char* name, double (Ben
 {
     BenchEnvironment environment(argc, argv);
     const int rounds = countArgument(argc, argv, 5);
-    if (!environment.startJack()) {
-        return 1;
-    }
-    Bench bench;
-    QString error;
-    if (!bench.open(&error)) {
-        std::fprintf(stderr, "%s\n", qPrintable(error));
-        return 1;
-    }
-    BenchMedians medians;
-    if (!medianOfRounds(
-            rounds, [&] { return bench.standIn().rawRound(); }, [&] { return (bench.*measured)(); },
-            failure, &medians)) {
-        return 1;
-    }
-    printComparison(name, bench.standIn(), rounds, medians);
-    return 0;
+    const std::unique_ptr<Bench> bench = openBench<Bench>(environment);
+    return bench ? compareRounds(*bench, rounds, name, measured, failure) : 1;
 }
 
 /// This process's resident memory now and at its peak, in MB (VmRSS and

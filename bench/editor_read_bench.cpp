@@ -122,22 +122,8 @@ int main(int argc, char** argv)
     initPresetBankResources();
     QTemporaryDir appData;
     const int rounds = countArgument(argc, argv, 5);
-    if (!environment.startJack()) {
-        return 1;
-    }
-
-    Bench bench;
-    QString error;
-    if (!bench.open(appData.path(), &error)) {
-        std::fprintf(stderr, "%s\n", qPrintable(error));
-        return 1;
-    }
-    BenchMedians medians;
-    if (!medianOfRounds(
-            rounds, [&] { return bench.standIn().rawRound(); }, [&] { return bench.editorRound(); },
-            "the editor's table is not the stand-in pedal's presets", &medians)) {
-        return 1;
-    }
-    printComparison("editor READ:", bench.standIn(), rounds, medians);
-    return 0;
+    const std::unique_ptr<Bench> bench = openBench<Bench>(environment, appData.path());
+    return bench ? compareRounds(*bench, rounds, "editor READ:", &Bench::editorRound,
+                                 "the editor's table is not the stand-in pedal's presets")
+                 : 1;
 }

@@ -139,14 +139,8 @@ int main(int argc, char** argv)
     QTemporaryDir appData;
     registerDeviceConnectionMetaTypes();
     const int rounds = countArgument(argc, argv, 5);
-    if (!environment.startJack()) {
-        return 1;
-    }
-
-    Bench bench;
-    QString error;
-    if (!bench.open(appData.path(), &error)) {
-        std::fprintf(stderr, "%s\n", qPrintable(error));
+    const std::unique_ptr<Bench> bench = openBench<Bench>(environment, appData.path());
+    if (!bench) {
         return 1;
     }
 
@@ -155,8 +149,8 @@ int main(int argc, char** argv)
     int fetchMessages = 0;
     int fullMessages = 0;
     for (int r = 0; r < rounds; ++r) {
-        const Figure fetch = bench.round(false);
-        const Figure full = bench.round(true);
+        const Figure fetch = bench->round(false);
+        const Figure full = bench->round(true);
         if (fetch.ms < 0 || full.ms < 0) {
             std::fprintf(stderr, "round %d: a read did not complete with the pedal's presets\n",
                          r + 1);

@@ -160,21 +160,15 @@ int main(int argc, char** argv)
     // The worker is handed no backup folder: every read goes to the pedal.
     registerDeviceConnectionMetaTypes();
     const int rounds = countArgument(argc, argv, 3);
-    if (!environment.startJack()) {
-        return 1;
-    }
-
-    Bench bench;
-    QString error;
-    if (!bench.open(&error)) {
-        std::fprintf(stderr, "%s\n", qPrintable(error));
+    const std::unique_ptr<Bench> bench = openBench<Bench>(environment);
+    if (!bench) {
         return 1;
     }
     std::vector<double> alone;
     std::vector<double> beside;
     for (int r = 0; r < rounds; ++r) {
-        const double a = bench.readRound(false);
-        const double b = bench.readRound(true);
+        const double a = bench->readRound(false);
+        const double b = bench->readRound(true);
         if (a < 0 || b < 0) {
             std::fprintf(stderr, "round %d: a read did not complete\n", r + 1);
             return 1;

@@ -135,23 +135,17 @@ int main(int argc, char** argv)
     // Kavri's own names and types, before the settings the MIDI back end is read from.
     configureApplication();
     const int rounds = countArgument(argc, argv, 3);
-    if (!environment.startJack()) {
-        return 1;
-    }
     // The front-panel artwork, where the main window looks first.
     QTemporaryDir working;
     QFile::link(QStringLiteral(KAVRI_RES_RCC_PATH), working.filePath(QStringLiteral("res.rcc")));
     QDir::setCurrent(working.path());
-
-    Bench bench;
-    QString error;
-    if (!bench.open(&error)) {
-        std::fprintf(stderr, "%s\n", qPrintable(error));
+    const std::unique_ptr<Bench> bench = openBench<Bench>(environment);
+    if (!bench) {
         return 1;
     }
     std::vector<double> started;
     for (int r = 0; r < rounds; ++r) {
-        const double ms = bench.startRound();
+        const double ms = bench->startRound();
         if (ms < 0) {
             std::fprintf(stderr, "round %d: the editors never showed all presets\n", r + 1);
             return 1;
@@ -159,9 +153,10 @@ int main(int argc, char** argv)
         started.push_back(ms);
     }
     QObject context;
+    QString error;
     std::vector<double> raw;
     for (int r = 0; r < rounds; ++r) {
-        const double ms = bench.rawRound(&context, &error);
+        const double ms = bench->rawRound(&context, &error);
         if (ms < 0) {
             std::fprintf(stderr, "raw round %d: a reply never came %s\n", r + 1, qPrintable(error));
             return 1;
@@ -175,8 +170,8 @@ int main(int argc, char** argv)
         rounds);
     std::printf("%-34s %.0f ms\n", "raw round trips of the three reads:", rawMs);
     std::printf("%-34s %.0f ms\n", "start until all presets shown:", startMs);
-    if (bench.resends() > 0) {
-        std::printf("(raw round trips resent after %d lost replies)\n", bench.resends());
+    if (bench->resends() > 0) {
+        std::printf("(raw round trips resent after %d lost replies)\n", bench->resends());
     }
     std::printf("overhead: %.2fx raw round trips\n", startMs / rawMs);
     return 0;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "tests/app/PresetEdit.h"
+
 #include <QApplication>
 #include <QDeadlineTimer>
 #include <QDir>

@@ -8,8 +8,7 @@
 // edit over as an Auto Save. The settings and folders are the test's own.
 #include "app/HxMdiEditor.h"
 #include "app/MdiMainWindow.h"
-#include "cmn/qt/qcmn/HxPresetDataLocations.h"
-#include "cmn/qt/qcmn/HxPresetDataModel.h"
+#include "tests/app/PresetEdit.h"
 
 #include <QAction>
 #include <QApplication>
@@ -42,12 +41,7 @@ bool handOverAnUnsavedEdit(MdiMainWindow& window)
         return false;
     }
     HxMdiEditor* editor = editors.first();
-    const HxPresetDescription desc = editor->presetDescription();
-    HxPresetDataLocations edit;
-    edit.presets << desc.renamePreset(editor->presetModel()->allPresets().at(5),
-                                      QStringLiteral("UNSAVED"));
-    edit.indexes << editor->presetModel()->index(2, 1);
-    editor->changePresets(edit);
+    renamePresetInTable(*editor, 5, QStringLiteral("UNSAVED"));
     editor->saveChangedPresets();
     return true;
 }

@@ -295,11 +295,7 @@ TEST(EditorDeletedWithTheWindow, AnEditedEditorWhoseSidePanelIsDockedGoesQuietly
     ASSERT_EQ(window->editors().size(), 1);
     QPointer<HxMdiEditor> editor = window->editors().first();
     ASSERT_EQ(window->deviceDetailsDock()->widget(), editor->sidePanel());
-    HxPresetDataLocations edit;
-    edit.presets << editor->presetDescription().renamePreset(
-        editor->presetModel()->allPresets().at(5), QStringLiteral("UNSAVED"));
-    edit.indexes << editor->presetModel()->index(2, 1);
-    editor->changePresets(edit);
+    renamePresetInTable(*editor, 5, QStringLiteral("UNSAVED"));
     ASSERT_FALSE(editor->undoStack()->isClean());
 
     window.reset();

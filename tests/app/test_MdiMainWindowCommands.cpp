@@ -812,11 +812,7 @@ TEST_F(Commands, AWindowKeptAfterAFailedSaveOpensItsEditorsAgain)
         drevon = editor->deviceName() == QLatin1String("Drevon") ? editor : drevon;
     }
     ASSERT_NE(drevon, nullptr);
-    HxPresetDataLocations edit;
-    edit.presets << drevon->presetDescription().renamePreset(
-        drevon->presetModel()->allPresets().at(5), QStringLiteral("KEPT"));
-    edit.indexes << drevon->presetModel()->index(2, 1);
-    drevon->changePresets(edit);
+    renamePresetInTable(*drevon, 5, QStringLiteral("KEPT"));
     const int rows = window.collectionModel()->rowCount();
     const QString path = collectionPath();
     QFile::remove(path);
@@ -1445,11 +1441,7 @@ TEST_F(Commands, AnEditorClosingWithUnwrittenEditsSaysWhichCollectionKeepsThem)
     actionNamed(window, QStringLiteral("Offline Drevon"))->trigger();
     HxMdiEditor* drevon = onlyEditorOf(window, QStringLiteral("Drevon"));
     ASSERT_NE(drevon, nullptr);
-    HxPresetDataLocations edit;
-    edit.presets << editor->presetDescription().renamePreset(
-        editor->presetModel()->allPresets().at(0), QStringLiteral("UNWRITTEN"));
-    edit.indexes << editor->presetModel()->index(0, 0);
-    editor->changePresets(edit);
+    renamePresetInTable(*editor, 0, QStringLiteral("UNWRITTEN"));
     ASSERT_TRUE(editor->presetModel()->isDirty());
 
     const QString serial = editor->esnString();
@@ -1473,12 +1465,7 @@ TEST_F(Commands, ClosingTheWindowKeepsAnEditorsUnsavedEditsInTheCollectionFile)
         actionNamed(window, QStringLiteral("Offline Drevon"))->trigger();
         HxMdiEditor* editor = onlyEditorOf(window, QStringLiteral("Drevon"));
         ASSERT_NE(editor, nullptr);
-        const HxPresetDescription desc = editor->presetDescription();
-        HxPresetDataLocations edit;
-        edit.presets << desc.renamePreset(editor->presetModel()->allPresets().at(5),
-                                          QStringLiteral("UNSAVED"));
-        edit.indexes << editor->presetModel()->index(2, 1);
-        editor->changePresets(edit);
+        renamePresetInTable(*editor, 5, QStringLiteral("UNSAVED"));
         ASSERT_TRUE(editor->presetModel()->isDirty());
         EXPECT_TRUE(window.close());
         EXPECT_TRUE(window.editors().isEmpty());

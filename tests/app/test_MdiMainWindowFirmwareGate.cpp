@@ -521,11 +521,7 @@ TEST_F(FirmwareGate, QuitInTheChooserKeepsTheEditorsEditsAndWritesTheSettings)
         jackTestTimeoutMs() * 8));
     HxMdiEditor* editor = window->editors().first();
     const HxPresetDescription desc = editor->presetDescription();
-    HxPresetDataLocations edit;
-    edit.presets << desc.renamePreset(editor->presetModel()->allPresets().at(7),
-                                      QStringLiteral("KEPT"));
-    edit.indexes << editor->presetModel()->index(3, 1);
-    editor->changePresets(edit);
+    renamePresetInTable(*editor, 7, QStringLiteral("KEPT"));
     ASSERT_TRUE(editor->presetModel()->isDirty());
     QSettings().remove(QStringLiteral("geometry"));
 
