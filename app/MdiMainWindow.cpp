@@ -91,10 +91,13 @@ MdiMainWindow::MdiMainWindow(QWidget* parent) : QMainWindow(parent)
 
 MdiMainWindow::~MdiMainWindow()
 {
-    // The scene owns the pedal windows and their manager only guards them, so
-    // Qt may delete the two in either order; what the scene's teardown tells
-    // the manager must not reach this window, already half gone by then.
-    disconnect(m_deviceCtrl, nullptr, this, nullptr);
+    // The children outlive the members and the collaborators, and Qt may
+    // delete the scene and the panels' manager in either order: nothing they
+    // emit as they go (the scene's teardown, a focus-out of the tree) may
+    // reach this window, already half gone by then.
+    for (QObject* child : findChildren<QObject*>()) {
+        child->disconnect(this);
+    }
     m_preloader.reset();
     if (!m_resourceFile.isEmpty()) {
         QResource::unregisterResource(m_resourceFile);
@@ -276,8 +279,8 @@ void MdiMainWindow::completeAppInit()
     setStyleSheet(QStringLiteral("QMainWindow::separator { width: 15; height: 15px; }"));
     // Once the tree shows its collections at their final size.
     QTimer::singleShot(500, this, [this] {
-        m_treeView->resizeColumnToContents(0);
-        m_treeView->resizeColumnToContents(1);
+        collectionTree()->resizeColumnToContents(0);
+        collectionTree()->resizeColumnToContents(1);
     });
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/HxCollectionsDock.h"
 #include "app/HxConCheckWindow.h"
 #include "app/HxDeviceEditors.h"
 #include "app/HxMdiEditorAction.h"
@@ -57,7 +58,7 @@ class QUndoGroup;
 
 /// Kavri's one main window: the front-panel scene in its central view, the
 /// "Device Details" and "Preset Collections" docks, the overlay and the splash.
-class MdiMainWindow : public QMainWindow, private HxDeviceEditorsHost
+class MdiMainWindow : public QMainWindow, private HxDeviceEditorsHost, private HxCollectionsDockHost
 {
     Q_OBJECT
 
@@ -85,7 +86,7 @@ public:
     HUD* hud() const override { return m_hud; }
     HxSplashScreen* splash() const { return m_splash; }
     HxDockWidget* deviceDetailsDock() const { return m_deviceDetailsDock; }
-    HxDockWidget* collectionsDock() const { return m_collectionsDock; }
+    HxDockWidget* collectionsDock() const;
     /// 0 nowhere yet, 1 main window, 2 collection tree, 3 device panel, 4 details dock.
     int focusArea() const { return m_focusArea; }
 
@@ -142,11 +143,11 @@ public:
     /// The boot code's and the packets' time limits; tests shorten them.
     void setBootTimings(const HxBootTimings& timings) { m_bootTimings = timings; }
     void setFirmwarePacketTimeout(int ms) { m_packetTimeoutMs = ms; }
-    HxProjTreeView* collectionTree() const { return m_treeView; }
+    HxProjTreeView* collectionTree() const;
     /// Whether the collection tree has the keyboard focus, so the Edit
     /// actions work on it.
     bool treeHasFocus() const;
-    HxProjTreeModel* collectionModel() const { return m_treeModel; }
+    HxProjTreeModel* collectionModel() const;
     QUndoGroup* undoGroup() const override { return m_undoGroup; }
     /// The pedal editor the Edit actions work on; null when none is active.
     HxMdiEditorBase* activeEditor() const;
@@ -157,10 +158,10 @@ public:
     /// Adds a collection at the end of the tree; its index's row, or -1.
     int addCollection(const QString& name, const HxMidiDataList_t& presets);
     /// The share of a collection file's bound at which the user is warned.
-    static constexpr double collectionWarningShare = 0.5;
+    static constexpr double collectionWarningShare = HxCollectionsDock::collectionWarningShare;
     /// How long after a change of the tree the collection file is saved; an
     /// Auto Save is saved at once.
-    void setCollectionSaveDelay(int ms) { m_collectionSaveDelayMs = ms; }
+    void setCollectionSaveDelay(int ms);
     /// The stored collection name counter, which is stored plus one.
     static int nextCounterValue();
     /// A copy of \a preset named \a name, checksum included.
@@ -302,30 +303,13 @@ private:
     void fitSceneToView();
     void createDeviceDetailsDock();
     void createPresetCollectionsDock();
-    /// The collection file; made from the default collection when missing.
-    void loadCollectionFile();
-    /// What the last load of the tree left out, and how near it is to a bound.
-    void reportCollectionLoad();
-    void scheduleCollectionSave();
-    void warnIfCollectionsNearABound();
-    /// A passing word on the tree: status bar and overlay.
-    void collectionMessage(const QString& text);
-    /// A word on the tree the user must not miss: a box that waits for its OK
-    /// without stopping the program.
-    void showCollectionNotice(const QString& text);
-    /// The presets of an Auto Save the tree had no room for, as a .syx file.
-    void keepAutoSaveOutsideTree(const HxMidiDataList_t& presets);
     void newCollectionOfProduct(int product);
     /// An offline editor of the product, then the Window menu rebuilt.
     void openOfflineEditor(int product);
-    /// Before the tree is replaced or the program ends: false when the user
-    /// keeps the window, so nothing is replaced or lost.
-    bool collectionChangesHandled(const QString& question);
     /// Saves the collections as the window closes; when that fails, false
     /// unless the user chooses to lose the changes.
     bool collectionsSavedForClose();
-    /// Writes the tree beside the collection file; its path, empty on failure.
-    QString saveRecoveryFile(const QString& collectionFile);
+    void showStatusMessage(const QString& text, int timeoutMs) override;
     void renameSelectedPresets(HxMdiEditorBase* editor, HxMdiEditorAction action,
                                const HxPresetDataLocations& locations);
 
@@ -405,13 +389,7 @@ private:
     // A window of its own, without parent; it reads m_log, so it goes first.
     std::unique_ptr<HxLogDialog> m_logDialog;
     HxDockWidget* m_deviceDetailsDock = nullptr;
-    HxDockWidget* m_collectionsDock = nullptr;
-    HxSzWidget* m_collectionsContents = nullptr;
-    HxProjTreeView* m_treeView = nullptr;
-    HxProjTreeModel* m_treeModel = nullptr;
-    QTimer* m_collectionSaveTimer = nullptr;
-    int m_collectionSaveDelayMs = 1000;
-    bool m_collectionBoundWarned = false;
+    std::unique_ptr<HxCollectionsDock> m_collections;
     QPointer<QWidget> m_activeEditorWidget;
     HxMdiEditorBase* m_activeEditor = nullptr;
     HxMdiEditorBase* m_currentEditor = nullptr;

@@ -237,13 +237,13 @@ void MdiMainWindow::createActions()
         QStringLiteral("View"), QStringLiteral("Preset Collections"), QString(),
         keys(QStringLiteral("Ctrl+1")), QStringLiteral("Display the preset collections"));
     m_presetCollectionsAct->setCheckable(true);
-    connect(m_presetCollectionsAct, &QAction::triggered, m_collectionsDock, &QWidget::setVisible);
+    connect(m_presetCollectionsAct, &QAction::triggered, collectionsDock(), &QWidget::setVisible);
     // Closing a dock by its own button clears its check.
     m_deviceDetailsAct->setChecked(!m_deviceDetailsDock->isHidden());
-    m_presetCollectionsAct->setChecked(!m_collectionsDock->isHidden());
+    m_presetCollectionsAct->setChecked(!collectionsDock()->isHidden());
     connect(m_deviceDetailsDock, &QDockWidget::visibilityChanged, m_deviceDetailsAct,
             &QAction::setChecked);
-    connect(m_collectionsDock, &QDockWidget::visibilityChanged, m_presetCollectionsAct,
+    connect(collectionsDock(), &QDockWidget::visibilityChanged, m_presetCollectionsAct,
             &QAction::setChecked);
 
     for (int n = 1; n <= 4; ++n) {
@@ -301,11 +301,11 @@ void MdiMainWindow::createTestActions()
             &QAction::triggered, this, [this] { m_deviceCtrl->cycleAlignment(-1, 0); });
     connect(addTestAction(QStringLiteral("Resize Preset Tree Columns"), QString()),
             &QAction::triggered, this, [this] {
-                m_treeView->resizeColumnToContents(0);
-                m_treeView->resizeColumnToContents(1);
+                collectionTree()->resizeColumnToContents(0);
+                collectionTree()->resizeColumnToContents(1);
             });
     connect(addTestAction(QStringLiteral("Search Preset Table"), QString()), &QAction::triggered,
-            this, [this] { m_treeView->keyboardSearch(QStringLiteral("TUBES")); });
+            this, [this] { collectionTree()->keyboardSearch(QStringLiteral("TUBES")); });
 }
 
 void MdiMainWindow::addGroupActions(QMenu* menu)
@@ -407,7 +407,7 @@ void MdiMainWindow::updateMenus()
     const bool treeFocus = treeHasFocus();
     if (treeFocus) {
         m_currentEditor = nullptr;
-        m_undoGroup->setActiveStack(m_treeView->undoStack());
+        m_undoGroup->setActiveStack(collectionTree()->undoStack());
     }
     const QMimeData* clipboard = QApplication::clipboard()->mimeData();
     const QMimeData* pasteData =
@@ -421,9 +421,9 @@ void MdiMainWindow::updateMenus()
         inputs.canPaste = pasteData && editor->acceptsMimeData(pasteData) && inputs.hasSelection;
     } else if (treeFocus) {
         inputs.focus = HxFocusSituation::CollectionTree;
-        inputs.hasSelection = m_treeView->hasSelection();
-        inputs.canPaste = pasteData && m_treeView->acceptsMimeData(pasteData);
-        inputs.canCut = m_treeView->canCut();
+        inputs.hasSelection = collectionTree()->hasSelection();
+        inputs.canPaste = pasteData && collectionTree()->acceptsMimeData(pasteData);
+        inputs.canCut = collectionTree()->canCut();
     }
     const HxMenuStates states = menuStates(inputs);
     if (editor) {
@@ -466,7 +466,7 @@ void MdiMainWindow::selectAllAction_triggered()
     if (HxMdiEditorBase* editor = activeEditor()) {
         editor->selectAll();
     } else if (treeHasFocus()) {
-        m_treeView->selectAll();
+        collectionTree()->selectAll();
     }
 }
 

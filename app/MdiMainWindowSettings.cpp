@@ -30,8 +30,8 @@ void MdiMainWindow::readSettings()
     }
     restoreState(settings.value(QStringLiteral("windowState")).toByteArray(), 0);
     restoreGeometry(settings.value(QStringLiteral("geometry")).toByteArray());
-    if (dockWidgetArea(m_collectionsDock) == Qt::NoDockWidgetArea) {
-        addDockWidget(Qt::LeftDockWidgetArea, m_collectionsDock);
+    if (dockWidgetArea(collectionsDock()) == Qt::NoDockWidgetArea) {
+        addDockWidget(Qt::LeftDockWidgetArea, collectionsDock());
     }
     if (dockWidgetArea(m_deviceDetailsDock) == Qt::NoDockWidgetArea) {
         addDockWidget(Qt::RightDockWidgetArea, m_deviceDetailsDock);
