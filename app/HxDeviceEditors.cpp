@@ -1,9 +1,8 @@
 #include "app/HxDeviceEditors.h"
 
 #include "app/HUD.h"
-#include "app/HxDataFolders.h"
 #include "app/HxMdiEditor.h"
-#include "connection/HxBackupSegments.h"
+#include "app/HxPresetBackups.h"
 #include "connection/HxDeviceMgr.h"
 #include "midilib/HxLogCategories.h"
 #include "panel/HxDevItem.h"
@@ -187,9 +186,7 @@ HxMdiEditor* HxDeviceEditors::createDeviceEditor(const HxDeviceConnection& conne
     m_editors.insert(key, EditorEntry{editor, panel, false});
     editor->setObjectName(QStringLiteral("MdiEditor_%1").arg(m_editorCounter++));
     editor->setMouseTracking(true);
-    editor->backupPresets(
-        backupFolder(HxDataFolders::current().appData, editor->deviceName(), editor->esnString()),
-        false);
+    editor->backupPresets(HxPresetBackups::folderOf(editor), false);
     m_host.undoGroup()->addStack(editor->undoStack());
     connectEditor(editor, m_host.deviceMgr(), offline);
     const QPointer<HxMdiEditor> guarded(editor);

@@ -48,6 +48,10 @@ constexpr int pixmapCacheLimitKb = 1048576;
 
 MdiMainWindow::MdiMainWindow(QWidget* parent) : QMainWindow(parent)
 {
+    HxFirmwareFlowHost& firmwareHost = *this;
+    m_firmware = std::make_unique<HxFirmwareFlow>(firmwareHost, this);
+    HxPresetBackupsHost& backupsHost = *this;
+    m_backups = std::make_unique<HxPresetBackups>(backupsHost, this);
     setFocusPolicy(Qt::StrongFocus);
     QApplication::setAttribute(Qt::AA_SynthesizeMouseForUnhandledTouchEvents, false);
     QApplication::setFont(QFont(QStringLiteral("Monospace"), 12, QFont::Normal, false));

@@ -3,7 +3,9 @@
 #include "app/HxCollectionsDock.h"
 #include "app/HxConCheckWindow.h"
 #include "app/HxDeviceEditors.h"
+#include "app/HxFirmwareFlow.h"
 #include "app/HxMdiEditorAction.h"
+#include "app/HxPresetBackups.h"
 #include "cmn/qt/qcmn/HxPresetDataLocations.h"
 #include "connection/HxMidiPortScanner.h"
 #include "connection/HxWorkerTiming.h"
@@ -58,7 +60,11 @@ class QUndoGroup;
 
 /// Kavri's one main window: the front-panel scene in its central view, the
 /// "Device Details" and "Preset Collections" docks, the overlay and the splash.
-class MdiMainWindow : public QMainWindow, private HxDeviceEditorsHost, private HxCollectionsDockHost
+class MdiMainWindow : public QMainWindow,
+                      private HxDeviceEditorsHost,
+                      private HxCollectionsDockHost,
+                      private HxFirmwareFlowHost,
+                      private HxPresetBackupsHost
 {
     Q_OBJECT
 
@@ -71,7 +77,7 @@ public:
     bool quitRequested() const { return m_quitRequested; }
     /// The desktop folder "Velmari_Testing" existed at start-up; handed to
     /// the update check and the console's editor commands.
-    bool isTestMode() const { return m_testMode; }
+    bool isTestMode() const override { return m_testMode; }
 
     QSize sizeHint() const override { return m_defaultSize; }
     QSize defaultSize() const { return m_defaultSize; }
@@ -132,17 +138,17 @@ public:
     void checkServerForNewFirmware(const HxDeviceConnection& connection,
                                    HxSoftwareUpdate& softwareUpdate);
     /// The firmware chooser of the running scan result; null outside it.
-    HxDeviceUpdaterMgr* firmwareChooser() const { return m_updater; }
+    HxDeviceUpdaterMgr* firmwareChooser() const { return m_firmware->chooser(); }
     /// What the chooser's "Quit Kavri" does once the window has closed; tests
     /// keep their process.
-    void setQuitHandler(std::function<void()> quit) { m_quit = std::move(quit); }
+    void setQuitHandler(std::function<void()> quit) { m_firmware->setQuitHandler(std::move(quit)); }
     /// text is "title,message".
     bool askYesNo(const QString& text);
     static void makeUpdateDeviceDetails(HxDeviceDetails& out, const HxMidiIdentity& identity,
                                         const QString& deviceName);
     /// The boot code's and the packets' time limits; tests shorten them.
-    void setBootTimings(const HxBootTimings& timings) { m_bootTimings = timings; }
-    void setFirmwarePacketTimeout(int ms) { m_packetTimeoutMs = ms; }
+    void setBootTimings(const HxBootTimings& timings) { m_firmware->setBootTimings(timings); }
+    void setFirmwarePacketTimeout(int ms) { m_firmware->setPacketTimeout(ms); }
     HxProjTreeView* collectionTree() const;
     /// Whether the collection tree has the keyboard focus, so the Edit
     /// actions work on it.
@@ -187,15 +193,12 @@ public:
     static QString makeNameFilter(const QString& productName);
     /// The item as the central view shows it, at export size; null when it is
     /// outside the visible area.
-    QImage grabItemImage(QGraphicsItem* item);
+    QImage grabItemImage(QGraphicsItem* item) override;
     /// Made at the first show; every scan, open and close of ports goes through it.
     HxDeviceMgr* deviceMgr() const override { return m_deviceMgr; }
     /// Whether the last scan found this pedal below its minimum firmware, so
     /// that it gets no editor.
-    bool firmwareHeldBack(quint32 conId) const override
-    {
-        return m_firmwareHeldBack.contains(conId);
-    }
+    bool firmwareHeldBack(quint32 conId) const override { return m_firmware->heldBack(conId); }
     /// The heading of the hardware-not-found panel last built.
     QLabel* hardwareNotFoundLabel() const { return m_hardwareNotFoundLabel; }
     /// Puts \a widget into the details dock, keeping whether the dock is shown.
@@ -225,12 +228,12 @@ public:
     QString closeDevice();
     /// Closes every editor and front panel, each editor first handing its
     /// changed presets to the collection tree.
-    void closeAllDevices();
+    void closeAllDevices() override;
     /// Closes the window for a quit signal: nothing may wait on the user, so a
     /// collection file that cannot be written leaves a recovery file instead.
     void closeOnSignal();
     /// QMessageBox::Discard when closing may go on, Cancel when not.
-    int askUnsavedChanges();
+    int askUnsavedChanges() override;
     /// Shows the editor's side panel in the details dock.
     void fillDeviceDetails(HxMdiEditor* editor);
 
@@ -238,7 +241,7 @@ public slots:
     /// The start-up work of the first show: settings, overlay and splash.
     void completeAppInit();
     /// Closes the ports and scans again.
-    void detectDevices();
+    void detectDevices() override;
     void on_scanComplete(HxDeviceConnectionList_t conList);
     /// A pedal finished its handshake: its editor is made once the ones
     /// announced before it are.
@@ -315,9 +318,7 @@ private:
 
     /// The editor the Device commands act on: the active one when it is a
     /// pedal's, else the one the details dock shows.
-    HxMdiEditor* activeDeviceEditor() const;
-    /// The pedal's own folder of backups, in the application data folder.
-    static QString backupFolderOf(const HxMdiEditor* editor);
+    HxMdiEditor* activeDeviceEditor() const override;
     /// One .syx and one front-panel picture per selected preset.
     void exportPresets(HxMdiEditor* editor, const HxPresetDataLocations& locations);
 
@@ -344,24 +345,13 @@ private:
     void fadeOutVisibleSplash();
     /// Its geometry and visibility for the next start; then hidden.
     void saveLogDialogState();
-    QString offerTestFirmware(const QString& deviceName, const QString& versionText);
-    bool chooseFirmwareSource(const QString& deviceName, QString& path);
-    bool confirmDroppedFirmware(const HxMidiData& fw, const HxDeviceConnection& connection);
-    /// Runs the firmware chooser when the scan asks for it; true when the
-    /// chooser's answer replaces opening the ports (an update, a rescan, quit).
-    bool firmwareChooserTakesScan(const HxDeviceConnectionList_t& conList);
-    void fillFirmwareChooser(const HxDeviceConnectionList_t& conList);
-    /// Takes every pedal off the device connection so one can be updated on its own ports.
-    void releasePedalsForUpdate();
-    /// Asks about unsaved changes, updates the pedal and scans again; the result code.
-    int updateAndRescan(const HxDeviceConnection& connection, bool skipTestOffer,
-                        const QString& path);
-    void rescanAfterUpdate();
+    void closeSplash() override;
+    void firmwareUpdateStarted() override;
     void startDeviceScan(bool splashShown);
     void scanForDevices();
     /// A new scan on the open device manager, its announcements connected
     /// again only when the scan is through the firmware gate.
-    void scanAgain();
+    void scanAgain() override;
     void connectDeviceMgrSignals(HxDeviceMgr* mgr, bool all);
     void startDevice(quint32 id);
     void connectEditor(HxMdiEditor* editor, HxDeviceMgr* mgr, bool offline);
@@ -372,7 +362,8 @@ private:
     /// After a dialog, a menu or an event pass: true when the editor (null
     /// once deleted) closed meanwhile, and the overlay and the log then say
     /// that the operation stopped. deviceName is taken before the loop.
-    bool closedMeanwhile(QWidget* editor, const QString& operation, const QString& deviceName);
+    bool closedMeanwhile(QWidget* editor, const QString& operation,
+                         const QString& deviceName) override;
     /// After an entry left: the hardware-not-found panel, or another editor in the dock.
     void refillDeviceDetails();
     QWidget* hardwareNotFoundPanel();
@@ -390,6 +381,8 @@ private:
     std::unique_ptr<HxLogDialog> m_logDialog;
     HxDockWidget* m_deviceDetailsDock = nullptr;
     std::unique_ptr<HxCollectionsDock> m_collections;
+    std::unique_ptr<HxFirmwareFlow> m_firmware;
+    std::unique_ptr<HxPresetBackups> m_backups;
     QPointer<QWidget> m_activeEditorWidget;
     HxMdiEditorBase* m_activeEditor = nullptr;
     HxMdiEditorBase* m_currentEditor = nullptr;
@@ -458,12 +451,7 @@ private:
     QString m_resourceFile;
     // Reads the artwork file: stopped before the file is released.
     std::unique_ptr<HxBackgroundAssertLoader> m_preloader;
-    HxBootTimings m_bootTimings;
-    int m_packetTimeoutMs = 2000;
     HxDeviceMgr* m_deviceMgr = nullptr;
-    QSet<quint32> m_firmwareHeldBack;
-    QPointer<HxDeviceUpdaterMgr> m_updater;
-    std::function<void()> m_quit = &QCoreApplication::quit;
     QPointer<QLabel> m_hardwareNotFoundLabel;
     // The editor whose side panel is in the details dock; it gets it back when replaced.
     QPointer<HxMdiEditor> m_dockEditor;

@@ -119,7 +119,7 @@ void MdiMainWindow::on_scanComplete(HxDeviceConnectionList_t conList)
                                             .arg(con.deviceName())
                                             .arg(con.midiIdentity().versionNumber());
     }
-    if (firmwareChooserTakesScan(conList)) {
+    if (m_firmware->chooserTakesScan(conList)) {
         return;
     }
     connectDeviceMgrSignals(m_deviceMgr, true);
