@@ -2,7 +2,10 @@
 // layer that reads it. A new pedal's record that misses a layer fails here,
 // one test per layer, named after the pedal.
 
+#include "app/HxOfflineDevice.h"
 #include "app/HxStatPanel.h"
+#include "app/MdiMainWindow.h"
+#include "cmn/qt/qcmn/HxProjTreeModel.h"
 #include "devices/HxDeviceFactory.h"
 #include "devices/HxDeviceFamily12.h"
 #include "devices/HxEffectTables.h"
@@ -16,6 +19,9 @@
 #include "panel/HxImageTable.h"
 #include "panel/HxPanelDescriptors.h"
 #include "panel/HxPanelRecord.h"
+#include "rvk/fwupdate/HxDeviceDetails.h"
+#include "rvk/fwupdate/HxDeviceUpdaterMgr.h"
+#include "rvk/fwupdate/HxTestFirmware.h"
 
 #include "tests/app/AppTestSupport.h"
 #include "tests/app/EditorTestSupport.h"
@@ -23,13 +29,22 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QImage>
+#include <QMap>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPainter>
+#include <QPixmap>
 #include <QPixmapCache>
 #include <QResource>
 #include <QSet>
+#include <QTemporaryDir>
 #include <QToolBar>
 
+#include <algorithm>
 #include <string>
 
 namespace {
@@ -68,6 +83,43 @@ protected:
 std::string pedalName(const testing::TestParamInfo<const HxPedalRecord*>& info)
 {
     return info.param->product.productName;
+}
+
+// The identity reply of the pedal running the given three-digit firmware number.
+HxDeviceConnection connectionRunning(const HxPedalRecord& pedal, int firmware)
+{
+    HxMidiData reply;
+    const QByteArray version = QByteArray::number(firmware).rightJustified(4, '0');
+    reply.format(QStringLiteral("F0 7E 00 06 02 00 01 55 12 00 VV 00 CSTR F7"),
+                 pedal.product.productId, version.constData());
+    HxDeviceConnection connection;
+    connection.setIdentityFromReply(reply);
+    return connection;
+}
+
+QAction* actionNamed(const QWidget& window, const QString& text)
+{
+    for (QAction* action : window.findChildren<QAction*>()) {
+        if (action->text() == text) {
+            return action;
+        }
+    }
+    return nullptr;
+}
+
+QMenu* offlineSubmenu(const MdiMainWindow& window)
+{
+    for (const QAction* menu : window.menuBar()->actions()) {
+        if (!menu->menu()) {
+            continue;
+        }
+        for (const QAction* entry : menu->menu()->actions()) {
+            if (entry->menu() && entry->text() == QLatin1String("New &Offline Device")) {
+                return entry->menu();
+            }
+        }
+    }
+    return nullptr;
 }
 
 } // namespace
@@ -249,4 +301,139 @@ TEST_P(EveryPedalRecord, EditorStartsFromTheBankAndSpeaksThePedalsTime)
     EXPECT_TRUE(t.closeAndWait());
 }
 
+// The firmware update takes the pedal's details, the firmware it requires and
+// the word of its test images from the record; the device name finds the
+// record, so no pedal's name may hold an earlier pedal's.
+TEST_P(EveryPedalRecord, FirmwareUpdateReadsItsDetailsRequirementAndTestImages)
+{
+    const HxPedalRecord& p = pedal();
+    const QString name = QLatin1String(p.product.productName);
+    EXPECT_EQ(findPedalRecordNamedIn(name), &p);
+
+    const int required = p.shell.requiredFirmware;
+    // Below the 999 of an unknown product, and three digits for its "v1.84".
+    ASSERT_GE(required, 100);
+    ASSERT_LT(required, 999);
+    const HxDeviceConnection below = connectionRunning(p, required - 1);
+    const HxDeviceConnection atIt = connectionRunning(p, required);
+    EXPECT_TRUE(HxDeviceUpdaterMgr::isKnownProduct(atIt));
+    EXPECT_EQ(HxDeviceUpdaterMgr::requiredFwVersion(atIt), required);
+    EXPECT_TRUE(HxDeviceUpdaterMgr::needsUpdate(below));
+    EXPECT_FALSE(HxDeviceUpdaterMgr::needsUpdate(atIt));
+    EXPECT_EQ(HxDeviceUpdaterMgr::statusText(below),
+              QStringLiteral("Current v%1 (Kavri requires v%2+)").arg(required - 1).arg(required));
+    EXPECT_TRUE(HxDeviceUpdaterMgr::knownMemberCodes().contains(quint16(p.product.productId)));
+
+    HxDeviceDetails details;
+    details.fill(atIt.midiIdentity().reply(), atIt.deviceName());
+    EXPECT_EQ(details.name, name);
+    EXPECT_EQ(details.identity.memberId(), p.product.productId);
+    EXPECT_EQ(details.presetCount, p.product.presetCount);
+    EXPECT_EQ(details.presetsPerRow, p.product.presetsPerBank);
+    EXPECT_EQ(details.imagePath, QLatin1String(p.shell.updateImage));
+    initKavriResources();
+    EXPECT_FALSE(QPixmap(details.imagePath).isNull()) << p.shell.updateImage;
+
+    // Among every pedal's test images, the pedal finds its own.
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    for (const HxPedalRecord* other : pedalRecords()) {
+        QFile image(QDir(dir.path())
+                        .filePath(QLatin1String(other->shell.testFirmwareWord) +
+                                  QStringLiteral(" 1v00.syx")));
+        ASSERT_TRUE(image.open(QIODevice::WriteOnly));
+    }
+    EXPECT_EQ(HxTestFirmware::productWord(name), QLatin1String(p.shell.testFirmwareWord));
+    EXPECT_EQ(QFileInfo(HxTestFirmware::find(dir.path(), name)).fileName(),
+              QLatin1String(p.shell.testFirmwareWord) + QStringLiteral(" 1v00.syx"));
+}
+
+// The main window's "New … Collection" and "Offline …" actions come from the
+// record: texts, shortcuts, icon, place in the menu, and what they make.
+TEST_P(EveryPedalRecord, MainWindowHasItsNewCollectionAndOfflineActions)
+{
+    const HxPedalRecord& p = pedal();
+    const QString name = QLatin1String(p.product.productName);
+    const QString letter = QLatin1String(p.shell.shortcutLetter);
+    AppTestFolders folders;
+    WorkingFolder working{true};
+    initKavriResources();
+    MdiMainWindow window;
+    showStarted(window);
+
+    QAction* collection = actionNamed(window, name + QStringLiteral(" Collection"));
+    ASSERT_NE(collection, nullptr);
+    EXPECT_EQ(collection->shortcut(), QKeySequence(QStringLiteral("Ctrl+N, ") + letter));
+    EXPECT_EQ(collection->statusTip(), QStringLiteral("Create a new preset bundle"));
+    // In no menu: the window holds it so that its chord answers.
+    EXPECT_TRUE(window.actions().contains(collection));
+    HxProjTreeModel* model = window.collectionModel();
+    const int rows = model->rowCount();
+    collection->trigger();
+    ASSERT_EQ(model->rowCount(), rows + 1);
+    const HxMidiDataList_t presets = model->collectionPresets(model->nodeAt(model->index(rows, 0)));
+    ASSERT_EQ(presets.size(), 1);
+    EXPECT_EQ(presets.first()[5], p.product.productId);
+
+    // The submenu lists the pedals in record order.
+    QMenu* submenu = offlineSubmenu(window);
+    ASSERT_NE(submenu, nullptr);
+    const auto& pedals = pedalRecords();
+    const int index = int(std::find(pedals.begin(), pedals.end(), &p) - pedals.begin());
+    ASSERT_EQ(submenu->actions().size(), int(pedals.size()));
+    QAction* offline = submenu->actions().at(index);
+    EXPECT_EQ(offline->text(), QStringLiteral("Offline ") + name);
+    EXPECT_EQ(offline->shortcut(), QKeySequence(QStringLiteral("Ctrl+") + letter));
+    EXPECT_EQ(offline->statusTip(), QStringLiteral("Create offline %1 editor").arg(name));
+    EXPECT_TRUE(QFile::exists(QLatin1String(p.shell.offlineIcon))) << p.shell.offlineIcon;
+    EXPECT_FALSE(offline->icon().isNull());
+
+    // Its editor is the pedal's, keyed by the pedal's offline serial text.
+    offline->trigger();
+    ASSERT_EQ(window.editors().size(), 1);
+    EXPECT_TRUE(window.editors().firstKey().startsWith(QLatin1String(p.shell.offlineSerialPrefix) +
+                                                       QStringLiteral("0000")))
+        << window.editors().firstKey().toStdString();
+    EXPECT_EQ(window.editors().first()->deviceName(), name);
+    window.close();
+}
+
 INSTANTIATE_TEST_SUITE_P(Pedals, EveryPedalRecord, testing::ValuesIn(pedalRecords()), pedalName);
+
+// A letter a new pedal takes from another action would leave both keys dead.
+TEST(EveryPedalRecordTogether, NoTwoActionsShareAShortcut)
+{
+    AppTestFolders folders;
+    WorkingFolder working{true};
+    MdiMainWindow window;
+    QMap<QString, QString> holders;
+    for (const QAction* action : window.findChildren<QAction*>()) {
+        for (const QKeySequence& key : action->shortcuts()) {
+            const QString text = key.toString(QKeySequence::PortableText);
+            EXPECT_FALSE(holders.contains(text))
+                << text.toStdString() << " held by " << holders.value(text).toStdString() << " and "
+                << action->text().toStdString();
+            holders.insert(text, action->text());
+        }
+    }
+}
+
+// Two pedals with one prefix would give their offline editors one key; a boot
+// code is asked for the pedals in record order.
+TEST(EveryPedalRecordTogether, OfflineSerialTextsAndBootCodeMembersFollowTheRecords)
+{
+    HxOfflineDevice offline;
+    QSet<QString> prefixes;
+    QList<quint16> members;
+    for (const HxPedalRecord* pedal : pedalRecords()) {
+        const HxDeviceConnection con =
+            HxOfflineDevice::buildIdentityReply(quint8(pedal->product.productId), 0, 0x12, "0999");
+        const QString prefix = QLatin1String(pedal->shell.offlineSerialPrefix);
+        EXPECT_EQ(offline.nextSerialText(con), prefix + QStringLiteral("0000"));
+        EXPECT_EQ(offline.nextSerialText(con), prefix + QStringLiteral("0001"));
+        prefixes.insert(prefix);
+        members.append(quint16(pedal->product.productId));
+    }
+    EXPECT_EQ(prefixes.size(), int(pedalRecords().size()));
+    EXPECT_EQ(HxDeviceUpdaterMgr::knownMemberCodes(), members);
+}
