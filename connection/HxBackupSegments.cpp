@@ -71,8 +71,9 @@ bool loadBackupSegmentsFrom(const QString& folder, const QString& productName,
 {
     const QFileInfoList files =
         QDir(folder).entryInfoList({productName + QStringLiteral("*.*")}, QDir::Files, QDir::Time);
-    if (files.isEmpty())
+    if (files.isEmpty()) {
         return false;
+    }
     HxPresetFiles reader(desc);
     HxMidiDataList_t presets;
     if (!reader.read(files.first().filePath(), presets) ||
@@ -119,8 +120,9 @@ HxMidiDataList_t mergePresets(const HxMidiDataList_t& presetList,
                               const HxPresetDescription& presetDesc, QList<int>* missing)
 {
     QHash<int, HxMidiData> fresh;
-    for (const HxMidiData& preset : presetList)
+    for (const HxMidiData& preset : presetList) {
         fresh.insert(presetNumber(presetDesc, preset), preset);
+    }
 
     HxMidiDataList_t merged;
     for (const HxPresetMidiData& segment : pdata) {
@@ -136,8 +138,9 @@ HxMidiDataList_t mergePresets(const HxMidiDataList_t& presetList,
                 continue;
             }
             qCDebug(hxlib_verbose) << "Cant find preset in list read from device";
-            if (missing)
+            if (missing) {
                 missing->append(number);
+            }
             merged.append(presetDesc.renamePreset(
                 presetDesc.withPresetNumber(presetDesc.defaultPreset(), number),
                 QStringLiteral("Empty %1").arg(number)));

@@ -75,11 +75,12 @@ HxMidiData makeBatchTextMsg(const QString& text)
 {
     HxMidiData md;
     // The format engine refuses an empty string; an empty text is simply no bytes.
-    if (text.isEmpty())
+    if (text.isEmpty()) {
         md.format(QStringLiteral("F0 mstr vv F7"), batchHeader, code(HxBatchOps::Text));
-    else
+    } else {
         md.format(QStringLiteral("F0 mstr vv cstr F7"), batchHeader, code(HxBatchOps::Text),
                   text.toUtf8());
+    }
     return md;
 }
 
@@ -90,8 +91,9 @@ bool isBatchMessage(const HxMidiData& md)
 
 HxBatchOps batchOp(const HxMidiData& md)
 {
-    if (md.size() <= opPosition || !isBatchMessage(md))
+    if (md.size() <= opPosition || !isBatchMessage(md)) {
         return HxBatchOps::IllegalOp;
+    }
     return static_cast<HxBatchOps>(md.at(opPosition));
 }
 
@@ -102,7 +104,8 @@ bool hasBatchArgValue(const HxMidiData& md)
 
 int batchArgValue(const HxMidiData& md, int def)
 {
-    if (!hasBatchArgValue(md))
+    if (!hasBatchArgValue(md)) {
         return def;
+    }
     return md.get35(valuePosition, def);
 }

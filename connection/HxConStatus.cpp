@@ -13,8 +13,9 @@
 
 HxConStatus::HxConStatus(HxConStatusRegistry* registry) : m_registry(registry)
 {
-    if (m_registry)
+    if (m_registry) {
         m_handle = m_registry->add(this);
+    }
     m_writeWorker = std::make_unique<HxPresetXferWorker>();
     m_writeWorker->reset(true);
     m_writeWorker->setContext(this);
@@ -28,8 +29,9 @@ HxConStatus::~HxConStatus()
     // The workers go first: they point back at this state.
     m_writeWorker.reset();
     m_readWorker.reset();
-    if (m_registry)
+    if (m_registry) {
         m_registry->remove(m_handle);
+    }
 }
 
 QString HxConStatus::stateName(int state)
@@ -107,19 +109,23 @@ HxMidiData HxConStatus::headerWithEnd() const
 
 void HxConStatus::setAvailable(bool available)
 {
-    if (available == m_available)
+    if (available == m_available) {
         return;
+    }
     m_available = available;
-    if (m_pair)
+    if (m_pair) {
         m_pair->availableCount += available ? 1 : -1;
-    if (available)
+    }
+    if (available) {
         m_readyDeadline = -1;
+    }
 }
 
 HxMidiData HxConStatus::wrapOutgoing(const HxMidiData& md) const
 {
-    if (md.isEmpty())
+    if (md.isEmpty()) {
         return md;
+    }
     // Template and number of data bytes by the status byte's high nibble.
     int index = -1;
     int dataBytes = 2;
@@ -141,13 +147,15 @@ HxMidiData HxConStatus::wrapOutgoing(const HxMidiData& md) const
         return md;
     }
     const QString& fmt = m_description.channelMessageTemplates[size_t(index)];
-    if (fmt.isEmpty() || md.size() <= dataBytes)
+    if (fmt.isEmpty() || md.size() <= dataBytes) {
         return md;
+    }
     HxMidiData wrapped;
-    if (dataBytes == 1)
+    if (dataBytes == 1) {
         wrapped.format(fmt, md.at(1));
-    else
+    } else {
         wrapped.format(fmt, md.at(1), md.at(2));
+    }
     return wrapped;
 }
 
@@ -158,8 +166,9 @@ bool HxConStatus::isSharedBus() const
 
 void HxConStatus::expectResponse(State state, const HxMidiData& msg, qint64 timeoutMs, qint64 now)
 {
-    if (now == -1)
+    if (now == -1) {
         now = QDateTime::currentMSecsSinceEpoch();
+    }
     m_awaitedState = state;
     m_awaitedMessage = msg;
     m_awaitedMessage.setSource(m_pair ? m_pair->input.get() : nullptr);
@@ -171,10 +180,12 @@ void HxConStatus::expectResponse(State state, const HxMidiData& msg, qint64 time
 
 bool HxConStatus::checkMidiInTimeout(qint64 now)
 {
-    if (!m_awaitingReply || m_state != m_awaitedState)
+    if (!m_awaitingReply || m_state != m_awaitedState) {
         return false;
-    if (now == -1)
+    }
+    if (now == -1) {
         now = QDateTime::currentMSecsSinceEpoch();
+    }
     if (now < m_replyDeadline) {
         qCDebug(hxlib_verbose).noquote()
             << deviceLabel() << "MIDI IN" << stateName() << "IN Progress";
@@ -187,9 +198,10 @@ bool HxConStatus::checkMidiInTimeout(qint64 now)
     // Queued like a message from the MIDI callback thread, so the input
     // handler never runs inside the watchdog tick that fired it; the call is
     // dropped if the port goes away first.
-    if (HxMidiIn* input = m_pair ? m_pair->input.get() : nullptr)
+    if (HxMidiIn* input = m_pair ? m_pair->input.get() : nullptr) {
         QMetaObject::invokeMethod(
             input, [input, md] { emit input->dataIn(md); }, Qt::QueuedConnection);
+    }
     return true;
 }
 
@@ -218,23 +230,27 @@ void HxConStatus::setPendingFetch(int offset, int count, quint8 progressOp, quin
 HxMidiDataList_t HxConStatus::backupPresets() const
 {
     HxMidiDataList_t presets;
-    for (const HxPresetMidiData& segment : m_backupSegments)
+    for (const HxPresetMidiData& segment : m_backupSegments) {
         presets += segment.presets;
+    }
     return presets;
 }
 
 bool HxConStatus::hasStaleSegments() const
 {
-    for (const HxPresetMidiData& segment : m_backupSegments)
-        if (segment.checksum == 0)
+    for (const HxPresetMidiData& segment : m_backupSegments) {
+        if (segment.checksum == 0) {
             return true;
+        }
+    }
     return false;
 }
 
 void HxConStatus::setFirstPingOnce(qint64 now)
 {
-    if (m_firstPingTime == 0)
+    if (m_firstPingTime == 0) {
         m_firstPingTime = now;
+    }
 }
 
 qint64 HxConStatus::sinceFirstPing(qint64 now) const

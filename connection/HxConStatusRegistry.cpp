@@ -3,8 +3,9 @@
 quint32 HxConStatusRegistry::add(HxConStatus* stat)
 {
     quint32 handle = m_next;
-    while (handle == 0 || m_states.contains(handle))
+    while (handle == 0 || m_states.contains(handle)) {
         ++handle;
+    }
     m_next = handle + 1;
     m_states.insert(handle, stat);
     return handle;

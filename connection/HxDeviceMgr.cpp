@@ -48,8 +48,9 @@ HxDeviceMgr::~HxDeviceMgr()
 {
     {
         QMutexLocker locker(&m_mutex);
-        if (m_worker)
+        if (m_worker) {
             qCDebug(hxlib_dbg).noquote() << QStringLiteral("Worker is not null");
+        }
     }
     if (m_thread && !m_thread->isFinished()) {
         m_thread->quit();
@@ -60,11 +61,13 @@ HxDeviceMgr::~HxDeviceMgr()
 void HxDeviceMgr::deleteWorker()
 {
     QMutexLocker locker(&m_mutex);
-    if (!m_worker)
+    if (!m_worker) {
         return;
-    if (m_hasReceivers.load())
+    }
+    if (m_hasReceivers.load()) {
         qCDebug(hxlib_dbg).noquote()
             << QStringLiteral("deleteWorker but _reciverObjects is not empty, this class sucks!");
+    }
     m_worker->deleteLater();
     m_worker = nullptr;
 }
@@ -97,24 +100,27 @@ bool HxDeviceMgr::getConnection(uint conId, HxDeviceConnection& out)
 void HxDeviceMgr::openPorts()
 {
     HxDeviceMgrWorker* worker = currentWorker();
-    if (worker)
+    if (worker) {
         QMetaObject::invokeMethod(
             worker, [worker] { worker->openPorts(); }, Qt::QueuedConnection);
+    }
 }
 
 void HxDeviceMgr::closePorts()
 {
     HxDeviceMgrWorker* worker = currentWorker();
-    if (worker)
+    if (worker) {
         QMetaObject::invokeMethod(
             worker, [worker] { worker->closePorts(); }, Qt::BlockingQueuedConnection);
+    }
 }
 
 void HxDeviceMgr::scanPorts(QSet<int> excludeIn, QSet<int> excludeOut)
 {
     HxDeviceMgrWorker* worker = currentWorker();
-    if (!worker)
+    if (!worker) {
         return;
+    }
     // Queued ahead of the scan, so the worker owns the sets on its own thread.
     QMetaObject::invokeMethod(
         worker, [worker, excludeIn, excludeOut] { worker->setExclusions(excludeIn, excludeOut); },
@@ -126,8 +132,9 @@ void HxDeviceMgr::scanPorts(QSet<int> excludeIn, QSet<int> excludeOut)
 void HxDeviceMgr::scanPortsWithNamedExclustion(QSet<QString> excludeIn, QSet<QString> excludeOut)
 {
     HxDeviceMgrWorker* worker = currentWorker();
-    if (!worker)
+    if (!worker) {
         return;
+    }
     QMetaObject::invokeMethod(
         worker,
         [worker, excludeIn, excludeOut] { worker->setNameExclusions(excludeIn, excludeOut); },
@@ -139,9 +146,10 @@ void HxDeviceMgr::scanPortsWithNamedExclustion(QSet<QString> excludeIn, QSet<QSt
 void HxDeviceMgr::dataOut(int conid, HxMidiData md)
 {
     HxDeviceMgrWorker* worker = currentWorker();
-    if (worker)
+    if (worker) {
         QMetaObject::invokeMethod(
             worker, [worker, conid, md] { worker->dataOut(conid, md); }, Qt::QueuedConnection);
+    }
 }
 
 bool HxDeviceMgr::queueBatchCmds(HxMidiDataList_t mdlst, quint32 conid)
@@ -151,8 +159,9 @@ bool HxDeviceMgr::queueBatchCmds(HxMidiDataList_t mdlst, quint32 conid)
         return false;
     }
     HxDeviceMgrWorker* worker = currentWorker();
-    if (!worker)
+    if (!worker) {
         return false;
+    }
     return QMetaObject::invokeMethod(
         worker, [worker, mdlst, conid] { worker->queueBatchCmds(mdlst, conid); },
         Qt::BlockingQueuedConnection);

@@ -60,8 +60,9 @@ HxDeviceMgrWorker::HxDeviceMgrWorker(QObject* parent) : QObject(parent)
 
 HxDeviceMgrWorker::~HxDeviceMgrWorker()
 {
-    if (m_tickTimer)
+    if (m_tickTimer) {
         m_tickTimer->stop();
+    }
     closePorts();
 }
 
@@ -86,9 +87,11 @@ HxDeviceConnectionList_t HxDeviceMgrWorker::connectionList() const
 HxDeviceConnection HxDeviceMgrWorker::connectionById(quint32 id) const
 {
     QMutexLocker locker(&m_conListLock);
-    for (const HxDeviceConnection& rec : m_conList)
-        if (rec.id() == id)
+    for (const HxDeviceConnection& rec : m_conList) {
+        if (rec.id() == id) {
             return rec;
+        }
+    }
     return HxDeviceConnection();
 }
 
@@ -138,8 +141,9 @@ HxDeviceConnection HxDeviceMgrWorker::recordOf(const HxConStatus* stat) const
     // the record the connection was opened for is its own.
     const quint32 id = connectionId(stat);
     const int index = stat->index();
-    if (id != 0 && index >= 0 && index < m_conList.size() && m_conList.at(index).id() == id)
+    if (id != 0 && index >= 0 && index < m_conList.size() && m_conList.at(index).id() == id) {
         return m_conList.at(index);
+    }
     return HxDeviceConnection();
 }
 
@@ -150,12 +154,14 @@ void HxDeviceMgrWorker::openPorts()
 {
     if (!m_pairMap.empty()) {
         closePorts();
-        for (int i = 0; i < 100 && !m_pairMap.empty(); ++i)
+        for (int i = 0; i < 100 && !m_pairMap.empty(); ++i) {
             closePorts();
+        }
         deletePairs();
     }
-    for (int i = 0; i < m_conList.size(); ++i)
+    for (int i = 0; i < m_conList.size(); ++i) {
         openConnection(i);
+    }
     {
         QMutexLocker locker(&m_conListLock);
         for (HxDeviceConnection& rec : m_conList) {
@@ -168,8 +174,9 @@ void HxDeviceMgrWorker::openPorts()
 
 void HxDeviceMgrWorker::openConnection(int index)
 {
-    if (index < 0 || index >= m_conList.size())
+    if (index < 0 || index >= m_conList.size()) {
         return;
+    }
     const HxDeviceConnection rec = m_conList.at(index);
     const quint32 id = rec.id();
     // A second state under the same id would push the first out of the map
@@ -192,8 +199,9 @@ void HxDeviceMgrWorker::openConnection(int index)
         pair->members.append(stat);
     } else {
         auto ownPair = std::make_unique<HxMidiPortPair>(stat);
-        if (!ownPair->open(rec))
+        if (!ownPair->open(rec)) {
             return;
+        }
         pair = ownPair.get();
         connect(pair->input.get(), &HxMidiIn::dataIn, this, &HxDeviceMgrWorker::midiDataIn);
         m_pairMap.emplace(key, std::move(ownPair));
@@ -349,8 +357,9 @@ bool HxDeviceMgrWorker::waitForState(HxConStatus* stat, HxConStatus::State state
 void HxDeviceMgrWorker::sendIdentityRequest(HxConStatus* stat, HxConStatus::State state,
                                             int channel)
 {
-    if (isClosing(stat))
+    if (isClosing(stat)) {
         return;
+    }
     HxMidiData md;
     md.format(QStringLiteral("F0 7E vv 06 01 F7"),
               channel == 255 ? stat->identity().midiIdentity.channel() : channel);
@@ -400,19 +409,21 @@ bool HxDeviceMgrWorker::advanceStateForIdentity(HxConStatus* stat, const QByteAr
             return onIdentReceived(stat);
         }
         const bool news = noteChangedIdentity(stat, reply);
-        if (news)
+        if (news) {
             qCWarning(hxlib_errors).noquote()
                 << QStringLiteral("Identity Response Mismatch: Got:") +
                        HxMidiData(reply).toHexString()
                 << QStringLiteral(" wanted: ") + HxMidiData(known).toHexString();
+        }
         if (known.size() == reply.size() + 1) {
             stat->setState(HxConStatus::Ready);
             qCDebug(hxlib_dbg).noquote() << QStringLiteral("ASSUME DROPED BYTE, lame...");
             return true;
         }
-        if (news)
+        if (news) {
             qCWarning(hxlib_errors).noquote()
                 << QStringLiteral("Identity has changed, is this a new device?  Ch changed?");
+        }
         return false;
     }
     default:
@@ -423,8 +434,9 @@ bool HxDeviceMgrWorker::advanceStateForIdentity(HxConStatus* stat, const QByteAr
 bool HxDeviceMgrWorker::noteChangedIdentity(const HxConStatus* stat, const QByteArray& reply)
 {
     const auto last = m_changedIdentities.constFind(stat->handle());
-    if (last != m_changedIdentities.cend() && *last == reply)
+    if (last != m_changedIdentities.cend() && *last == reply) {
         return false;
+    }
     m_changedIdentities.insert(stat->handle(), reply);
     return true;
 }
@@ -452,8 +464,9 @@ void HxDeviceMgrWorker::announceDevice(HxConStatus* stat)
     qCDebug(hxlib_verbose).noquote()
         << QStringLiteral("NEW DEVICE AVAILABLE: ") + stat->productName() << QStringLiteral("ESN:")
         << recordOf(stat).esnString(true) << QStringLiteral("INPORT:") << stat->inPortName();
-    if (!stat->isAvailable())
+    if (!stat->isAvailable()) {
         stat->setAvailable(true);
+    }
     sendToDevice(stat, productMessage(stat, "F0 00 01 55 12 vv 2C F7"));
     sendToDevice(stat, productMessage(stat, "F0 00 01 55 12 vv 6B 7F 00 F7"));
     stat->setState(HxConStatus::Ready);
@@ -530,8 +543,9 @@ bool HxDeviceMgrWorker::siblingsIdle(HxConStatus* stat, qint64 now)
 void HxDeviceMgrWorker::reportDeviceMissing(HxConStatus* stat)
 {
     stat->setState(HxConStatus::WaitingForIdent);
-    if (!stat->isAvailable())
+    if (!stat->isAvailable()) {
         return;
+    }
     qCDebug(hxlib_dbg).noquote()
         << QStringLiteral("--------------- ") + stat->deviceLabel()
         << QStringLiteral("on port ") + stat->inPortName() +
@@ -545,11 +559,13 @@ void HxDeviceMgrWorker::reportDeviceMissing(HxConStatus* stat)
 
 bool HxDeviceMgrWorker::resendCurrentCommand(HxConStatus* stat)
 {
-    if (isClosing(stat))
+    if (isClosing(stat)) {
         return false;
+    }
     const HxConCommand cmd = stat->currentCommand();
-    if (cmd.timeoutMs == -1)
+    if (cmd.timeoutMs == -1) {
         return false;
+    }
     stat->expectResponse(cmd.awaitedState, stat->headerWithEnd(), cmd.timeoutMs, m_timing.now());
     sendToDevice(stat, cmd.message);
     return true;

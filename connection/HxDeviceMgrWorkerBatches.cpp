@@ -110,11 +110,12 @@ void HxDeviceMgrWorker::queueBatchCmds(HxMidiDataList_t mdlst, quint32 conid)
         }
         break;
     case HxBatchOps::DownloadFirmware:
-        if (args.isEmpty())
+        if (args.isEmpty()) {
             emit batchResponce(
                 {makeBatchStatusMsg(HxBatchOps::FirmwareDone, HxBatchStatus::NothingToDo)}, conid);
-        else
+        } else {
             qCDebug(hxlib_dbg) << "DL FIRMWARE";
+        }
         break;
     case HxBatchOps::LogState:
         qCDebug(hxlib_dbg).noquote()
@@ -125,8 +126,9 @@ void HxDeviceMgrWorker::queueBatchCmds(HxMidiDataList_t mdlst, quint32 conid)
             << QStringLiteral("ERROR: Illegal batch op: ") + cmd.toHexString();
         break;
     case HxBatchOps::SetThrottle:
-        if (HxMidiOut* out = outputOf(stat))
+        if (HxMidiOut* out = outputOf(stat)) {
             out->setThrottle(true);
+        }
         break;
     case HxBatchOps::SetWrapMode:
         // Without its value the switch has no meaning; the flag stays as it is.
@@ -143,8 +145,9 @@ void HxDeviceMgrWorker::queueBatchCmds(HxMidiDataList_t mdlst, quint32 conid)
         reply = makeBatchUnknownMsg();
         break;
     }
-    if (!reply.isEmpty())
+    if (!reply.isEmpty()) {
         emit dataIn(connectionId(stat), reply);
+    }
 }
 
 // ---------------------------------------------------------------------------
@@ -154,8 +157,9 @@ bool HxDeviceMgrWorker::isAttributable(HxConStatus* stat, HxBatchOps finishedMsg
 {
     // Preset requests and replies name the product but no device id: with two
     // pedals of one product on a pair both would answer, and both store a write.
-    if (!hasSameProductSibling(stat))
+    if (!hasSameProductSibling(stat)) {
         return true;
+    }
     qCWarning(hxlib_errors).noquote()
         << QStringLiteral("Batch refused for %1: another %2 shares the ports %3")
                .arg(stat->deviceLabel(), stat->productName(), stat->inPortName());
@@ -225,18 +229,21 @@ void HxDeviceMgrWorker::reportReadProgress(HxConStatus* stat, HxBatchOps progres
 void HxDeviceMgrWorker::reportReadComplete(HxConStatus* stat, HxBatchOps finishedMsg,
                                            HxXferCompleteReason reason)
 {
-    if (!stat)
+    if (!stat) {
         return;
+    }
     const HxBatchStatus status = completionStatus(reason);
-    if (status == HxBatchStatus::Failed)
+    if (status == HxBatchStatus::Failed) {
         qCDebug(hxlib_dbg) << "Unknown Transfer Complete: " << int(reason);
+    }
     HxMidiDataList_t list;
-    if (status == HxBatchStatus::Done && finishedMsg == HxBatchOps::ChangedPresetsDone)
+    if (status == HxBatchStatus::Done && finishedMsg == HxBatchOps::ChangedPresetsDone) {
         list = changedPresetsResult(stat);
-    else if (status == HxBatchStatus::Done)
+    } else if (status == HxBatchStatus::Done) {
         list << makeBatchStatusValueMsg(finishedMsg, HxBatchStatus::Done, 1);
-    else
+    } else {
         list << makeBatchStatusMsg(finishedMsg, status);
+    }
     stat->setState(HxConStatus::Ready);
     detachReporters(stat->readWorker());
     emit batchResponce(list, connectionId(stat));
@@ -262,14 +269,16 @@ void HxDeviceMgrWorker::writePresets(HxConStatus* stat, HxMidiDataList_t rest)
                            connectionId(stat));
         return;
     }
-    if (!isAttributable(stat, HxBatchOps::WriteResult))
+    if (!isAttributable(stat, HxBatchOps::WriteResult)) {
         return;
+    }
 
     stat->setState(HxConStatus::WritePresetBusy);
     HxPresetXferWorker* xfer = stat->writeWorker();
     xfer->reset(true);
-    for (const HxMidiData& preset : qAsConst(rest))
+    for (const HxMidiData& preset : qAsConst(rest)) {
         xfer->append(preset, -1);
+    }
     detachReporters(xfer);
     connect(xfer, &HxPresetXferWorker::progressUpdate, this,
             [this](HxConStatus* context, int current, int total, HxMidiData last) {
@@ -285,8 +294,9 @@ void HxDeviceMgrWorker::writePresets(HxConStatus* stat, HxMidiDataList_t rest)
 void HxDeviceMgrWorker::reportWriteProgress(HxConStatus* stat, int current, int total,
                                             const HxMidiData& lastPreset)
 {
-    if (!stat)
+    if (!stat) {
         return;
+    }
     qCDebug(hxlib_verbose).noquote() << stat->productName() +
                                             QStringLiteral(" write preset progress: ") +
                                             QStringLiteral("%1/%2").arg(current).arg(total);
@@ -308,8 +318,9 @@ void HxDeviceMgrWorker::reportWriteProgress(HxConStatus* stat, int current, int 
 
 void HxDeviceMgrWorker::reportWriteComplete(HxConStatus* stat, HxXferCompleteReason reason)
 {
-    if (!stat)
+    if (!stat) {
         return;
+    }
     switch (reason) {
     case XferCancelled:
         qCDebug(hxlib_dbg) << "CANCELLED";
@@ -341,8 +352,9 @@ bool HxDeviceMgrWorker::isEditBufferDump(const HxPresetDescription& desc, const 
 
 bool HxDeviceMgrWorker::trackEditBuffer(HxConStatus* stat, const HxMidiData& md)
 {
-    if (stat->state() != HxConStatus::WaitingForWatchdogIdent)
+    if (stat->state() != HxConStatus::WaitingForWatchdogIdent) {
         return false;
+    }
     const HxMidiIdentity& id = stat->identity().midiIdentity;
     if (!stat->isAvailable()) {
         qCDebug(hxlib_dbg).noquote()
@@ -356,8 +368,9 @@ bool HxDeviceMgrWorker::trackEditBuffer(HxConStatus* stat, const HxMidiData& md)
     const HxMidiDataList_t changes =
         editBufferChanges(stat->description(), stat->lastEditBuffer(), md, id.channel());
     for (const HxMidiData& change : changes) {
-        if ((change.at(0) & 0xF0) == 0xB0)
+        if ((change.at(0) & 0xF0) == 0xB0) {
             qCDebug(hxlib_dbg).noquote() << QStringLiteral("EB ") + change.toHexString(' ');
+        }
         emit dataIn(conid, change);
     }
     stat->setLastEditBuffer(md);

@@ -54,14 +54,16 @@ void HxDeviceMgrWorker::fetch(HxConStatus* stat, int offset, int count, HxBatchO
                            connectionId(stat));
         return;
     }
-    if (!isAttributable(stat, finishedMsg))
+    if (!isAttributable(stat, finishedMsg)) {
         return;
+    }
     stat->setState(HxConStatus::FetchBusy);
     if (!FUA) {
         stat->setPendingFetch(offset, count, static_cast<quint8>(progressMsg),
                               static_cast<quint8>(finishedMsg));
-        if (loadBackupSegments(stat) && requestSegmentChecksums(stat))
+        if (loadBackupSegments(stat) && requestSegmentChecksums(stat)) {
             return;
+        }
     }
     stat->readWorker()->reset(false);
     appendReadPresetCommand(stat, offset, count);
@@ -77,20 +79,23 @@ bool HxDeviceMgrWorker::loadBackupSegments(HxConStatus* stat)
     const QString folder = backupFolder(m_appDataFolder, product, recordOf(stat).esnString());
     HxPresetMidiDataList_t segments;
     if (!loadBackupSegmentsFrom(folder, product, stat->description(), stat->deviceLabel(),
-                                &segments))
+                                &segments)) {
         return false;
+    }
     stat->setBackupSegments(segments);
     return true;
 }
 
 bool HxDeviceMgrWorker::requestSegmentChecksums(HxConStatus* stat)
 {
-    if (isClosing(stat))
+    if (isClosing(stat)) {
         return false;
+    }
     // Nothing to ask would leave the connection waiting for a reply that never comes.
     const HxPresetMidiDataList_t& segments = stat->backupSegments();
-    if (segments.isEmpty())
+    if (segments.isEmpty()) {
         return false;
+    }
     stat->setRetries(2);
     stat->clearCommands();
     const int product = stat->identity().midiIdentity.memberCode() & 0xFF;
@@ -159,9 +164,11 @@ void HxDeviceMgrWorker::handleRcvdPresetChecksum(HxConStatus* stat, HxMidiData m
                                             QStringLiteral(" ") + hex32(value) +
                                             QStringLiteral(" != ") + hex32(segment.checksum);
         qCDebug(hxlib_dbg).noquote() << QStringLiteral("stat->completeCmdCount() ") << cursor;
-        if (hxlib_verbose().isDebugEnabled())
-            for (const HxMidiData& preset : qAsConst(segment.presets))
+        if (hxlib_verbose().isDebugEnabled()) {
+            for (const HxMidiData& preset : qAsConst(segment.presets)) {
                 qCDebug(hxlib_verbose).noquote() << preset.toHexString();
+            }
+        }
         segment.checksum = 0;
     } else {
         qCDebug(hxlib_verbose).noquote()
@@ -188,8 +195,9 @@ void HxDeviceMgrWorker::askNextChecksumOrFinish(HxConStatus* stat)
         reportChecksumProgress(stat);
         return;
     }
-    if (isClosing(stat))
+    if (isClosing(stat)) {
         return;
+    }
     reportChecksumProgress(stat);
     const HxPresetMidiDataList_t& segments = stat->backupSegments();
     if (!stat->hasStaleSegments()) {
@@ -202,9 +210,11 @@ void HxDeviceMgrWorker::askNextChecksumOrFinish(HxConStatus* stat)
     }
     stat->readWorker()->reset(false);
     const QList<int> firsts = segmentFirstPresets(segments);
-    for (int i = 0; i < segments.size(); ++i)
-        if (segments.at(i).checksum == 0)
+    for (int i = 0; i < segments.size(); ++i) {
+        if (segments.at(i).checksum == 0) {
             appendReadPresetCommand(stat, firsts.at(i), segments.at(i).presets.size());
+        }
+    }
     programXferWorkerAndStart(stat, HxBatchOps::ChangedPresetsProgress,
                               HxBatchOps::ChangedPresetsDone);
 }
@@ -246,18 +256,21 @@ void HxDeviceMgrWorker::watchChecksumReply(HxConStatus* stat)
     // Nothing else acts on an unanswered request in this state (the
     // watchdog leaves batch states alone), so its own time-out does.
     const int timeoutMs = stat->currentCommand().timeoutMs;
-    if (timeoutMs < 0)
+    if (timeoutMs < 0) {
         return;
+    }
     const quint32 handle = stat->handle();
     const quint64 wait = ++m_checksumWaitCount;
     m_checksumWaits.insert(handle, wait);
     QTimer::singleShot(timeoutMs, this, [this, handle, wait, timeoutMs] {
-        if (m_checksumWaits.value(handle) != wait)
+        if (m_checksumWaits.value(handle) != wait) {
             return;
+        }
         m_checksumWaits.remove(handle);
         HxConStatus* stat = m_registry.find(handle);
-        if (!stat || stat->state() != HxConStatus::Fetch_WaitingForPresetChecksum)
+        if (!stat || stat->state() != HxConStatus::Fetch_WaitingForPresetChecksum) {
             return;
+        }
         const int cursor = stat->segmentCursor();
         if (stat->segmentReplies().isHoldingRepeat() && cursor >= 0 &&
             cursor < stat->backupSegments().size()) {
@@ -281,8 +294,9 @@ HxMidiDataList_t HxDeviceMgrWorker::changedPresetsResult(HxConStatus* stat)
     // A stand-in preset is no preset of the pedal: the read failed.
     if (!missing.isEmpty()) {
         QStringList numbers;
-        for (int n : qAsConst(missing))
+        for (int n : qAsConst(missing)) {
             numbers << QString::number(n);
+        }
         qCWarning(hxlib_errors).noquote()
             << QStringLiteral("Re-read of changed presets from %1 lacks presets %2")
                    .arg(stat->deviceLabel(), numbers.join(QLatin1Char(' ')));

@@ -50,29 +50,35 @@ void HxDeviceMgrWorker::sendToDevice(HxConStatus* stat, const HxMidiData& md)
     const bool wrap = stat->wrapChannelMessages();
     const HxMidiData out = wrap ? stat->wrapOutgoing(md) : md;
     if (hxlib_io().isDebugEnabled() && !out.matches("F0 7E .. 06") &&
-        !(wrap && out.matches("F000015512..670148F7")))
+        !(wrap && out.matches("F000015512..670148F7"))) {
         qCDebug(hxlib_io).noquote() << QStringLiteral("O (") + stat->outPortName() +
                                            QStringLiteral(") ") + out.toHexString(128);
+    }
     HxMidiPortPair* pair = stat->pair();
-    if (!pair)
+    if (!pair) {
         return;
+    }
     pair->lastActivity = m_timing.now();
     stat->clearAwaitingReply();
-    if (pair->output)
+    if (pair->output) {
         pair->output->dataOutThrottled(out);
+    }
 }
 
 void HxDeviceMgrWorker::dataOut(int conid, const HxMidiData& md)
 {
     if (conid == -1) {
         QList<QPair<qint32, HxConStatus*>> all;
-        for (const auto& [id, stat] : m_conMap)
+        for (const auto& [id, stat] : m_conMap) {
             all.append({static_cast<qint32>(id), stat.get()});
+        }
         std::sort(all.begin(), all.end(),
                   [](const auto& a, const auto& b) { return a.first < b.first; });
-        for (const auto& entry : qAsConst(all))
-            if (!isClosing(entry.second))
+        for (const auto& entry : qAsConst(all)) {
+            if (!isClosing(entry.second)) {
                 sendToDevice(entry.second, md);
+            }
+        }
         return;
     }
     HxConStatus* stat = status(static_cast<quint32>(conid));
@@ -82,14 +88,16 @@ void HxDeviceMgrWorker::dataOut(int conid, const HxMidiData& md)
             << QStringLiteral("msg:") << md.toHexString(10);
         return;
     }
-    if (!isClosing(stat))
+    if (!isClosing(stat)) {
         sendToDevice(stat, md);
+    }
 }
 
 bool HxDeviceMgrWorker::sendNext(HxConStatus* stat)
 {
-    if (isClosing(stat) || !stat->hasCommands())
+    if (isClosing(stat) || !stat->hasCommands()) {
         return false;
+    }
     const HxConCommand cmd = stat->takeNextCommand();
     stat->setCurrentCommand(cmd);
     stat->expectResponse(cmd.awaitedState, stat->headerWithEnd(), cmd.timeoutMs, m_timing.now());
@@ -103,8 +111,9 @@ bool HxDeviceMgrWorker::sendNext(HxConStatus* stat)
 
 bool HxDeviceMgrWorker::isClosing(HxConStatus* devConnection)
 {
-    if (!devConnection->isClosing())
+    if (!devConnection->isClosing()) {
         return false;
+    }
     if (!devConnection->isAtRest()) {
         devConnection->setState(HxConStatus::Ready);
         qCDebug(hxlib_dbg).noquote()
@@ -121,44 +130,53 @@ bool HxDeviceMgrWorker::isOwnRequestEcho(const HxMidiData& md) const
 bool HxDeviceMgrWorker::hasSameProductSibling(const HxConStatus* stat) const
 {
     const HxMidiPortPair* pair = stat->pair();
-    if (!pair)
+    if (!pair) {
         return false;
-    for (const HxConStatus* other : pair->states())
-        if (other != stat && !other->isClosing() && sameProduct(other, stat))
+    }
+    for (const HxConStatus* other : pair->states()) {
+        if (other != stat && !other->isClosing() && sameProduct(other, stat)) {
             return true;
+        }
+    }
     return false;
 }
 
 bool HxDeviceMgrWorker::hasSameChannelSibling(const HxConStatus* stat) const
 {
     const HxMidiPortPair* pair = stat->pair();
-    if (!pair)
+    if (!pair) {
         return false;
+    }
     const int channel = stat->identity().midiIdentity.channel();
-    for (const HxConStatus* other : pair->states())
+    for (const HxConStatus* other : pair->states()) {
         if (other != stat && !other->isClosing() &&
-            other->identity().midiIdentity.channel() == channel)
+            other->identity().midiIdentity.channel() == channel) {
             return true;
+        }
+    }
     return false;
 }
 
 HxConStatus* HxDeviceMgrWorker::statusForMessage(const HxMidiData& md) const
 {
-    if (!md.source() || md.tag() == 0)
+    if (!md.source() || md.tag() == 0) {
         return nullptr;
+    }
     // The tag names the state that owns the receiving pair; a message still
     // queued for a connection that has been closed finds none.
     const HxConStatus* tagged = m_registry.find(md.tag());
     const HxMidiPortPair* pair = tagged ? tagged->pair() : nullptr;
 
     int channel = 0xFF;
-    if (!md.isEmpty() && md.at(0) >= 0x80 && md.at(0) <= 0xEF)
+    if (!md.isEmpty() && md.at(0) >= 0x80 && md.at(0) <= 0xEF) {
         channel = md.at(0) & 0x0F;
-    else if (md.matchesAnchored("F0 7E .."))
+    } else if (md.matchesAnchored("F0 7E ..")) {
         channel = md.at(2);
+    }
     quint32 key = 0;
-    if (md.matchesAnchored("F0 00 01 55 12 .."))
+    if (md.matchesAnchored("F0 00 01 55 12 ..")) {
         key = (quint32(md.at(4)) << 16) | md.at(5);
+    }
 
     auto isCandidate = [&](const HxConStatus* stat) {
         return stat == tagged ||
@@ -166,25 +184,32 @@ HxConStatus* HxDeviceMgrWorker::statusForMessage(const HxMidiData& md) const
     };
     // Pedals that share a device id on a pair answer the same identity
     // request; the reply itself tells them apart.
-    if (pair && md.matchesAnchored("F0 7E .. 06 02"))
-        for (HxConStatus* stat : openStates())
-            if (isCandidate(stat) && stat->identity().midiIdentity.reply() == md)
-                return stat;
-    if (pair) {
+    if (pair && md.matchesAnchored("F0 7E .. 06 02")) {
         for (HxConStatus* stat : openStates()) {
-            if (!isCandidate(stat))
-                continue;
-            const HxMidiIdentity& id = stat->identity().midiIdentity;
-            if (channel != 0xFF && channel == id.channel())
+            if (isCandidate(stat) && stat->identity().midiIdentity.reply() == md) {
                 return stat;
-            if (key != 0 && key == ((quint32(id.familyCode() & 0xFF) << 16) | id.memberId()))
-                return stat;
+            }
         }
     }
-    if (md.size() == 1 && md.at(0) == 0xF7)
+    if (pair) {
+        for (HxConStatus* stat : openStates()) {
+            if (!isCandidate(stat)) {
+                continue;
+            }
+            const HxMidiIdentity& id = stat->identity().midiIdentity;
+            if (channel != 0xFF && channel == id.channel()) {
+                return stat;
+            }
+            if (key != 0 && key == ((quint32(id.familyCode() & 0xFF) << 16) | id.memberId())) {
+                return stat;
+            }
+        }
+    }
+    if (md.size() == 1 && md.at(0) == 0xF7) {
         qCDebug(hxlib_dbg).noquote() << QStringLiteral("Ignoring Lone F7");
-    else
+    } else {
         qCDebug(hxlib_dbg).noquote() << QStringLiteral("JUNK MIDI?? ") + md.toHexString();
+    }
     return nullptr;
 }
 
@@ -197,11 +222,12 @@ void HxDeviceMgrWorker::midiDataIn(HxMidiData md)
                                ? tagged->pair()->input.get()
                                : nullptr;
     if (md.isEmpty()) {
-        if (hxlib_errors().isWarningEnabled())
+        if (hxlib_errors().isWarningEnabled()) {
             qCWarning(hxlib_errors).noquote()
                 << QStringLiteral("Received Empty DataIn: ") +
                        (port ? port->portName() + QStringLiteral(" ") + port->errorText()
                              : QStringLiteral(" "));
+        }
         return;
     }
     const QString prefix = md.source()
@@ -228,19 +254,23 @@ void HxDeviceMgrWorker::midiDataIn(HxMidiData md)
     pair->lastActivity = m_timing.receiveTime(md);
     stat->clearAwaitingReply();
 
-    if (md.matches("F0 00 01 55 12 .. F7"))
+    if (md.matches("F0 00 01 55 12 .. F7")) {
         qCWarning(hxlib_errors).noquote()
             << stat->deviceLabel() + QStringLiteral(" RECVD TIME MIDI");
-    if (isClosing(stat))
-        return;
-    if (isOwnRequestEcho(md)) {
-        if (hxlib_io().isDebugEnabled() && !isQuietTraffic(md))
-            qCDebug(hxlib_io).noquote()
-                << prefix + md.toHexString() + QStringLiteral(" ** IGNORE 'THRU' **");
+    }
+    if (isClosing(stat)) {
         return;
     }
-    if (hxlib_io().isDebugEnabled() && !isQuietTraffic(md))
+    if (isOwnRequestEcho(md)) {
+        if (hxlib_io().isDebugEnabled() && !isQuietTraffic(md)) {
+            qCDebug(hxlib_io).noquote()
+                << prefix + md.toHexString() + QStringLiteral(" ** IGNORE 'THRU' **");
+        }
+        return;
+    }
+    if (hxlib_io().isDebugEnabled() && !isQuietTraffic(md)) {
         qCDebug(hxlib_io).noquote() << prefix + md.toHexString();
+    }
 
     const bool channelMessage = md.at(0) >= 0x80 && md.at(0) <= 0xEF;
     if ((channelMessage && hasSameChannelSibling(stat)) ||
@@ -252,8 +282,9 @@ void HxDeviceMgrWorker::midiDataIn(HxMidiData md)
     // A job's replies pass on at once: in a batch state the handshake's
     // handlers would only drop an identity reply.
     if (stat->isBatchBusy()) {
-        if (!md.matchesAnchored("F0 7E .. 06 02"))
+        if (!md.matchesAnchored("F0 7E .. 06 02")) {
             routMIDIInput(stat, md);
+        }
         return;
     }
     if (stat->state() != HxConStatus::Ready) {
@@ -269,14 +300,17 @@ void HxDeviceMgrWorker::midiDataIn(HxMidiData md)
                 return;
             }
         } else if (md.matches("F0 7E .. 06 02")) {
-            if (advanceStateForIdentity(stat, md.bytes()))
+            if (advanceStateForIdentity(stat, md.bytes())) {
                 return;
+            }
         } else if (isEditBufferDump(stat->description(), md)) {
-            if (trackEditBuffer(stat, md))
+            if (trackEditBuffer(stat, md)) {
                 return;
+            }
         } else if (isEsnReplyForm(md)) {
-            if (onEsnReply(stat, md))
+            if (onEsnReply(stat, md)) {
                 return;
+            }
         }
     }
     routMIDIInput(stat, md);
@@ -291,8 +325,9 @@ void HxDeviceMgrWorker::dropUnattributable(HxConStatus* stat, const HxMidiData& 
         const QList<HxConStatus*> onPair = stat->pair()->states();
         for (HxConStatus* s : onPair) {
             if (!sameProduct(s, stat) || s->isClosing() || s->isAvailable() ||
-                s->state() != HxConStatus::WaitingForESNRead)
+                s->state() != HxConStatus::WaitingForESNRead) {
                 continue;
+            }
             qCWarning(hxlib_errors).noquote()
                 << QStringLiteral("%1 shares the ports %2 with another %3; their serial numbers "
                                   "cannot be told apart, announced without one")
@@ -354,8 +389,9 @@ void HxDeviceMgrWorker::scanPorts()
         m_scanPending = false;
         for (HxConStatus* stat : openStates()) {
             HxMidiPortPair* pair = stat->pair();
-            if (!pair)
+            if (!pair) {
                 continue;
+            }
             qCDebug(hxlib_dbg).noquote() << QStringLiteral("scanPorts with ") + pair->label() +
                                                 QStringLiteral(" ports in conStatus list");
             if (pair->input && pair->input->isOpen()) {
@@ -387,8 +423,9 @@ void HxDeviceMgrWorker::scanPorts()
                 m_conList = found;
             }
             qCDebug(hxlib_dbg).noquote() << QStringLiteral("Ports Dump:");
-            for (const HxDeviceConnection& rec : qAsConst(found))
+            for (const HxDeviceConnection& rec : qAsConst(found)) {
                 qCDebug(hxlib_dbg).noquote() << rec.inPortName();
+            }
             emit scanComplete(found);
         }
     } while (m_scanPending);

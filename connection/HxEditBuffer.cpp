@@ -22,9 +22,11 @@ QList<int> differences(const HxMidiData& a, const HxMidiData& b, int offset, int
 {
     QList<int> positions;
     const int end = qMin(offset + length, qMin(a.size(), b.size()));
-    for (int i = qMax(offset, 0); i < end; ++i)
-        if (a.at(i) != b.at(i))
+    for (int i = qMax(offset, 0); i < end; ++i) {
+        if (a.at(i) != b.at(i)) {
             positions.append(i);
+        }
+    }
     return positions;
 }
 
@@ -49,8 +51,9 @@ HxMidiData timeChange(float time)
 
 bool isEditBufferDump(const HxPresetDescription& desc, const HxMidiData& md)
 {
-    if (desc.presetCount <= 0 || !md.matches(desc.readReplyPattern, false))
+    if (desc.presetCount <= 0 || !md.matches(desc.readReplyPattern, false)) {
         return false;
+    }
     const int number = md.get14(static_cast<int>(desc.numberOffset), 0) & 0xFFFF;
     return number == desc.presetCount;
 }
@@ -59,16 +62,19 @@ HxMidiDataList_t editBufferChanges(const HxPresetDescription& desc, const HxMidi
                                    const HxMidiData& dump, int channel)
 {
     HxMidiDataList_t changes;
-    if (last.isEmpty())
+    if (last.isEmpty()) {
         return changes;
+    }
 
     const QPair<int, int> assignments = desc.diffRanges[assignmentRange];
-    for (int pos : differences(last, dump, assignments.first, assignments.second))
+    for (int pos : differences(last, dump, assignments.first, assignments.second)) {
         changes.append(assignmentChange(pos - assignments.first, dump.at(pos)));
+    }
 
     const QPair<int, int> time = desc.diffRanges[timeRange];
-    if (!differences(last, dump, time.first, time.second).isEmpty())
+    if (!differences(last, dump, time.first, time.second).isEmpty()) {
         changes.append(timeChange(desc.timeValue(dump)));
+    }
 
     for (int pos : differences(last, dump, controlOffset, controlCount)) {
         QByteArray cc(3, '\0');

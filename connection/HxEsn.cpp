@@ -15,8 +15,9 @@ constexpr int fieldSize = 8;
 // Start of the serial field in a reply, or -1 when the reply is too short for it.
 int fieldStart(const HxMidiData& reply)
 {
-    if (reply.size() == fieldSize)
+    if (reply.size() == fieldSize) {
         return 0;
+    }
     const int start = reply.size() == 16 ? 7 : 6;
     return reply.size() >= start + fieldSize ? start : -1;
 }
@@ -24,8 +25,9 @@ int fieldStart(const HxMidiData& reply)
 quint8 groupSum(const QByteArray& bytes, int start)
 {
     unsigned sum = 0;
-    for (int i = start; i < start + groupCount; ++i)
+    for (int i = start; i < start + groupCount; ++i) {
         sum += static_cast<quint8>(bytes.at(i));
+    }
     return static_cast<quint8>(sum & 0x7F);
 }
 
@@ -33,28 +35,34 @@ quint8 groupSum(const QByteArray& bytes, int start)
 
 bool isEsnReplyValid(const QByteArray& reply)
 {
-    if (reply.isEmpty())
+    if (reply.isEmpty()) {
         return false;
+    }
     int start = 0;
-    if (HxMidiData(reply).matches("F0 00 01 55 .. .. 21 .. .. .. .. .. .. .. .. F7"))
+    if (HxMidiData(reply).matches("F0 00 01 55 .. .. 21 .. .. .. .. .. .. .. .. F7")) {
         start = 7;
-    else if (static_cast<quint8>(reply.at(0)) == 0xF0)
+    } else if (static_cast<quint8>(reply.at(0)) == 0xF0) {
         start = 6;
-    if (reply.size() < start + fieldSize)
+    }
+    if (reply.size() < start + fieldSize) {
         return false;
+    }
     return groupSum(reply, start) == static_cast<quint8>(reply.at(start + groupCount));
 }
 
 quint64 decodeEsn(const HxMidiData& reply, bool ignoreSum)
 {
     const int start = fieldStart(reply);
-    if (reply.isEmpty() || start < 0)
+    if (reply.isEmpty() || start < 0) {
         return invalid;
+    }
     quint64 value = 0;
-    for (int i = start; i < start + groupCount; ++i)
+    for (int i = start; i < start + groupCount; ++i) {
         value = value * 128 + reply.at(i);
-    if (!ignoreSum && groupSum(reply.bytes(), start) != reply.at(start + groupCount))
+    }
+    if (!ignoreSum && groupSum(reply.bytes(), start) != reply.at(start + groupCount)) {
         return invalid;
+    }
     return value;
 }
 
@@ -73,13 +81,15 @@ HxMidiData encodeEsn(quint64 value, const QString& header)
         value >>= 7;
     }
     field[groupCount] = static_cast<char>(sum & 0x7F);
-    if (header.isEmpty())
+    if (header.isEmpty()) {
         return HxMidiData(field);
+    }
 
     QString text = header;
     text.remove(QLatin1Char(' '));
-    if (!text.startsWith(QLatin1String("F0"), Qt::CaseInsensitive))
+    if (!text.startsWith(QLatin1String("F0"), Qt::CaseInsensitive)) {
         text.prepend(QLatin1String("F0"));
+    }
     return HxMidiData::concatMidiData(HxMidiData(text), field + QByteArray(1, '\xF7'));
 }
 

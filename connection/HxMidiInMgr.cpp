@@ -89,8 +89,9 @@ bool HxMidiInMgr::isOpen(int portNum) const
 HxPortNames_t HxMidiInMgr::openedPorts() const
 {
     HxPortNames_t ports;
-    for (int k = 0; k < m_portNumbers.size(); ++k)
+    for (int k = 0; k < m_portNumbers.size(); ++k) {
         ports.insert(m_portNumbers.at(k), m_inputs.at(static_cast<std::size_t>(k))->portName());
+    }
     return ports;
 }
 

@@ -31,6 +31,7 @@ void HxMidiOutWorker::close()
 
 void HxMidiOutWorker::dataOut(const HxMidiData& md)
 {
-    if (m_out->isOpen())
+    if (m_out->isOpen()) {
         m_out->dataOutThrottled(md);
+    }
 }

@@ -82,16 +82,18 @@ bool HxMidiPortPair::release(QString* error)
 
 QString HxMidiPortPair::label() const
 {
-    if (!input || !output)
+    if (!input || !output) {
         return QStringLiteral("PortPair Invalid");
+    }
     return QStringLiteral("(%1,%2)").arg(input->portName(), output->portName());
 }
 
 QList<HxConStatus*> HxMidiPortPair::states() const
 {
     QList<HxConStatus*> all;
-    if (owner)
+    if (owner) {
         all.append(owner);
+    }
     return all + members;
 }
 
@@ -114,14 +116,17 @@ void HxMidiPortPair::startRateWindow(HxLowPass& filter, qint64 now)
 
 void HxMidiPortPair::updateRate(HxLowPass& filter, qint64 now)
 {
-    if (now == rateWindowStart)
+    if (now == rateWindowStart) {
         return;
+    }
     double elapsed = static_cast<double>(now - rateWindowStart);
-    if (elapsed < 0.001)
+    if (elapsed < 0.001) {
         elapsed = 1.0;
+    }
     inputRate = filter.filter(byteCount / (elapsed / 1000.0));
-    if (inputRate < 0.001)
+    if (inputRate < 0.001) {
         inputRate = 0.0;
+    }
     byteCount = 0;
     rateWindowStart = now;
 }

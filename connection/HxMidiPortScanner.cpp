@@ -78,15 +78,17 @@ void HxMidiPortScanner::listen(int ms, bool untilReply)
     QCoreApplication::processEvents();
     if (untilReply) {
         QMutexLocker locker(&m_replyLock);
-        if (!m_replies.isEmpty())
+        if (!m_replies.isEmpty()) {
             return;
+        }
     }
     QEventLoop loop;
     QTimer timer;
     timer.setSingleShot(true);
     connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
-    if (untilReply)
+    if (untilReply) {
         connect(this, &HxMidiPortScanner::replyArrived, &loop, &QEventLoop::quit);
+    }
     timer.start(ms);
     loop.exec();
 }
@@ -127,12 +129,15 @@ HxMidiDataList_t HxMidiPortScanner::askAgain(HxMidiDataList_t first)
     clock.start();
     HxMidiDataList_t repeated;
     for (;;) {
-        for (const HxMidiData& md : takeReplies())
-            if (takeSame(first, md))
+        for (const HxMidiData& md : takeReplies()) {
+            if (takeSame(first, md)) {
                 repeated << md;
+            }
+        }
         const qint64 left = m_timing.repeatWindowMs - clock.elapsed();
-        if (first.isEmpty() || left <= 0)
+        if (first.isEmpty() || left <= 0) {
             return repeated;
+        }
         listen(int(left), true);
     }
 }
@@ -209,8 +214,9 @@ HxDeviceConnectionList_t HxMidiPortScanner::scanPortsForDevice()
         QMetaObject::invokeMethod(
             out, [out, outName, &opened] { opened = out->open(outName); },
             Qt::BlockingQueuedConnection);
-        if (!opened)
+        if (!opened) {
             continue;
+        }
 
         const HxMidiDataList_t replies = askOutput();
         // Asked again, only what was there for this port answers again.
@@ -226,8 +232,9 @@ HxDeviceConnectionList_t HxMidiPortScanner::scanPortsForDevice()
             qCDebug(hxlib_dbg).noquote()
                 << QStringLiteral("        DATA RECIVED: ") + reply.toHexString();
             const int inIndex = HxMidiInMgr::portOfMessage(reply);
-            if (!inputs.contains(inIndex))
+            if (!inputs.contains(inIndex)) {
                 continue;
+            }
             if (!takeSame(again, reply)) {
                 qCWarning(hxlib_errors).noquote()
                     << QStringLiteral("Identity reply not repeated on '") + outName +

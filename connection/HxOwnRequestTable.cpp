@@ -73,17 +73,21 @@ bool HxOwnRequestTable::isOwnRequestEcho(const HxMidiData& md) const
 {
     QString hex;
     for (const RequestPattern& entry : m_entries) {
-        if (!entry.lengthFits(md.size()))
+        if (!entry.lengthFits(md.size())) {
             continue;
-        if (hex.isEmpty())
+        }
+        if (hex.isEmpty()) {
             hex = md.toHexString();
+        }
         // A hit inside a byte may hide one that starts a nibble later.
         for (int from = 0;;) {
             const QRegularExpressionMatch m = entry.expression.match(hex, from);
-            if (!m.hasMatch())
+            if (!m.hasMatch()) {
                 break;
-            if (m.capturedStart() % 2 == 0)
+            }
+            if (m.capturedStart() % 2 == 0) {
                 return true;
+            }
             from = m.capturedStart() + 1;
         }
     }

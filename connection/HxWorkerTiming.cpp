@@ -11,7 +11,8 @@ qint64 HxWorkerTiming::now() const
 
 qint64 HxWorkerTiming::receiveTime(const HxMidiData& md) const
 {
-    if (m_clock || md.timestamp() == 0)
+    if (m_clock || md.timestamp() == 0) {
         return now();
+    }
     return md.timestamp();
 }

@@ -34,8 +34,6 @@ from concurrent.futures import ThreadPoolExecutor
 # Repository paths (fnmatch patterns, "*" crosses folders) still being moved
 # by other work; braced and checked once it has landed. Empty it then.
 NOT_YET_BRACED = [
-    "connection/*",
-    "tests/connection/*",
     "panel/*",
     "tests/panel/*",
     "app/*",

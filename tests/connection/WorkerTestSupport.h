@@ -26,9 +26,11 @@
 // Index of the port the MIDI system lists under exactly this name; -1 when none.
 inline int listedIndex(const HxMidi& port, const QString& name)
 {
-    for (int i = 0; i < port.portCount(); ++i)
-        if (port.portNameAt(i) == name)
+    for (int i = 0; i < port.portCount(); ++i) {
+        if (port.portNameAt(i) == name) {
             return i;
+        }
+    }
     return -1;
 }
 
@@ -40,8 +42,9 @@ inline HxDeviceConnection recordFor(const QString& inName, const QString& outNam
     HxMidiIn in;
     HxMidiOut out;
     HxDeviceConnection rec;
-    if (!in.init() || !out.init())
+    if (!in.init() || !out.init()) {
         return rec;
+    }
     rec.setInPort(listedIndex(in, inName), inName);
     rec.setOutPort(listedIndex(out, outName), outName);
     rec.setIdentityFromReply(identityReply);
@@ -68,8 +71,9 @@ inline QThread* startOnOwnThread(HxDeviceMgrWorker* worker, const HxDeviceConnec
     QMetaObject::invokeMethod(
         worker,
         [&] {
-            if (first)
+            if (first) {
                 first();
+            }
             worker->setConnectionList(records);
             worker->openPorts();
         },
@@ -97,10 +101,12 @@ inline std::unique_ptr<HxPedalSimPorts> openPedalPorts(const QList<HxPedalSimCon
 {
     static int serial = 0;
     auto ports = std::make_unique<HxPedalSimPorts>();
-    for (const HxPedalSimConfig& config : pedals)
+    for (const HxPedalSimConfig& config : pedals) {
         ports->addPedal(config);
-    if (!ports->open(QStringLiteral("kavri-con%1").arg(++serial), error))
+    }
+    if (!ports->open(QStringLiteral("kavri-con%1").arg(++serial), error)) {
         return nullptr;
+    }
     return ports;
 }
 
@@ -110,8 +116,9 @@ inline std::unique_ptr<HxPedalSimPorts> openPedalPortsOrFail(const QList<HxPedal
 {
     QString error;
     auto ports = openPedalPorts(pedals, &error);
-    if (!ports)
+    if (!ports) {
         ADD_FAILURE() << error.toStdString();
+    }
     return ports;
 }
 
@@ -127,8 +134,9 @@ inline HxPedalSimConfig pedalConfig(int product, int deviceId)
 inline HxMidiDataList_t batch(HxBatchOps op, std::initializer_list<quint32> values = {})
 {
     HxMidiDataList_t list{makeBatchMsg(op)};
-    for (quint32 v : values)
+    for (quint32 v : values) {
         list << makeBatchValueMsg(v);
+    }
     return list;
 }
 
@@ -136,8 +144,9 @@ inline HxMidiDataList_t batch(HxBatchOps op, std::initializer_list<quint32> valu
 inline int countOf(const HxMidiDataList_t& received, quint8 opcode)
 {
     int n = 0;
-    for (const HxMidiData& md : received)
+    for (const HxMidiData& md : received) {
         n += md.size() > 6 && md.matchesAnchored("F0 00 01 55 12") && md.at(6) == opcode ? 1 : 0;
+    }
     return n;
 }
 
@@ -146,18 +155,19 @@ inline QStringList kindsOf(const HxMidiDataList_t& messages)
 {
     QStringList kinds;
     for (const HxMidiData& md : messages) {
-        if (md.matchesAnchored("F0 7E .. 06 01 F7"))
+        if (md.matchesAnchored("F0 7E .. 06 01 F7")) {
             kinds << QStringLiteral("ident?");
-        else if (md.size() == 8 && md.at(6) == 0x21)
+        } else if (md.size() == 8 && md.at(6) == 0x21) {
             kinds << QStringLiteral("esn?");
-        else if (md.size() == 16 && md.at(6) == 0x20)
+        } else if (md.size() == 16 && md.at(6) == 0x20) {
             kinds << QStringLiteral("esn=");
-        else if (md.size() == 8 && md.at(6) == 0x2C)
+        } else if (md.size() == 8 && md.at(6) == 0x2C) {
             kinds << QStringLiteral("2C");
-        else if (md.size() == 10 && md.at(6) == 0x6B)
+        } else if (md.size() == 10 && md.at(6) == 0x6B) {
             kinds << QStringLiteral("globals?");
-        else
+        } else {
             kinds << md.toHexString();
+        }
     }
     return kinds;
 }
@@ -206,8 +216,9 @@ struct SentLog
     {
         const HxMidiData wanted(hex);
         int n = 0;
-        for (const HxMidiData& md : messages)
+        for (const HxMidiData& md : messages) {
             n += md == wanted ? 1 : 0;
+        }
         return n;
     }
 
@@ -226,11 +237,13 @@ protected:
     void SetUp() override
     {
         JackPortTest::SetUp();
-        if (IsSkipped())
+        if (IsSkipped()) {
             return;
+        }
         worker = std::make_unique<HxDeviceMgrWorker>();
-        if (m_handMovedClock)
+        if (m_handMovedClock) {
             clock.install(*worker);
+        }
         // Nothing ticks here, so a busy connection would wait out the whole limit.
         worker->timing().closeWaitMs = 50;
         events = std::make_unique<WorkerSignals>(worker.get());
@@ -238,8 +251,9 @@ protected:
 
     void TearDown() override
     {
-        if (worker)
+        if (worker) {
             worker->closePorts();
+        }
     }
 
     TestClock clock;
@@ -267,8 +281,9 @@ protected:
     void TearDown() override
     {
         if (thread) {
-            if (worker)
+            if (worker) {
                 closePortsOnThread(worker);
+            }
             endWorkerThread(thread);
         }
     }
@@ -280,8 +295,9 @@ protected:
         worker = new HxDeviceMgrWorker;
         // Writes and reads run long; a ping in between only adds traffic.
         worker->timing().pingQuietMs = 60000;
-        if (prepare)
+        if (prepare) {
             prepare(*worker);
+        }
         events = std::make_unique<WorkerSignals>(worker);
         QObject::connect(worker, &HxDeviceMgrWorker::batchResponce, &events->context,
                          [this](const HxMidiDataList_t& list, quint32 id) {

@@ -23,8 +23,9 @@ const HxPresetDescription ostrel(3, 0x12);
 HxMidiDataList_t pedalStore(int product = 3)
 {
     HxMidiDataList_t list;
-    for (int n = 0; n < HxPedalSim::presetCount(product); ++n)
+    for (int n = 0; n < HxPedalSim::presetCount(product); ++n) {
         list << HxPedalSim::generatedPreset(product, n);
+    }
     return list;
 }
 
@@ -37,10 +38,12 @@ HxMidiData changedPreset(int number)
 bool writeFile(const QString& path, const HxMidiDataList_t& presets, const QDateTime& modified)
 {
     QFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
+    if (!file.open(QIODevice::WriteOnly)) {
         return false;
-    for (const HxMidiData& p : presets)
+    }
+    for (const HxMidiData& p : presets) {
         file.write(p.bytes());
+    }
     file.flush();
     return file.setFileTime(modified, QFileDevice::FileModificationTime);
 }
@@ -60,9 +63,10 @@ TEST(HxBackupSegments, ChecksumRequestAndReplyOnTheWire)
         {3, 280, 20, "F0 00 01 55 12 03 34 02 18 00 14 F7"},
         {1, 180, 20, "F0 00 01 55 12 01 34 01 34 00 14 F7"},
     };
-    for (const Case& c : requests)
+    for (const Case& c : requests) {
         EXPECT_EQ(segmentChecksumRequest(c.product, c.first, c.count).toHexString(' '),
                   QString::fromLatin1(c.hex));
+    }
 
     struct Reply
     {
@@ -113,8 +117,9 @@ TEST(HxBackupSegments, ABackupInWholeSegmentsOfTwenty)
     HxMidiDataList_t changed = store;
     changed[45][30] = (changed[45].at(30) + 1) & 0x7F;
     const HxPresetMidiDataList_t after = makeBackupSegments(changed, QString());
-    for (int i = 0; i < after.size(); ++i)
+    for (int i = 0; i < after.size(); ++i) {
         EXPECT_EQ(after[i].checksum == segments[i].checksum, i != 2) << i;
+    }
 }
 
 TEST(HxBackupSegments, MergeTakesFreshPresetsForStaleSegmentsOnly)
@@ -126,16 +131,18 @@ TEST(HxBackupSegments, MergeTakesFreshPresetsForStaleSegmentsOnly)
     // Fresh presets in any order; a duplicate number keeps the later one, and
     // fresh presets of segments that matched are not taken.
     HxMidiDataList_t fresh;
-    for (int n = 59; n >= 40; --n)
+    for (int n = 59; n >= 40; --n) {
         fresh << changedPreset(n);
+    }
     fresh << HxPedalSim::generatedPreset(3, 50) << changedPreset(50) << changedPreset(7);
 
     QList<int> missing;
     const HxMidiDataList_t merged = mergePresets(fresh, segments, ostrel, &missing);
     ASSERT_EQ(merged.size(), 300);
     EXPECT_TRUE(missing.isEmpty());
-    for (int n = 0; n < 300; ++n)
+    for (int n = 0; n < 300; ++n) {
         EXPECT_EQ(merged[n], n >= 40 && n < 60 ? changedPreset(n) : store[n]) << n;
+    }
 
     // Nothing stale: the backup as it is, whatever was read.
     segments[2].checksum = 1;
@@ -149,9 +156,11 @@ TEST(HxBackupSegments, MergeNamesThePresetsTheReadDidNotDeliver)
     HxPresetMidiDataList_t segments = makeBackupSegments(store, QString());
     segments[2].checksum = 0;
     HxMidiDataList_t fresh;
-    for (int n = 40; n < 60; ++n)
-        if (n != 45)
+    for (int n = 40; n < 60; ++n) {
+        if (n != 45) {
             fresh << changedPreset(n);
+        }
+    }
 
     QList<int> missing;
     const HxMidiDataList_t merged = mergePresets(fresh, segments, ostrel, &missing);
@@ -236,8 +245,9 @@ TEST(HxBackupSegments, ABackupThatIsNoWholeStoreIsRefused)
     };
     const auto bytesOf = [](const HxMidiDataList_t& list) {
         QByteArray b;
-        for (const HxMidiData& p : list)
+        for (const HxMidiData& p : list) {
             b += p.bytes();
+        }
         return b;
     };
     const Case cases[] = {
@@ -247,8 +257,9 @@ TEST(HxBackupSegments, ABackupThatIsNoWholeStoreIsRefused)
         {"numbers 0, 1, 3, ...",
          [&] {
              HxMidiDataList_t l = store;
-             for (int i = 2; i < l.size(); ++i)
+             for (int i = 2; i < l.size(); ++i) {
                  l[i] = ostrel.withPresetNumber(l[i], i + 1);
+             }
              return bytesOf(l);
          },
          "Backup: preset number sequence error"},

@@ -43,8 +43,9 @@ TEST(HxBatch, BuildersGiveTheWireBytes)
         {"utf-8 text", makeBatchTextMsg(QString::fromUtf8("\xC3\xBC")),
          "F0 00 01 55 14 01 0A C3 BC F7"},
     };
-    for (const Case& c : cases)
+    for (const Case& c : cases) {
         EXPECT_EQ(c.built.toHexString(' '), QLatin1String(c.hex)) << c.what;
+    }
 }
 
 TEST(HxBatch, ValuesRoundTrip)

@@ -51,8 +51,9 @@ TEST(HxConStatus, StateNames)
         {500, "LastBatchProcessingState"},
         {-1, "Unknown"},
     };
-    for (const Case& c : cases)
+    for (const Case& c : cases) {
         EXPECT_EQ(HxConStatus::stateName(c.code), QLatin1String(c.name)) << c.code;
+    }
 }
 
 TEST(HxConStatus, NewStateAndItsTransferWorkers)

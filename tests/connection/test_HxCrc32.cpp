@@ -47,8 +47,9 @@ TEST(HxCrc32, AgreesWithTheStandInPedalsOwnChecksum)
     QRandomGenerator random(12345);
     for (int round = 0; round < 50; ++round) {
         QByteArray data(static_cast<int>(random.bounded(1, 700)), '\0');
-        for (char& c : data)
+        for (char& c : data) {
             c = static_cast<char>(random.bounded(256));
+        }
         const quint32 seed = round % 5 == 0 ? 0 : random.generate();
         ASSERT_EQ(crcOf(data, seed), HxPedalSim::crc32(data, seed)) << round;
     }
@@ -60,8 +61,9 @@ TEST(HxCrc32, AgreesWithTheStandInPedalsOwnChecksum)
         HxPedalSim pedal(config);
         pedal.generatePresets();
         const HxMidiDataList_t presets = pedal.presets();
-        for (int first : {0, 40, presets.size() - 20})
+        for (int first : {0, 40, presets.size() - 20}) {
             EXPECT_EQ(segmentChecksum(presets.mid(first, 20)), pedal.segmentChecksum(first, 20))
                 << product << " from " << first;
+        }
     }
 }

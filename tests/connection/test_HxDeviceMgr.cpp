@@ -50,8 +50,9 @@ protected:
     void SetUp() override
     {
         JackPortTest::SetUp();
-        if (IsSkipped())
+        if (IsSkipped()) {
             return;
+        }
         timing.tickIntervalMs = 50;
         timing.lateTickMs = 400;
         mgr = std::make_unique<HxDeviceMgr>(timing, scanTiming);
@@ -65,8 +66,9 @@ protected:
 
     void TearDown() override
     {
-        if (mgr)
+        if (mgr) {
             mgr->closePorts();
+        }
         mgr.reset();
     }
 
@@ -103,10 +105,12 @@ protected:
     // The id the scan gave a pedal; 0 when it found none.
     quint32 idOf(const HxPedalSim& pedal) const
     {
-        for (const HxDeviceConnection& con : scans.value(scans.size() - 1))
+        for (const HxDeviceConnection& con : scans.value(scans.size() - 1)) {
             if (con.midiIdentity().memberId() == pedal.product() &&
-                con.midiIdentity().channel() == pedal.deviceId())
+                con.midiIdentity().channel() == pedal.deviceId()) {
                 return con.id();
+            }
+        }
         return 0;
     }
 
@@ -119,8 +123,9 @@ protected:
     static int countOf(const HxPedalSim& pedal, const HxMidiData& md)
     {
         int n = 0;
-        for (const HxMidiData& in : pedal.received())
+        for (const HxMidiData& in : pedal.received()) {
             n += in == md ? 1 : 0;
+        }
         return n;
     }
 
@@ -152,8 +157,9 @@ TEST_F(DeviceMgrEndToEnd, ScansOpensAndRoutesByConnection)
     ASSERT_TRUE(idDrevon && idKelvane && idOstrel);
 
     ASSERT_TRUE(openAll(3));
-    for (quint32 id : {idDrevon, idKelvane, idOstrel})
+    for (quint32 id : {idDrevon, idKelvane, idOstrel}) {
         EXPECT_TRUE(available.contains(id));
+    }
 
     HxDeviceConnection con;
     ASSERT_TRUE(mgr->getConnection(idOstrel, con));
@@ -193,8 +199,9 @@ TEST_F(DeviceMgrEndToEnd, ScansOpensAndRoutesByConnection)
     EXPECT_TRUE(toKelvane.got(ccKelvane));
     EXPECT_TRUE(toOstrel.got(ccOstrel));
     EXPECT_EQ(twice.count(ccDrevon), 2) << "registered twice, called twice";
-    for (const TestReceiver* r : {&toDrevon, &toKelvane, &toOstrel})
+    for (const TestReceiver* r : {&toDrevon, &toKelvane, &toOstrel}) {
         EXPECT_FALSE(r->got(ccNobody)) << "no pedal on channel 5";
+    }
     EXPECT_FALSE(toOstrel.got(ccKelvane));
     EXPECT_FALSE(toKelvane.got(ccOstrel));
     EXPECT_FALSE(toKelvane.got(noticeOstrel));
@@ -246,8 +253,9 @@ TEST_F(DeviceMgrEndToEnd, ScansOpensAndRoutesByConnection)
     mgr->removeAllDataInRecivers();
     mgr->closePorts();
     ASSERT_TRUE(pumpUntil([&] { return unavailable.size() >= 3; }));
-    for (quint32 id : {idDrevon, idKelvane, idOstrel})
+    for (quint32 id : {idDrevon, idKelvane, idOstrel}) {
         EXPECT_TRUE(unavailable.contains(id));
+    }
 }
 
 TEST_F(DeviceMgrEndToEnd, ExclusionsOfEachKindStayUntilReplaced)
@@ -372,9 +380,11 @@ TEST_F(DeviceMgrEndToEnd, TwoPedalsOfOneProductOnOnePairGetNoPresetJobs)
 
     auto reads = [&] {
         int n = 0;
-        for (const auto& pedal : {first, second})
-            for (const HxMidiData& md : pedal->received())
+        for (const auto& pedal : {first, second}) {
+            for (const HxMidiData& md : pedal->received()) {
                 n += md.matches("F0 00 01 55 12 01 67") ? 1 : 0;
+            }
+        }
         return n;
     };
     ASSERT_TRUE(mgr->queueBatchCmds(

@@ -49,8 +49,9 @@ QString hex(const HxMidiData& md)
 QStringList hexOf(const HxMidiDataList_t& list)
 {
     QStringList out;
-    for (const HxMidiData& md : list)
+    for (const HxMidiData& md : list) {
         out << hex(md);
+    }
     return out;
 }
 
@@ -79,8 +80,9 @@ class WorkerBatches : public WorkerBatchTest
 protected:
     void TearDown() override
     {
-        if (mgr)
+        if (mgr) {
             mgr->closePorts();
+        }
         mgr.reset();
         WorkerBatchTest::TearDown();
     }
@@ -91,24 +93,28 @@ protected:
                const std::function<void(HxWorkerTiming&)>& adjust = nullptr)
     {
         ports = openPedalPortsOrFail(configs);
-        if (!ports)
+        if (!ports) {
             return false;
+        }
         for (const std::shared_ptr<HxPedalSim>& pedal : ports->pedals()) {
             pedal->generatePresets();
             records << recordFor(*ports, *pedal);
         }
         startWorker([&](HxDeviceMgrWorker& w) {
-            if (adjust)
+            if (adjust) {
                 adjust(w.timing());
+            }
         });
         const bool up = pumpUntil([this] { return events->available.size() >= records.size(); });
         EXPECT_TRUE(up) << "pedals announced: " << events->available.size();
         // The announcement ends with the global-settings request; let it and
         // its answer pass before the test looks at the traffic.
         const bool settled = pumpUntil([this] {
-            for (const std::shared_ptr<HxPedalSim>& pedal : ports->pedals())
-                if (countOf(pedal->received(), 0x6B) == 0)
+            for (const std::shared_ptr<HxPedalSim>& pedal : ports->pedals()) {
+                if (countOf(pedal->received(), 0x6B) == 0) {
                     return false;
+                }
+            }
             return true;
         });
         EXPECT_TRUE(settled);
@@ -118,19 +124,22 @@ protected:
         int attributable = 0;
         for (const std::shared_ptr<HxPedalSim>& pedal : ports->pedals()) {
             int same = 0;
-            for (const std::shared_ptr<HxPedalSim>& other : ports->pedals())
+            for (const std::shared_ptr<HxPedalSim>& other : ports->pedals()) {
                 same += other->product() == pedal->product() ? 1 : 0;
+            }
             attributable += same == 1 ? 1 : 0;
         }
         EXPECT_TRUE(pumpUntil([&] {
             int answers = 0;
-            for (const auto& in : events->dataIn)
+            for (const auto& in : events->dataIn) {
                 answers += in.second.matchesAnchored("F0 00 01 55 12 .. 6B") ? 1 : 0;
+            }
             return answers >= attributable;
         }));
         events->dataIn.clear();
-        for (const std::shared_ptr<HxPedalSim>& pedal : ports->pedals())
+        for (const std::shared_ptr<HxPedalSim>& pedal : ports->pedals()) {
             pedal->clearTraffic();
+        }
         return up;
     }
 
@@ -178,8 +187,9 @@ TEST_F(WorkerBatches, ReadsOneAfterTheOtherReportOncePerPreset)
         ports->waitUntilIdle(jackTestTimeoutMs());
         QCoreApplication::processEvents();
         ASSERT_EQ(replies.size(), 11) << "round " << round;
-        for (int i = 0; i < 10; ++i)
+        for (int i = 0; i < 10; ++i) {
             EXPECT_EQ(replies[i].second.value(1), stored[290 + i]);
+        }
     }
 }
 
@@ -298,8 +308,9 @@ TEST_F(WorkerBatches, ReadProgressWithTextAndNumber)
         onWorker([&] {
             HxConStatus* stat = worker->status(conid);
             stat->readWorker()->reset(false);
-            for (int n : c.numbers)
+            for (int n : c.numbers) {
                 worker->appendReadPresetCommand(stat, n, 1);
+            }
             worker->programXferWorkerAndStart(stat, HxBatchOps::ChangedPresetsProgress,
                                               HxBatchOps::FetchDone);
             // Progress without a preset is logged, not reported.
@@ -335,12 +346,13 @@ TEST_F(WorkerBatches, WriteOfThreePresets)
     const int done = waitForFinal(HxBatchOps::WriteResult);
     ASSERT_EQ(done, 3);
     const int numbers[] = {5, 150, 299};
-    for (int i = 0; i < 3; ++i)
+    for (int i = 0; i < 3; ++i) {
         EXPECT_EQ(hexOf(replies[i].second),
                   hexOf({makeBatchStatusValuesMsg(HxBatchOps::WriteResult,
                                                   HxBatchStatus::InProgress, numbers[i], 1),
                          makeBatchValueMsg(quint32(i + 1)), makeBatchValueMsg(3)}))
             << i;
+    }
     EXPECT_EQ(hexOf(replies[done].second),
               QStringList{QStringLiteral("F0 00 01 55 14 01 19 01 F7")});
     EXPECT_EQ(stateOf(id()), int(HxConStatus::Ready));
@@ -361,8 +373,9 @@ TEST_F(WorkerBatches, CancelledWriteEndsReady)
     const HxMidiDataList_t before = pedal()->presets();
     const int numbers[] = {3, 60, 61, 120, 199};
     HxMidiDataList_t presets;
-    for (int n : numbers)
+    for (int n : numbers) {
         presets << freshPreset(2, n);
+    }
 
     HxMidiDataList_t cmd{makeBatchMsg(HxBatchOps::WritePresets)};
     cmd << presets;
@@ -374,19 +387,21 @@ TEST_F(WorkerBatches, CancelledWriteEndsReady)
         HxPresetXferWorker* xfer = worker->status(id())->writeWorker();
         QObject::connect(xfer, &HxPresetXferWorker::progressUpdate, xfer,
                          [xfer](HxConStatus*, int current, int, const HxMidiData&) {
-                             if (current == 2)
+                             if (current == 2) {
                                  xfer->cancel();
+                             }
                          });
         return true;
     });
     const int done = waitForFinal(HxBatchOps::WriteResult);
     ASSERT_EQ(done, 2);
-    for (int i = 0; i < 2; ++i)
+    for (int i = 0; i < 2; ++i) {
         EXPECT_EQ(hexOf(replies[i].second),
                   hexOf({makeBatchStatusValuesMsg(HxBatchOps::WriteResult,
                                                   HxBatchStatus::InProgress, numbers[i], 1),
                          makeBatchValueMsg(quint32(i + 1)), makeBatchValueMsg(5)}))
             << i;
+    }
     EXPECT_EQ(hexOf(replies[done].second),
               QStringList{QStringLiteral("F0 00 01 55 14 01 19 07 F7")});
     EXPECT_EQ(stateOf(id()), int(HxConStatus::Ready));
@@ -411,8 +426,9 @@ TEST_F(WorkerBatches, CancelledWriteEndsReady)
     EXPECT_EQ(replies.size(), 4);
     EXPECT_EQ(presetWrites(pedal()->received()), 3);
     after = pedal()->presets();
-    for (int i = 0; i < 5; ++i)
+    for (int i = 0; i < 5; ++i) {
         EXPECT_EQ(after[numbers[i]], presets[i]) << numbers[i];
+    }
     EXPECT_EQ(stateOf(id()), int(HxConStatus::Ready));
 }
 
@@ -522,8 +538,9 @@ TEST_F(WorkerBatches, SwitchesAndSingleMessageReplies)
                      hex(makeBatchTextMsg(QStringLiteral("State set to Ready"))),
                      QStringLiteral("F0 00 01 55 14 01 02 F7")}));
     QStringList lists;
-    for (const auto& r : replies)
+    for (const auto& r : replies) {
         lists << hexOf(r.second).join(QLatin1Char('|'));
+    }
     EXPECT_EQ(lists, QStringList({QStringLiteral("F0 00 01 55 14 01 08 00 F7"),
                                   QStringLiteral("F0 00 01 55 14 01 18 02 F7")}));
     EXPECT_EQ(pedal()->receivedCount(), 0);
@@ -667,9 +684,11 @@ TEST_F(WorkerBatches, WriteThroughTheDeviceManager)
     mgr->scanPorts();
     ASSERT_TRUE(pumpUntil([&] { return !scans.isEmpty(); }, jackTestTimeoutMs() + 5000));
     quint32 conid = 0;
-    for (const HxDeviceConnection& con : scans.last())
-        if (con.midiIdentity().memberId() == 3 && con.midiIdentity().channel() == 4)
+    for (const HxDeviceConnection& con : scans.last()) {
+        if (con.midiIdentity().memberId() == 3 && con.midiIdentity().channel() == 4) {
             conid = con.id();
+        }
+    }
     ASSERT_NE(conid, 0u) << "the scan did not find the Ostrel";
     mgr->openPorts();
     ASSERT_TRUE(pumpUntil([&] { return available.contains(conid); }));
@@ -691,8 +710,9 @@ TEST_F(WorkerBatches, WriteThroughTheDeviceManager)
 
     const HxMidiDataList_t after = pedal()->presets();
     ASSERT_EQ(after.size(), 300);
-    for (int n = 0; n < after.size(); ++n)
+    for (int n = 0; n < after.size(); ++n) {
         EXPECT_EQ(after[n], n == 77 ? preset : before[n]) << n;
+    }
 }
 
 // The pedal's edit buffer, sent while the watchdog waits for its ping reply,
@@ -781,8 +801,9 @@ TEST(WorkerEditBuffer, DumpWhileWaitingForThePingBecomesItsChanges)
     EXPECT_TRUE(worker.trackEditBuffer(&stat, second));
     QCoreApplication::processEvents();
     QStringList got;
-    for (const auto& in : events.dataIn)
+    for (const auto& in : events.dataIn) {
         got << hex(in.second);
+    }
     EXPECT_EQ(got, QStringList({QStringLiteral("F0 00 01 55 14 02 01 00 02 22 01 F7"),
                                 QStringLiteral("B2 10 40")}));
     EXPECT_EQ(stat.lastEditBuffer(), second);

@@ -35,17 +35,20 @@ constexpr int checksumTimeoutMs = 150;
 QList<int> readNumbers(const HxMidiDataList_t& received)
 {
     QList<int> numbers;
-    for (const HxMidiData& md : received)
-        if (md.size() == 10 && md.at(6) == 0x67)
+    for (const HxMidiData& md : received) {
+        if (md.size() == 10 && md.at(6) == 0x67) {
             numbers << md.get14(7, -1);
+        }
+    }
     return numbers;
 }
 
 QList<int> range(int first, int count)
 {
     QList<int> numbers;
-    for (int n = first; n < first + count; ++n)
+    for (int n = first; n < first + count; ++n) {
         numbers << n;
+    }
     return numbers;
 }
 
@@ -61,8 +64,9 @@ protected:
     bool start(int timeoutMs = checksumTimeoutMs)
     {
         ports = openPedalPortsOrFail({pedalConfig(ostrel, 0)});
-        if (!ports)
+        if (!ports) {
             return false;
+        }
         pedal()->generatePresets();
         records = {recordFor(*ports, *pedal())};
         startWorker([&](HxDeviceMgrWorker& w) {
@@ -72,9 +76,10 @@ protected:
         const bool up = pumpUntil([this] { return !events->available.isEmpty(); });
         EXPECT_TRUE(up) << "pedal not announced";
         EXPECT_TRUE(pumpUntil([this] {
-            for (const auto& in : events->dataIn)
+            for (const auto& in : events->dataIn) {
                 if (in.second.matchesAnchored("F0 00 01 55 12 .. 6B"))
                     return true;
+            }
             return false;
         }));
         events->dataIn.clear();
@@ -103,9 +108,11 @@ protected:
     HxMidiDataList_t readProgressPresets() const
     {
         HxMidiDataList_t presets;
-        for (const auto& r : replies)
-            if (batchOp(r.second.value(0)) == HxBatchOps::FetchProgress)
+        for (const auto& r : replies) {
+            if (batchOp(r.second.value(0)) == HxBatchOps::FetchProgress) {
                 presets << r.second.value(1);
+            }
+        }
         return presets;
     }
 
@@ -152,8 +159,9 @@ TEST_F(WorkerFetch, MatchingBackupReadsNoPreset)
     // "Looking for preset changes" after each request and once after the last reply.
     QList<int> cursors;
     for (const auto& r : replies) {
-        if (batchOp(r.second.value(0)) != HxBatchOps::ChangedPresetsProgress)
+        if (batchOp(r.second.value(0)) != HxBatchOps::ChangedPresetsProgress) {
             continue;
+        }
         ASSERT_EQ(r.second.size(), 4);
         EXPECT_EQ(r.second[1], makeBatchTextMsg(QStringLiteral("Looking for preset changes")));
         EXPECT_EQ(r.second[3], makeBatchValueMsg(15));
@@ -260,8 +268,9 @@ TEST_F(WorkerFetch, WithoutAUsableBackupThePresetsAreReadOneByOne)
         {"299 presets", [](HxMidiDataList_t& l) { l.removeLast(); }, "Trying to load backup "},
         {"numbers 0, 1, 3, ...",
          [&](HxMidiDataList_t& l) {
-             for (int i = 2; i < l.size(); ++i)
+             for (int i = 2; i < l.size(); ++i) {
                  l[i] = desc.withPresetNumber(l[i], i + 1);
+             }
          },
          "Backup: preset number sequence error"},
     };
@@ -274,8 +283,9 @@ TEST_F(WorkerFetch, WithoutAUsableBackupThePresetsAreReadOneByOne)
             c.damage(list);
             QFile file(folder() + QStringLiteral("/Ostrel_20240102_100000.syx"));
             ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-            for (const HxMidiData& p : list)
+            for (const HxMidiData& p : list) {
                 file.write(p.bytes());
+            }
         }
         replies.clear();
         pedal()->clearTraffic();
@@ -355,8 +365,9 @@ TEST_F(WorkerFetch, ARepeatedAnswerIsNeverTakenForTheNextSegment)
     ASSERT_TRUE(start());
     const HxPresetDescription desc(ostrel, 0x12);
     const HxMidiData init = HxPedalSim::generatedPreset(ostrel, 0);
-    for (int n = 0; n < 300; ++n)
+    for (int n = 0; n < 300; ++n) {
         ASSERT_TRUE(pedal()->setPreset(n, desc.withPresetNumber(init, n)));
+    }
     backUp();
     ASSERT_TRUE(pedal()->setPreset(
         45, desc.withPresetNumber(HxPedalSim::generatedPreset(ostrel, 145), 45)));
@@ -531,8 +542,9 @@ protected:
     {
         HxMidiData md("F0 00 01 55 12 03 34");
         const quint32 crc = pedal->segmentChecksum(segment * 20, 20);
-        for (int shift = 28; shift >= 0; shift -= 7)
+        for (int shift = 28; shift >= 0; shift -= 7) {
             md = HxMidiData::concatMidiData(md, QByteArray(1, char((crc >> shift) & 0x7F)));
+        }
         return HxMidiData::concatMidiData(md, QByteArray(1, '\xF7'));
     }
 
@@ -548,8 +560,9 @@ TEST_F(FetchHandler, RepliesWithoutASegmentAreIgnored)
     ASSERT_TRUE(worker.requestSegmentChecksums(&stat));
     EXPECT_EQ(stat.state(), int(HxConStatus::Fetch_WaitingForPresetChecksum));
     EXPECT_EQ(stat.commandCount(), 14);
-    for (int i = 0; i < 3; ++i)
+    for (int i = 0; i < 3; ++i) {
         worker.handleRcvdPresetChecksum(&stat, replyFor(i));
+    }
     EXPECT_EQ(stat.segmentCursor(), 3);
 
     // A cursor run past the list while a request is out compares nothing.
@@ -565,8 +578,9 @@ TEST_F(FetchHandler, RepliesWithoutASegmentAreIgnored)
     // Answered to the end: the backup whole, and a repeat of the last reply
     // afterwards finds no request to belong to.
     stat.setSegmentCursor(3);
-    for (int i = 3; i < 15; ++i)
+    for (int i = 3; i < 15; ++i) {
         worker.handleRcvdPresetChecksum(&stat, replyFor(i));
+    }
     EXPECT_EQ(stat.state(), int(HxConStatus::Ready));
     ASSERT_FALSE(replies.isEmpty());
     EXPECT_EQ(replies.last().value(0).toHexString(' '),

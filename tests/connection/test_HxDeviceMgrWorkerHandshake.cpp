@@ -39,8 +39,9 @@ protected:
         for (int k = 1; k <= limit; ++k) {
             clock.now += worker->timing().tickIntervalMs;
             worker->tick();
-            if (pred())
+            if (pred()) {
                 return k;
+            }
         }
         return -1;
     }
@@ -70,8 +71,9 @@ public:
     {
         QByteArray bytes = QByteArray::fromHex("F000015512");
         bytes.append(static_cast<char>(pedal.product()));
-        if (longForm)
+        if (longForm) {
             bytes.append('\x21');
+        }
         return bytes + pedal.serialField() + '\xF7';
     }
 
@@ -166,8 +168,9 @@ TEST_F(WorkerHandshake, GarbledSerialReplyIsReadAgainNotRewritten)
         }
         script.send(script.serialReply());
         ASSERT_TRUE(pumpUntil([&] { return !seen.available.isEmpty(); }));
-        for (const QByteArray& sent : script.received())
+        for (const QByteArray& sent : script.received()) {
             EXPECT_FALSE(sent.size() == 16 && sent.at(6) == 0x20) << "serial number rewritten";
+        }
         EXPECT_EQ(worker->connectionById(rec.id()).esn(), script.pedal.serialNumber());
         worker->closePorts();
     }
@@ -305,8 +308,9 @@ TEST_F(WorkerHandshake, SerialReplyForARemovedListEntryIsDropped)
         ASSERT_TRUE(pumpUntil([&] { return stat->state() == HxConStatus::WaitingForESNRead; }));
 
         HxDeviceConnectionList_t rescanned;
-        if (c.otherRecordInPlace)
+        if (c.otherRecordInPlace) {
             rescanned << recordFor(*ports, HxPedalSim(pedalConfig(3, 9)));
+        }
         worker->setConnectionList(rescanned);
         const int expectedBytes = pedal->identityReply().size() + 16;
         ASSERT_TRUE(pumpUntil([&] { return stat->pair()->byteCount >= expectedBytes; }));
@@ -351,8 +355,9 @@ TEST_F(WorkerHandshake, ClosingLeavesNoPortsWhateverThePairsState)
             list << recordFor(*ports, *pedal);
             ids << list.last().id();
         }
-        if (c.listTwice)
+        if (c.listTwice) {
             list << list.first();
+        }
         WorkerSignals seen(worker.get());
 
         worker->setConnectionList(list);
@@ -363,8 +368,9 @@ TEST_F(WorkerHandshake, ClosingLeavesNoPortsWhateverThePairsState)
         HxMidiPortPair* pair = worker->status(ids.first())->pair();
         EXPECT_EQ(pair->memberCount(), ids.size());
         EXPECT_EQ(pair->availableCount, ids.size());
-        if (c.releaseFirst)
+        if (c.releaseFirst) {
             pair->release();
+        }
 
         worker->closePorts();
         EXPECT_EQ(worker->connectionCount(), 0);

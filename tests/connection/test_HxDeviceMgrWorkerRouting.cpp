@@ -29,8 +29,9 @@ protected:
     void SetUp() override
     {
         WorkerOnTestThread::SetUp();
-        if (IsSkipped())
+        if (IsSkipped()) {
             return;
+        }
         QString error;
         shared = openPedalPorts({pedalConfig(1, 0), pedalConfig(3, 3)}, &error);
         ASSERT_TRUE(shared) << error.toStdString();
@@ -66,16 +67,20 @@ protected:
         ports.sendUnasked(from, md);
         ports.sendUnasked(from, marker);
         const bool seen = pumpUntil([&] {
-            for (const auto& in : events->dataIn)
-                if (in.second == marker)
+            for (const auto& in : events->dataIn) {
+                if (in.second == marker) {
                     return true;
+                }
+            }
             return false;
         });
         EXPECT_TRUE(seen) << "marker after " << md.toHexString().toStdString();
         QList<QPair<quint32, HxMidiData>> got;
-        for (const auto& in : events->dataIn)
-            if (in.second != marker)
+        for (const auto& in : events->dataIn) {
+            if (in.second != marker) {
                 got << in;
+            }
+        }
         return got;
     }
 
@@ -267,9 +272,10 @@ TEST_F(AmbiguousPair, SameProductOnlyWhatCarriesAChannelIsRouted)
     worker->openPorts();
 
     ASSERT_TRUE(pumpUntil([&] { return events->available.size() == 2; }));
-    for (const HxDeviceConnection& rec : list)
+    for (const HxDeviceConnection& rec : list) {
         EXPECT_FALSE(worker->connectionById(rec.id()).isEsnValid())
             << "either pedal's serial number could be the other's";
+    }
     EXPECT_TRUE(log.has("hxlib_errors", QStringLiteral("announced without one")));
     ports->waitUntilIdle(jackTestTimeoutMs());
     pumpUntil([] { return false; }, 100);

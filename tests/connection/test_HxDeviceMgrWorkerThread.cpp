@@ -35,8 +35,9 @@ protected:
     void TearDown() override
     {
         if (thread) {
-            if (worker)
+            if (worker) {
                 closePorts();
+            }
             stopThread();
         }
     }
@@ -45,8 +46,9 @@ protected:
     {
         for (const QList<HxPedalSimConfig>& configs : pairs) {
             std::unique_ptr<HxPedalSimPorts> ports = openPedalPortsOrFail(configs);
-            if (!ports)
+            if (!ports) {
                 return false;
+            }
             for (const std::shared_ptr<HxPedalSim>& pedal : ports->pedals()) {
                 records << recordFor(*ports, *pedal);
                 pedals << pedal;
@@ -59,8 +61,9 @@ protected:
     void startWorker(const std::function<void(HxWorkerTiming&)>& adjust = nullptr)
     {
         worker = new HxDeviceMgrWorker;
-        if (adjust)
+        if (adjust) {
             adjust(worker->timing());
+        }
         tickTimer = nullptr;
         events = std::make_unique<WorkerSignals>(worker);
         thread =
@@ -72,9 +75,11 @@ protected:
 
     bool allAvailable(int times = 1) const
     {
-        for (const HxDeviceConnection& rec : records)
-            if (events->available.count(rec.id()) < times)
+        for (const HxDeviceConnection& rec : records) {
+            if (events->available.count(rec.id()) < times) {
                 return false;
+            }
+        }
         return true;
     }
 
@@ -108,15 +113,17 @@ TEST_F(WorkerOnThread, TwoPedalsOnTwoPairsAnnouncedAndClosedWithoutLeftovers)
     EXPECT_EQ(worker->connectionById(records[0].id()).esnString(true),
               QStringLiteral("123456789A"));
     EXPECT_EQ(worker->connectionById(records[1].id()).esnString(true), QStringLiteral("80"));
-    for (const HxDeviceConnection& rec : worker->connectionList())
+    for (const HxDeviceConnection& rec : worker->connectionList()) {
         EXPECT_FALSE(rec.isSharedBus());
+    }
 
     // Each pedal's answer to the global-settings request comes back under its own id.
     ASSERT_TRUE(pumpUntil([&] { return events->dataIn.size() >= 2; }));
     for (const auto& in : events->dataIn) {
         int at = 0;
-        while (at < records.size() && records[at].id() != in.first)
+        while (at < records.size() && records[at].id() != in.first) {
             ++at;
+        }
         ASSERT_LT(at, records.size());
         EXPECT_EQ(in.second.at(5), pedals[at]->product());
         EXPECT_EQ(in.second.at(6), 0x6B);
@@ -153,8 +160,9 @@ TEST_F(WorkerOnThread, ClosingQueuedWhileReopeningWaitsTouchesNothingClosed)
     QMetaObject::invokeMethod(
         worker,
         [this] {
-            for (const HxDeviceConnection& rec : qAsConst(records))
+            for (const HxDeviceConnection& rec : qAsConst(records)) {
                 worker->status(rec.id())->setState(HxConStatus::WaitingForWatchdogIdent);
+            }
             QMetaObject::invokeMethod(worker, "closePorts", Qt::QueuedConnection);
             worker->openPorts();
         },
@@ -162,8 +170,9 @@ TEST_F(WorkerOnThread, ClosingQueuedWhileReopeningWaitsTouchesNothingClosed)
     EXPECT_LT(reopening.elapsed(), 3000) << "the wait ended with the closed connection";
 
     ASSERT_TRUE(pumpUntil([&] { return allAvailable(2); }));
-    for (const HxDeviceConnection& rec : qAsConst(records))
+    for (const HxDeviceConnection& rec : qAsConst(records)) {
         EXPECT_EQ(events->unavailable.count(rec.id()), 1) << rec.deviceName().toStdString();
+    }
     int open = 0;
     QMetaObject::invokeMethod(
         worker, [&] { open = worker->connectionCount(); }, Qt::BlockingQueuedConnection);

@@ -31,8 +31,9 @@ protected:
     bool openAndAnnounce(const QList<HxPedalSimConfig>& configs, bool silentAfterHandshake)
     {
         ports = openPedalPortsOrFail(configs);
-        if (!ports)
+        if (!ports) {
             return false;
+        }
         HxDeviceConnectionList_t list;
         for (const std::shared_ptr<HxPedalSim>& pedal : ports->pedals()) {
             if (silentAfterHandshake) {
@@ -45,10 +46,12 @@ protected:
         }
         worker->setConnectionList(list);
         worker->openPorts();
-        if (!pumpUntil([&] { return events->available.size() == list.size(); }))
+        if (!pumpUntil([&] { return events->available.size() == list.size(); })) {
             return false;
-        if (!silentAfterHandshake)
+        }
+        if (!silentAfterHandshake) {
             return pumpUntil([&] { return events->dataIn.size() == list.size(); });
+        }
         return true;
     }
 
@@ -78,10 +81,12 @@ TEST_F(WorkerWatchdog, SilentPedalIsPingedReportedMissingAndAnnouncedAgain)
     for (int k = 1; k <= 20 && missingTick < 0; ++k) {
         const int before = sent.count(pingTo0);
         tickOnce();
-        if (sent.count(pingTo0) > before)
+        if (sent.count(pingTo0) > before) {
             pingTicks << k;
-        if (!events->unavailable.isEmpty())
+        }
+        if (!events->unavailable.isEmpty()) {
             missingTick = k;
+        }
     }
     // Pinged after more than 1000 ms of quiet, again whenever the pair has
     // been quiet for more than 400 ms, missing on the first tick more than
@@ -102,8 +107,9 @@ TEST_F(WorkerWatchdog, SilentPedalIsPingedReportedMissingAndAnnouncedAgain)
     for (int k = 19; k <= 30 && reaskTick < 0; ++k) {
         const int before = sent.count(pingTo0);
         tickOnce();
-        if (sent.count(pingTo0) > before)
+        if (sent.count(pingTo0) > before) {
             reaskTick = k;
+        }
     }
     EXPECT_EQ(reaskTick, 24);
     ASSERT_TRUE(pumpUntil([&] { return events->available.size() == 2; }));
@@ -158,8 +164,9 @@ TEST_F(WorkerWatchdog, LateTickOnlyResynchronises)
     worker->tick();
     EXPECT_EQ(stat->firstPingTime(), firstPing);
     EXPECT_EQ(stat->pair()->lastActivity, clock.now);
-    while (events->unavailable.isEmpty() && clock.now - firstPing <= 2400)
+    while (events->unavailable.isEmpty() && clock.now - firstPing <= 2400) {
         tickOnce();
+    }
     EXPECT_EQ(events->unavailable, QList<quint32>{ids[0]});
     EXPECT_GT(clock.now - firstPing, 2000);
     EXPECT_LE(clock.now - firstPing, 2200);
@@ -172,18 +179,21 @@ TEST_F(WorkerWatchdog, SharedPairPingsItsOwnerOnlyAndReportsEveryPedal)
     EXPECT_EQ(status(0)->memberId(), -1);
     EXPECT_EQ(status(1)->memberId(), 1);
     EXPECT_EQ(status(2)->memberId(), 2);
-    for (const HxDeviceConnection& rec : worker->connectionList())
+    for (const HxDeviceConnection& rec : worker->connectionList()) {
         EXPECT_TRUE(rec.isSharedBus());
-    for (int i = 0; i < 3; ++i)
+    }
+    for (int i = 0; i < 3; ++i) {
         EXPECT_EQ(worker->connectionById(ids[i]).esn(), ports->pedals().at(i)->serialNumber());
+    }
     SentLog sent;
     sent.watch(status(0));
 
     int missingTick = -1;
     for (int k = 1; k <= 20 && missingTick < 0; ++k) {
         tickOnce();
-        if (!events->unavailable.isEmpty())
+        if (!events->unavailable.isEmpty()) {
             missingTick = k;
+        }
     }
     EXPECT_EQ(missingTick, 18);
     EXPECT_EQ(sent.count(pingTo0), 4);
@@ -208,8 +218,9 @@ TEST_F(WorkerWatchdog, BusyOrSaturatedConnectionsAreLeftAlone)
     // A batch job on the member: the owner is not pinged (its sibling is
     // busy) and the member itself is never pinged or reported.
     member->setState(HxConStatus::FetchBusy);
-    for (int k = 0; k < 30; ++k)
+    for (int k = 0; k < 30; ++k) {
         tickOnce();
+    }
     EXPECT_TRUE(sent.messages.isEmpty());
     EXPECT_TRUE(events->unavailable.isEmpty());
     member->setState(HxConStatus::Ready);
@@ -253,15 +264,17 @@ TEST_F(WorkerWatchdog, IdentityIsAskedAgainOnlyWhenNoSiblingIsBusy)
     member->setAvailable(false);
     member->setState(HxConStatus::WaitingForIdent);
     owner->setState(HxConStatus::FetchBusy);
-    for (int k = 0; k < 30; ++k)
+    for (int k = 0; k < 30; ++k) {
         tickOnce();
+    }
     EXPECT_EQ(sent.count(askMember), 0) << "asked while the owner fetches";
 
     owner->setState(HxConStatus::Ready);
     tickOnce();
     EXPECT_EQ(sent.count(askMember), 1) << "asked on the first tick after the job";
-    for (int k = 0; k < 5; ++k)
+    for (int k = 0; k < 5; ++k) {
         tickOnce();
+    }
     EXPECT_EQ(sent.count(askMember), 2) << "and a second later again";
 }
 

@@ -19,8 +19,9 @@ HxMidiData dumpOf(int product, int presetCount, int from = 0)
 
 HxMidiData withBytes(HxMidiData md, std::initializer_list<std::pair<int, int>> bytes)
 {
-    for (const auto& b : bytes)
+    for (const auto& b : bytes) {
         md[b.first] = static_cast<quint8>(b.second);
+    }
     return md;
 }
 
@@ -38,8 +39,9 @@ HxMidiData withTime(const HxMidiData& md, float time)
 QStringList hexOf(const HxMidiDataList_t& list)
 {
     QStringList out;
-    for (const HxMidiData& md : list)
+    for (const HxMidiData& md : list) {
         out << md.toHexString(' ');
+    }
     return out;
 }
 
@@ -66,9 +68,10 @@ TEST(HxEditBuffer, DumpIsTheReadReplyForThePresetCount)
         {"header and opcode only", 1, HxMidiData("F0 00 01 55 12 01 67"), false},
         {"empty", 1, HxMidiData(), false},
     };
-    for (const Case& c : cases)
+    for (const Case& c : cases) {
         EXPECT_EQ(isEditBufferDump(HxPresetDescription(c.descProduct, 0x12), c.md), c.dump)
             << c.what;
+    }
 }
 
 TEST(HxEditBuffer, ChangesBetweenTwoDumps)
@@ -135,8 +138,9 @@ TEST(HxEditBuffer, ChangesBetweenTwoDumps)
          0,
          {"B0 09 01"}},
     };
-    for (const Case& c : cases)
+    for (const Case& c : cases) {
         EXPECT_EQ(hexOf(editBufferChanges(desc, c.last, c.dump, c.channel)), c.expected) << c.what;
+    }
 }
 
 // A dump in which the user turned one knob and moved one expression

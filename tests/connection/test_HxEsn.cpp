@@ -46,8 +46,9 @@ TEST(HxEsn, EncodingWithHeaderFramesTheField)
 {
     const HxMidiData expected("F0 00 01 55 12 01 20 00 00 00 00 00 01 00 01 F7");
     for (const char* header :
-         {"F0 00 01 55 12 01 20", "00 01 55 12 01 20", "F000015512 0120", "f0 00 01 55 12 01 20"})
+         {"F0 00 01 55 12 01 20", "00 01 55 12 01 20", "F000015512 0120", "f0 00 01 55 12 01 20"}) {
         EXPECT_EQ(encodeEsn(128, QLatin1String(header)), expected) << header;
+    }
 }
 
 TEST(HxEsn, DecodingReplies)
@@ -95,8 +96,9 @@ TEST(HxEsn, ReplySumCheck)
         {"F0 00 01 55 12 03 21 00 F7", false},
         {"", false},
     };
-    for (const Case& c : cases)
+    for (const Case& c : cases) {
         EXPECT_EQ(isEsnReplyValid(HxMidiData(c.message).bytes()), c.valid) << c.message;
+    }
 }
 
 TEST(HxEsn, GeneratedNumbersAre48BitAndDiffer)

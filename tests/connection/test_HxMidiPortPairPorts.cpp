@@ -26,8 +26,9 @@ protected:
     void SetUp() override
     {
         JackPeerTest::SetUp();
-        if (IsSkipped() || HasFatalFailure())
+        if (IsSkipped() || HasFatalFailure()) {
             return;
+        }
         HxMidiData::registerMetaTypes();
         con.setInPort(peer->indexOf(source, true), source);
         con.setOutPort(peer->indexOf(sink, false), sink);
@@ -36,8 +37,9 @@ protected:
     bool waitFor(const HxMidiDataList_t& list, int count)
     {
         QDeadlineTimer deadline(jackTestTimeoutMs());
-        while (list.size() < count && !deadline.hasExpired())
+        while (list.size() < count && !deadline.hasExpired()) {
             QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        }
         return list.size() >= count;
     }
 

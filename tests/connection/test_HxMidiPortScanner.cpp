@@ -60,8 +60,9 @@ protected:
     int requestsTo(const HxPedalSim& pedal) const
     {
         int n = 0;
-        for (const HxMidiData& md : pedal.received())
+        for (const HxMidiData& md : pedal.received()) {
             n += md == identityRequest ? 1 : 0;
+        }
         return n;
     }
 
@@ -98,8 +99,9 @@ TEST_F(PortScan, FindsEveryPedalWithItsPortsAndSkipsExcludedOutputs)
         int hits = 0;
         for (const HxDeviceConnection& con : found) {
             if (con.midiIdentity().memberId() != want.product ||
-                con.midiIdentity().channel() != want.channel)
+                con.midiIdentity().channel() != want.channel) {
                 continue;
+            }
             ++hits;
             EXPECT_EQ(con.outPortName(), pedalInput(*pairs[want.pair]));
             EXPECT_EQ(con.inPortName(), pedalOutput(*pairs[want.pair]));
@@ -204,16 +206,18 @@ TEST_F(PortScan, ALateReplyIsNotTakenForTheNextPort)
     const HxDeviceConnectionList_t found = scan(scanner);
 
     ASSERT_TRUE(pairs[0]->pedals()[0]->waitForSent(1, jackTestTimeoutMs()));
-    for (const HxDeviceConnection& con : found)
+    for (const HxDeviceConnection& con : found) {
         EXPECT_FALSE(con.midiIdentity().memberId() == 1 &&
                      con.outPortName() != pedalInput(*pairs[0]))
             << "the Drevon recorded against " << con.outPortName().toStdString();
+    }
     int ostrels = 0;
-    for (const HxDeviceConnection& con : found)
+    for (const HxDeviceConnection& con : found) {
         if (con.midiIdentity().memberId() == 3) {
             ++ostrels;
             EXPECT_EQ(con.outPortName(), pedalInput(*pairs[1]));
         }
+    }
     EXPECT_EQ(ostrels, 1) << "the pedal that answers in time is still found";
 }
 
@@ -247,8 +251,9 @@ public:
         sink = peer.addSink(QStringLiteral("in"));
         QObject::connect(&timer, &QTimer::timeout, [this] {
             const int seen = peer.events(sink).size();
-            for (; handled < seen; ++handled)
+            for (; handled < seen; ++handled) {
                 peer.send(source, reply.bytes());
+            }
         });
         timer.start(2);
     }

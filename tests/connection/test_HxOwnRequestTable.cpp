@@ -8,8 +8,9 @@ namespace {
 HxMidiData sized(const char* head, int size)
 {
     QByteArray bytes = HxMidiData(head).bytes();
-    while (bytes.size() < size - 1)
+    while (bytes.size() < size - 1) {
         bytes.append('\0');
+    }
     bytes.append('\xF7');
     return HxMidiData(bytes);
 }
@@ -54,9 +55,10 @@ TEST(HxOwnRequestTable, TellsTheProgramsOwnRequestsFromThePedalsAnswers)
     };
     const HxOwnRequestTable table;
     ASSERT_EQ(table.entries().size(), 13);
-    for (const Case& c : cases)
+    for (const Case& c : cases) {
         EXPECT_EQ(table.isOwnRequestEcho(c.md), c.echo)
             << c.what << ": " << c.md.toHexString().toStdString();
+    }
 }
 
 TEST(HxOwnRequestTable, LengthRulesBoundTheMatch)
