@@ -694,7 +694,7 @@ void HxMdiEditor::deferedSetup()
     if (!m_device) {
         return;
     }
-    if (productCode() != 0) {
+    if (findPedalRecord(productCode())) {
         m_device->setDisplayMode(1, 2);
     }
     m_device->onDeferredSetup();
