@@ -182,9 +182,24 @@ TEST_P(EveryPedalRecord, PanelRecordBelongsToItAndFeedsThePanelLookups)
     EXPECT_EQ(d.fidPid, p.model.key);
     EXPECT_EQ(d.lampCount, panel->lampCount);
     EXPECT_EQ(d.assignButtonCount, p.effects.assignablePotCount);
+    bool stepped = false;
     for (int type = 0; type <= d.typeCount; ++type) {
-        EXPECT_NE(effectPanelRow(p.model.key, type), nullptr) << "deep-edit panel " << type;
+        const HxEffectPanelRow* row = effectPanelRow(p.model.key, type);
+        EXPECT_NE(row, nullptr) << "deep-edit panel " << type;
+        stepped = stepped || (row && row->stepped);
     }
+    EXPECT_EQ(stepped, panel->hasSteppedMarkers())
+        << "a stepped deep-edit panel has marker labels of its own";
+}
+
+// The image table keeps one place for stepped marker labels.
+TEST(EveryPedalRecordTogether, AtMostOnePedalHasSteppedMarkerLabels)
+{
+    int stepped = 0;
+    for (const HxPanelRecord* panel : panelRecords()) {
+        stepped += panel->hasSteppedMarkers() ? 1 : 0;
+    }
+    EXPECT_LE(stepped, 1);
 }
 
 // Every image of the pedal's own is in the artwork file, in the image table's
