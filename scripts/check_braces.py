@@ -7,20 +7,15 @@ compile_commands.json, and over the headers of ours those sources include.
 Generated files in the build folder are not ours. The sources need a
 configured and built tree (some include the moc files the build writes).
 
-Files matching NOT_YET_BRACED are left out of the check until they are
-braced; --fix braces them all the same.
-
 Usage: check_braces.py [PATH...]         check the tree, or only PATH (folders or files)
-       check_braces.py --all [PATH...]   check NOT_YET_BRACED as well
-       check_braces.py --fix [PATH...]   brace every body in the tree (or PATH), NOT_YET_BRACED
-                                         too, clang-format the files changed, then check them
+       check_braces.py --fix [PATH...]   brace every body in the tree (or PATH), clang-format
+                                         the files changed, then check them
        check_braces.py --self-test      check that a planted unbraced body is found and fixed
 Options: --build DIR (default $KAVRI_BUILD_DIR or build/), --jobs N (default $KAVRI_JOBS or
          every processor)
 """
 
 import argparse
-import fnmatch
 import hashlib
 import json
 import os
@@ -30,21 +25,6 @@ import subprocess
 import sys
 import tempfile
 from concurrent.futures import ThreadPoolExecutor
-
-# Repository paths (fnmatch patterns, "*" crosses folders) still being moved
-# by other work; braced and checked once it has landed. Empty it then.
-NOT_YET_BRACED = [
-    "panel/*",
-    "tests/panel/*",
-    "app/*",
-    "tests/app/*",
-    "rvk/*",
-    "tests/rvk/*",
-    "cmn/qt/qcmn/HxProjTreeModel*",
-    "cmn/qt/qcmn/HxPresetDataModel*",
-    "tests/cmn/qt/qcmn/test_HxProjTreeModel*",
-    "tests/cmn/qt/qcmn/test_HxPresetDataModel*",
-]
 
 CHECK = "readability-braces-around-statements"
 SOURCE_SUFFIXES = (".h", ".hh", ".hpp", ".hxx", ".inl", ".ipp", ".c", ".cc", ".cpp", ".cxx")
@@ -68,17 +48,13 @@ def tracked_sources(root):
     return {p for p in out if p.endswith(SOURCE_SUFFIXES) and os.path.isfile(os.path.join(root, p))}
 
 
-def matches(path, patterns):
-    return any(fnmatch.fnmatchcase(path, p) for p in patterns)
-
-
 def under(path, wanted):
     """Whether path is one of the wanted files or folders (all when none)."""
     return not wanted or any(path == w or path.startswith(w.rstrip("/") + "/") for w in wanted)
 
 
-def select(root, wanted, not_yet):
-    return {p for p in tracked_sources(root) if under(p, wanted) and not matches(p, not_yet)}
+def select(root, wanted):
+    return {p for p in tracked_sources(root) if under(p, wanted)}
 
 
 def translation_units(root, build, selected):
@@ -173,8 +149,8 @@ def report(findings, errors):
     return 1 if findings or errors else 0
 
 
-def main_check(root, build, wanted, not_yet, jobs, do_fix):
-    selected = select(root, wanted, not_yet)
+def main_check(root, build, wanted, jobs, do_fix):
+    selected = select(root, wanted)
     units = translation_units(root, build, selected)
     if not units:
         sys.exit("check_braces: none of the files asked for is compiled in " + build)
@@ -205,7 +181,7 @@ SELF_TEST_FILES = {
     # Braced already: nothing to find but what its header brings.
     "lib/clean.cpp": '#include "lib/planted.h"\nint g(int n)\n{\n    if (n) {\n'
                      "        return sign(n);\n    }\n    return 0;\n}\n",
-    # Unbraced, but left out of the check as not yet braced.
+    # Unbraced, in a folder of its own.
     "later/skipped.cpp": "int h(int n)\n{\n    if (n)\n        return 1;\n    return 0;\n}\n",
 }
 
@@ -232,27 +208,18 @@ def self_test(jobs):
             json.dump([{"directory": build, "file": os.path.join(scratch, p),
                         "command": f"c++ -std=c++17 -I{scratch} -c {os.path.join(scratch, p)}"}
                        for p in units], f)
-        later = ["later/*"]
-
-        selected = select(scratch, [], later)
-        findings, errors = tidy(scratch, build, translation_units(scratch, build, selected),
-                                selected, jobs)
+        selected = select(scratch, [])
+        units_all = translation_units(scratch, build, selected)
+        findings, errors = tidy(scratch, build, units_all, selected, jobs)
         found = {(p, line) for p, line, _ in findings}
         expect("clang-tidy reads every planted source", not errors)
         expect("the header's unbraced if is found", ("lib/planted.h", 4) in found)
         expect("every unbraced for, while, if, else if, else and do in the source is found",
                {line for p, line in found if p == "lib/planted.cpp"} == {5, 7, 9, 11, 13, 15})
         expect("a braced source passes", not any(p == "lib/clean.cpp" for p, _ in found))
-        expect("a file not yet braced is left out",
-               not any(p.startswith("later/") for p, _ in found))
-
-        selected = select(scratch, [], [])
-        units_all = translation_units(scratch, build, selected)
-        findings, _ = tidy(scratch, build, units_all, selected, jobs)
-        expect("with nothing left out the file not yet braced is found",
-               any(p == "later/skipped.cpp" for p, _, _ in findings))
+        expect("a source in another folder is found", ("later/skipped.cpp", 3) in found)
         expect("a folder asked for alone is checked alone",
-               {p for p, _, _ in tidy(scratch, build, units_all, select(scratch, ["later"], []),
+               {p for p, _, _ in tidy(scratch, build, units_all, select(scratch, ["later"]),
                                       jobs)[0]} == {"later/skipped.cpp"})
 
         changed, errors = fix(scratch, build, units_all, selected, jobs)
@@ -280,7 +247,6 @@ def main():
     parser = argparse.ArgumentParser(usage=__doc__.split("Usage:")[1])
     parser.add_argument("paths", nargs="*")
     parser.add_argument("--fix", action="store_true")
-    parser.add_argument("--all", action="store_true")
     parser.add_argument("--self-test", action="store_true")
     parser.add_argument("--build", default=os.environ.get("KAVRI_BUILD_DIR",
                                                           os.path.join(ROOT, "build")))
@@ -293,8 +259,7 @@ def main():
     bad = [p for p in wanted if p.startswith("..") or not os.path.exists(os.path.join(ROOT, p))]
     if bad:
         sys.exit("check_braces: not in the repository: " + ", ".join(bad))
-    not_yet = [] if args.fix or args.all else NOT_YET_BRACED
-    return main_check(ROOT, os.path.abspath(args.build), wanted, not_yet, args.jobs, args.fix)
+    return main_check(ROOT, os.path.abspath(args.build), wanted, args.jobs, args.fix)
 
 
 if __name__ == "__main__":
