@@ -50,21 +50,21 @@ class TitleBarOverlay : public QGraphicsItem
 public:
     TitleBarOverlay(QGraphicsItem* window, std::function<QRectF()> area,
                     std::function<void(QPainter*)> draw)
-        : QGraphicsItem(window), area_(std::move(area)), draw_(std::move(draw))
+        : QGraphicsItem(window), m_area(std::move(area)), m_draw(std::move(draw))
     {
         setAcceptedMouseButtons(Qt::NoButton);
         setZValue(1000);
     }
     void areaChanged() { prepareGeometryChange(); }
-    QRectF boundingRect() const override { return area_(); }
+    QRectF boundingRect() const override { return m_area(); }
     void paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*) override
     {
-        draw_(painter);
+        m_draw(painter);
     }
 
 private:
-    std::function<QRectF()> area_;
-    std::function<void(QPainter*)> draw_;
+    std::function<QRectF()> m_area;
+    std::function<void(QPainter*)> m_draw;
 };
 
 uint32_t fidPidOfMessage(const QByteArray& message)
@@ -85,21 +85,21 @@ HxDevItem::HxDevItem(QGraphicsItem* parent) : QGraphicsItemGroup(parent)
     setFlag(ItemIsPanel);
     setAcceptHoverEvents(true);
     setAcceptDrops(true);
-    titleBar_.setMinimumHeight(80);
-    titleItem_ = new TitleBarOverlay(
+    m_titleBar.setMinimumHeight(80);
+    m_titleItem = new TitleBarOverlay(
         this,
         [this] {
             QRectF bar = shape().boundingRect();
-            bar.setHeight(titleBar_.barHeight() + 4);
+            bar.setHeight(m_titleBar.barHeight() + 4);
             return bar;
         },
         [this](QPainter* painter) {
             if (isActiveItem()) {
-                titleBar_.setGeometry(shape().boundingRect());
-                titleBar_.draw(painter);
+                m_titleBar.setGeometry(shape().boundingRect());
+                m_titleBar.draw(painter);
             }
         });
-    dropReader_ = [](const QMimeData& mime) {
+    m_dropReader = [](const QMimeData& mime) {
         return extractSysexFromMimeData(&mime, nullptr, QString());
     };
 }
@@ -108,7 +108,7 @@ HxDevItem::~HxDevItem() = default;
 
 void HxDevItem::setDescriptor(const HxDevGUIInfo& descriptor)
 {
-    descriptor_ = descriptor;
+    m_descriptor = descriptor;
     setData(6, QVariant::fromValue(descriptor));
 }
 
@@ -134,23 +134,23 @@ void HxDevItem::setTrans(const QTransform& t)
 void HxDevItem::setShapeRect(const QRectF& r)
 {
     prepareGeometryChange();
-    static_cast<TitleBarOverlay*>(titleItem_)->areaChanged();
-    shapeRect_ = r;
+    static_cast<TitleBarOverlay*>(m_titleItem)->areaChanged();
+    m_shapeRect = r;
 }
 
 void HxDevItem::setItemList(const QList<QGraphicsItem*>& items)
 {
-    items_.clear();
+    m_items.clear();
     for (QGraphicsItem* item : items) {
         auto* object = dynamic_cast<QObject*>(item);
-        items_.append({item, object, object != nullptr});
+        m_items.append({item, object, object != nullptr});
     }
 }
 
 QList<QGraphicsItem*> HxDevItem::children() const
 {
     QList<QGraphicsItem*> live;
-    for (const ListedItem& listed : items_) {
+    for (const ListedItem& listed : m_items) {
         if (!listed.watched || listed.guard) {
             live.append(listed.item);
         }
@@ -164,12 +164,12 @@ void HxDevItem::setItems(const QList<QGraphicsItem*>& items)
     for (QGraphicsItem* item : items) {
         const QString name = item->data(2).toString();
         if (name.contains(QLatin1String("panel_0"))) {
-            compactStrip_ = item;
+            m_compactStrip = item;
         } else if (name.contains(QLatin1String("panel_1"))) {
-            expandedStrip_ = item;
+            m_expandedStrip = item;
         }
         if (item->boundingRect().x() >= 0) {
-            itemRect_ |= item->mapRectToParent(item->boundingRect());
+            m_itemRect |= item->mapRectToParent(item->boundingRect());
         }
         if (item->isVisible()) {
             addToGroup(item);
@@ -178,11 +178,11 @@ void HxDevItem::setItems(const QList<QGraphicsItem*>& items)
             const QPointF at = item->pos();
             item->setParentItem(this);
             item->setPos(mapFromScene(at));
-            hidden_.append(item);
+            m_hidden.append(item);
         }
     }
     setShapeRect(QGraphicsItemGroup::boundingRect());
-    itemRect_.adjust(-2, -20, 2, 20);
+    m_itemRect.adjust(-2, -20, 2, 20);
 }
 
 void HxDevItem::attachTo(QGraphicsItem* parent)
@@ -252,22 +252,22 @@ void HxDevItem::flash(double from, double to, int ms)
 QString HxDevItem::productName() const
 {
     // A product Kavri does not know goes by the name its window shows.
-    const HxPedalRecord* pedal = findPedalRecordOfKey(descriptor_.fidPid);
-    return pedal ? QString::fromLatin1(pedal->product.productName) : descriptor_.deviceName;
+    const HxPedalRecord* pedal = findPedalRecordOfKey(m_descriptor.fidPid);
+    return pedal ? QString::fromLatin1(pedal->product.productName) : m_descriptor.deviceName;
 }
 
 QRectF HxDevItem::boundingRect() const
 {
-    return itemRect_.isEmpty() ? QGraphicsItemGroup::boundingRect() : itemRect_;
+    return m_itemRect.isEmpty() ? QGraphicsItemGroup::boundingRect() : m_itemRect;
 }
 
 QPainterPath HxDevItem::shape() const
 {
-    if (shapeRect_.isEmpty()) {
+    if (m_shapeRect.isEmpty()) {
         return QGraphicsItemGroup::shape();
     }
     QPainterPath path;
-    path.addRect(shapeRect_.adjusted(marginLeft_, marginTop_, -marginRight_, -marginBottom_));
+    path.addRect(m_shapeRect.adjusted(m_marginLeft, m_marginTop, -m_marginRight, -m_marginBottom));
     return path;
 }
 
@@ -280,12 +280,12 @@ void HxDevItem::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidge
 {
     // The overlay child draws the bar itself, above the controls.
     if (isActiveItem()) {
-        titleBar_.setGeometry(shape().boundingRect());
-    } else if (overClose_) {
+        m_titleBar.setGeometry(shape().boundingRect());
+    } else if (m_overClose) {
         QApplication::restoreOverrideCursor();
-        overClose_ = false;
+        m_overClose = false;
     }
-    levelOfDetail_ =
+    m_levelOfDetail =
         QStyleOptionGraphicsItem::levelOfDetailFromTransform(painter->worldTransform());
 }
 
@@ -294,9 +294,9 @@ QVariant HxDevItem::itemChange(GraphicsItemChange change, const QVariant& value)
     if (change == ItemPositionHasChanged && scene()) {
         emit itemHasMoved(this, value.toPointF());
     } else if (change == ItemTransformHasChanged || (change == ItemScaleHasChanged && scene())) {
-        if (!qFuzzyCompare(levelOfDetail_, lastReportedLevelOfDetail_)) {
-            lastReportedLevelOfDetail_ = levelOfDetail_;
-            emit levelOfDetailChanged(expandedStrip_, levelOfDetail_);
+        if (!qFuzzyCompare(m_levelOfDetail, m_lastReportedLevelOfDetail)) {
+            m_lastReportedLevelOfDetail = m_levelOfDetail;
+            emit levelOfDetailChanged(m_expandedStrip, m_levelOfDetail);
         }
     }
     return QGraphicsItemGroup::itemChange(change, value);
@@ -305,45 +305,45 @@ QVariant HxDevItem::itemChange(GraphicsItemChange change, const QVariant& value)
 bool HxDevItem::sceneEvent(QEvent* event)
 {
     if (event->type() == QEvent::WindowActivate || event->type() == QEvent::WindowDeactivate) {
-        titleItem_->update();
+        m_titleItem->update();
     }
     return QGraphicsItemGroup::sceneEvent(event);
 }
 
 void HxDevItem::hoverEnterEvent(QGraphicsSceneHoverEvent* event)
 {
-    hovered_ = true;
+    m_hovered = true;
     QGraphicsItemGroup::hoverEnterEvent(event);
 }
 
 void HxDevItem::leaveClose()
 {
-    if (overClose_) {
+    if (m_overClose) {
         QApplication::restoreOverrideCursor();
     }
-    overClose_ = false;
-    titleBar_.setCloseHovered(false);
-    titleItem_->update();
+    m_overClose = false;
+    m_titleBar.setCloseHovered(false);
+    m_titleItem->update();
 }
 
 void HxDevItem::hoverLeaveEvent(QGraphicsSceneHoverEvent* event)
 {
-    hovered_ = false;
-    if (overClose_) {
+    m_hovered = false;
+    if (m_overClose) {
         leaveClose();
-        pressedOnClose_ = false;
+        m_pressedOnClose = false;
     }
     QGraphicsItemGroup::hoverLeaveEvent(event);
 }
 
 void HxDevItem::updateCloseHover(const QPointF& pos)
 {
-    const bool inside = titleBar_.closeRect().contains(pos);
-    if (inside && !overClose_) {
+    const bool inside = m_titleBar.closeRect().contains(pos);
+    if (inside && !m_overClose) {
         QApplication::setOverrideCursor(Qt::PointingHandCursor);
-        overClose_ = true;
-        titleBar_.setCloseHovered(true);
-    } else if (!inside && overClose_) {
+        m_overClose = true;
+        m_titleBar.setCloseHovered(true);
+    } else if (!inside && m_overClose) {
         leaveClose();
     }
 }
@@ -351,9 +351,9 @@ void HxDevItem::updateCloseHover(const QPointF& pos)
 void HxDevItem::hoverMoveEvent(QGraphicsSceneHoverEvent* event)
 {
     updateCloseHover(event->pos());
-    hoverPos_ = event->pos();
+    m_hoverPos = event->pos();
     update();
-    titleItem_->update();
+    m_titleItem->update();
 }
 
 void HxDevItem::keyPressEvent(QKeyEvent* event)
@@ -369,14 +369,14 @@ void HxDevItem::mouseDoubleClickEvent(QGraphicsSceneMouseEvent*)
 
 void HxDevItem::mousePressEvent(QGraphicsSceneMouseEvent* event)
 {
-    draggedFromClose_ = false;
-    pressed_ = true;
-    pressPos_ = event->pos();
+    m_draggedFromClose = false;
+    m_pressed = true;
+    m_pressPos = event->pos();
     QGraphicsItemGroup::mousePressEvent(event);
-    if (overClose_) {
-        pressedOnClose_ = true;
-        titleBar_.setClosePressed(true);
-        titleItem_->update();
+    if (m_overClose) {
+        m_pressedOnClose = true;
+        m_titleBar.setClosePressed(true);
+        m_titleItem->update();
     } else if (!isActiveItem()) {
         emit activateMe(this);
     }
@@ -396,55 +396,55 @@ bool HxDevItem::dragWithinView(QGraphicsSceneMouseEvent* event)
     const QRect visible = view->viewport()->rect().intersected(outline);
     const int h = int(transform().m11() * dragLimitPixels);
     const int w = int(transform().m22() * dragLimitPixels);
-    const int vertical = event->pos().y() > pressPos_.y() ? down : up;
-    const int horizontal = event->pos().x() > pressPos_.x() ? right : left;
+    const int vertical = event->pos().y() > m_pressPos.y() ? down : up;
+    const int horizontal = event->pos().x() > m_pressPos.x() ? right : left;
     if (visible.height() > h && visible.width() > w) {
-        verticalLock_ = horizontalLock_ = none;
-        lastVisibleRect_ = outline;
+        m_verticalLock = m_horizontalLock = none;
+        m_lastVisibleRect = outline;
         QGraphicsItemGroup::mouseMoveEvent(event);
-        snapBack_ = QPointF();
+        m_snapBack = QPointF();
         return true;
     }
     // Back to where the outline stood at the last free step, as a position.
     auto lockAt = [&](int direction) {
-        snapBack_ = view->mapToScene(lastVisibleRect_.topLeft().toPoint()) -
-                    (sceneBoundingRect().topLeft() - pos());
+        m_snapBack = view->mapToScene(m_lastVisibleRect.topLeft().toPoint()) -
+                     (sceneBoundingRect().topLeft() - pos());
         return direction;
     };
     bool moved = false;
-    if (verticalLock_ != none) {
-        if (vertical == verticalLock_) {
+    if (m_verticalLock != none) {
+        if (vertical == m_verticalLock) {
             QGraphicsItemGroup::mouseMoveEvent(event);
             moved = true;
         }
     } else if (visible.height() <= h) {
-        verticalLock_ = lockAt(vertical == down ? up : down);
+        m_verticalLock = lockAt(vertical == down ? up : down);
     }
-    if (horizontalLock_ != none) {
-        if (horizontal == horizontalLock_) {
+    if (m_horizontalLock != none) {
+        if (horizontal == m_horizontalLock) {
             if (!moved) {
                 QGraphicsItemGroup::mouseMoveEvent(event);
             }
             return true;
         }
     } else if (visible.width() <= w) {
-        horizontalLock_ = lockAt(horizontal == right ? left : right);
+        m_horizontalLock = lockAt(horizontal == right ? left : right);
     }
     return moved;
 }
 
 void HxDevItem::mouseMoveEvent(QGraphicsSceneMouseEvent* event)
 {
-    if (pressedOnClose_ || draggedFromClose_) {
-        draggedFromClose_ = true;
+    if (m_pressedOnClose || m_draggedFromClose) {
+        m_draggedFromClose = true;
         updateCloseHover(event->pos());
-        titleBar_.setClosePressed(overClose_);
-        titleItem_->update();
-        pressedOnClose_ = overClose_;
+        m_titleBar.setClosePressed(m_overClose);
+        m_titleItem->update();
+        m_pressedOnClose = m_overClose;
         event->ignore();
         return;
     }
-    if (!pressed_) {
+    if (!m_pressed) {
         QGraphicsItemGroup::mouseMoveEvent(event);
         return;
     }
@@ -455,24 +455,24 @@ void HxDevItem::mouseMoveEvent(QGraphicsSceneMouseEvent* event)
 
 void HxDevItem::mouseReleaseEvent(QGraphicsSceneMouseEvent* event)
 {
-    pressed_ = false;
-    if (pressedOnClose_) {
+    m_pressed = false;
+    if (m_pressedOnClose) {
         leaveClose();
-        titleBar_.setClosePressed(false);
-        titleItem_->update();
-        pressedOnClose_ = false;
+        m_titleBar.setClosePressed(false);
+        m_titleItem->update();
+        m_pressedOnClose = false;
         emit closeMe(this);
         return;
     }
     QGraphicsItemGroup::mouseReleaseEvent(event);
-    if (!snapBack_.isNull()) {
+    if (!m_snapBack.isNull()) {
         auto* glide = new QPropertyAnimation(this, "pos", this);
         glide->setDuration(200);
         glide->setStartValue(pos());
-        glide->setEndValue(snapBack_);
+        glide->setEndValue(m_snapBack);
         glide->setEasingCurve(QEasingCurve::InQuad);
         glide->start(QAbstractAnimation::DeleteWhenStopped);
-        snapBack_ = QPointF();
+        m_snapBack = QPointF();
     }
 }
 
@@ -484,7 +484,7 @@ HxMidiDataList_t HxDevItem::presetsOf(const QMimeData& mime) const
     QDataStream in(mime.data(QLatin1String(presetMimeType)));
     QByteArray message;
     in >> message;
-    if (in.status() != QDataStream::Ok || fidPidOfMessage(message) != descriptor_.fidPid) {
+    if (in.status() != QDataStream::Ok || fidPidOfMessage(message) != m_descriptor.fidPid) {
         return {};
     }
     return {HxMidiData(message)};
@@ -527,7 +527,7 @@ void HxDevItem::readDroppedUrls(const QMimeData& mime)
     // window may close meanwhile: the reader is called through a copy, and
     // nothing of the window is touched once it is gone.
     const QPointer<HxDevItem> self(this);
-    const DropReader reader = dropReader_;
+    const DropReader reader = m_dropReader;
     const HxMidiDataList_t list = reader(mime);
     if (!self) {
         qCWarning(hxlib_errors).noquote()
@@ -538,7 +538,7 @@ void HxDevItem::readDroppedUrls(const QMimeData& mime)
         return;
     }
     const HxMidiData& first = list.first();
-    if (isFirmwareImage(first) || fidPidOfMessage(first.bytes()) == descriptor_.fidPid) {
+    if (isFirmwareImage(first) || fidPidOfMessage(first.bytes()) == m_descriptor.fidPid) {
         emit midiDataListDrop(list, this);
     }
 }

@@ -39,7 +39,7 @@ public:
     ~HxDevItem() override;
 
     void setDescriptor(const HxDevGUIInfo& descriptor);
-    const HxDevGUIInfo& descriptor() const { return descriptor_; }
+    const HxDevGUIInfo& descriptor() const { return m_descriptor; }
     void setItems(const QList<QGraphicsItem*>& items);
     void setItemList(const QList<QGraphicsItem*>& items);
     void attachTo(QGraphicsItem* parent);
@@ -50,29 +50,29 @@ public:
     // The listed items still there: a deep-edit panel lists items the
     // window owns, which may go before the panel.
     QList<QGraphicsItem*> children() const;
-    QList<QGraphicsItem*> hiddenItems() const { return hidden_; }
+    QList<QGraphicsItem*> hiddenItems() const { return m_hidden; }
     void fadeIn();
     void flash(double from, double to, int ms);
     QString productName() const;
-    void setDropReader(DropReader reader) { dropReader_ = std::move(reader); }
+    void setDropReader(DropReader reader) { m_dropReader = std::move(reader); }
 
     QString controlName() const { return data(2).toString(); }
     QString esn() const { return data(5).toString(); }
-    double naturalWidth() const { return naturalWidth_; }
-    void setNaturalWidth(double w) { naturalWidth_ = w; }
-    QRectF shapeRect() const { return shapeRect_; }
+    double naturalWidth() const { return m_naturalWidth; }
+    void setNaturalWidth(double w) { m_naturalWidth = w; }
+    QRectF shapeRect() const { return m_shapeRect; }
     // What the window shows of itself in scene coordinates: its artwork in
     // the current layout, without the other layout's kept aside.
     QRectF shownSceneRect() const
     {
-        return mapRectToScene(shapeRect_.isEmpty() ? boundingRect() : shapeRect_);
+        return mapRectToScene(m_shapeRect.isEmpty() ? boundingRect() : m_shapeRect);
     }
     void setShapeRect(const QRectF& r);
-    QGraphicsItem* compactStrip() const { return compactStrip_; }
-    QGraphicsItem* expandedStrip() const { return expandedStrip_; }
-    bool focusBlock() const { return focusBlock_; }
-    void setFocusBlock(bool on) { focusBlock_ = on; }
-    double levelOfDetail() const { return levelOfDetail_; }
+    QGraphicsItem* compactStrip() const { return m_compactStrip; }
+    QGraphicsItem* expandedStrip() const { return m_expandedStrip; }
+    bool focusBlock() const { return m_focusBlock; }
+    void setFocusBlock(bool on) { m_focusBlock = on; }
+    double levelOfDetail() const { return m_levelOfDetail; }
 
     // The preset or messages a drop of this MIME data hands on; empty when
     // the drop is refused. A preset counts only when it is this pedal model's.
@@ -89,7 +89,7 @@ public slots:
     void setESN(const QString& esn) { setData(5, esn); }
     void setOpacity(qreal opacity);
     void setTrans(const QTransform& t);
-    HxItemTitleBar* titleBar() { return &titleBar_; }
+    HxItemTitleBar* titleBar() { return &m_titleBar; }
 
 signals:
     void activateMe(HxDevItem*);
@@ -128,36 +128,36 @@ private:
     void readDroppedUrls(const QMimeData& mime);
 
     // Draws the title bar over the controls; a child of this item.
-    QGraphicsItem* titleItem_ = nullptr;
-    bool focusBlock_ = false;
+    QGraphicsItem* m_titleItem = nullptr;
+    bool m_focusBlock = false;
     struct ListedItem
     {
         QGraphicsItem* item = nullptr;
         QPointer<QObject> guard; // null from the start for an item that is no QObject
         bool watched = false;
     };
-    QList<ListedItem> items_;
-    QList<QGraphicsItem*> hidden_;
-    int marginLeft_ = 100, marginTop_ = 0, marginRight_ = 100, marginBottom_ = 100;
-    HxDevGUIInfo descriptor_;
-    bool pressed_ = false;
-    QPointF pressPos_;
-    bool hovered_ = false;
-    QPointF hoverPos_;
-    HxItemTitleBar titleBar_;
-    double naturalWidth_ = 0;
-    QRectF shapeRect_;
-    QRectF itemRect_;
-    double levelOfDetail_ = 1.0;
-    double lastReportedLevelOfDetail_ = 1.0;
-    QGraphicsItem* compactStrip_ = nullptr;
-    QGraphicsItem* expandedStrip_ = nullptr;
-    int verticalLock_ = 0;
-    int horizontalLock_ = 0;
-    QPointF snapBack_;
-    QRectF lastVisibleRect_;
-    bool overClose_ = false;
-    bool pressedOnClose_ = false;
-    bool draggedFromClose_ = false;
-    DropReader dropReader_;
+    QList<ListedItem> m_items;
+    QList<QGraphicsItem*> m_hidden;
+    int m_marginLeft = 100, m_marginTop = 0, m_marginRight = 100, m_marginBottom = 100;
+    HxDevGUIInfo m_descriptor;
+    bool m_pressed = false;
+    QPointF m_pressPos;
+    bool m_hovered = false;
+    QPointF m_hoverPos;
+    HxItemTitleBar m_titleBar;
+    double m_naturalWidth = 0;
+    QRectF m_shapeRect;
+    QRectF m_itemRect;
+    double m_levelOfDetail = 1.0;
+    double m_lastReportedLevelOfDetail = 1.0;
+    QGraphicsItem* m_compactStrip = nullptr;
+    QGraphicsItem* m_expandedStrip = nullptr;
+    int m_verticalLock = 0;
+    int m_horizontalLock = 0;
+    QPointF m_snapBack;
+    QRectF m_lastVisibleRect;
+    bool m_overClose = false;
+    bool m_pressedOnClose = false;
+    bool m_draggedFromClose = false;
+    DropReader m_dropReader;
 };

@@ -8,18 +8,18 @@ constexpr uint32_t underscoreGlyph = 65;
 
 HxDispEncoder::HxDispEncoder()
 {
-    map_[' '] = 0;
+    m_map[' '] = 0;
     for (int i = 0; i < 26; ++i) {
-        map_[(unsigned char)('A' + i)] = uint32_t(1 + i);
-        map_[(unsigned char)('a' + i)] = uint32_t(37 + i);
+        m_map[(unsigned char)('A' + i)] = uint32_t(1 + i);
+        m_map[(unsigned char)('a' + i)] = uint32_t(37 + i);
     }
     for (int i = 0; i < 9; ++i) {
-        map_[(unsigned char)('1' + i)] = uint32_t(27 + i);
+        m_map[(unsigned char)('1' + i)] = uint32_t(27 + i);
     }
-    map_['0'] = 36;
+    m_map['0'] = 36;
     const char* punctuation = "-+_/<>*?!\\`";
     for (uint32_t i = 0; punctuation[i]; ++i) {
-        map_[(unsigned char)punctuation[i]] = 63 + i;
+        m_map[(unsigned char)punctuation[i]] = 63 + i;
     }
     const struct
     {
@@ -28,14 +28,14 @@ HxDispEncoder::HxDispEncoder()
     } others[] = {{'[', 81}, {'|', 82}, {']', 83}, {'{', 84}, {'}', 86},
                   {'#', 87}, {'$', 92}, {'%', 96}, {'&', 99}, {'\'', 101}};
     for (const auto& o : others) {
-        map_[(unsigned char)o.c] = o.glyph;
+        m_map[(unsigned char)o.c] = o.glyph;
     }
 }
 
 uint32_t HxDispEncoder::glyphOf(unsigned char c) const
 {
-    const auto it = map_.find(c);
-    return it == map_.end() ? underscoreGlyph : it->second;
+    const auto it = m_map.find(c);
+    return it == m_map.end() ? underscoreGlyph : it->second;
 }
 
 HxGlyphCodes HxDispEncoder::encode(const std::string& text) const

@@ -25,8 +25,8 @@ public:
     HxGlyphCodes encodeNumber(float value, int decimals) const;
 
     uint32_t glyphOf(unsigned char c) const;
-    const std::map<unsigned char, uint32_t>& map() const { return map_; }
+    const std::map<unsigned char, uint32_t>& map() const { return m_map; }
 
 private:
-    std::map<unsigned char, uint32_t> map_;
+    std::map<unsigned char, uint32_t> m_map;
 };

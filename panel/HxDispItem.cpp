@@ -48,7 +48,7 @@ void HxDispItem::buildCells(HxImageEntry& glyphs, int cellCount, int frameHeight
         }
         cell->setVisible(true);
         cell->addInteractionFlags(HxStripItem::ignoreWheel | HxStripItem::ignoreDrag);
-        cells_.append(cell);
+        m_cells.append(cell);
 
         auto* point = new HxStripItem(scene(), this, name);
         point->setImage(glyphs);
@@ -59,32 +59,32 @@ void HxDispItem::buildCells(HxImageEntry& glyphs, int cellCount, int frameHeight
         point->setValue(1.0, true);
         point->setVisible(false);
         point->addInteractionFlags(HxStripItem::ignoreWheel | HxStripItem::ignoreDrag);
-        points_.append(point);
+        m_points.append(point);
     }
 }
 
 void HxDispItem::setText(const char* text)
 {
-    showGlyphs(encoder_.encode(text ? std::string(text) : std::string()), true);
+    showGlyphs(m_encoder.encode(text ? std::string(text) : std::string()), true);
 }
 
 void HxDispItem::setText(const QString& text)
 {
-    HxGlyphCodes codes = encoder_.encode(text.toLatin1().toStdString());
+    HxGlyphCodes codes = m_encoder.encode(text.toLatin1().toStdString());
     if (int(codes.size()) < cellCount()) {
-        codes.insert(codes.begin(), size_t(cellCount()) - codes.size(), encoder_.glyphOf(' '));
+        codes.insert(codes.begin(), size_t(cellCount()) - codes.size(), m_encoder.glyphOf(' '));
     }
     showGlyphs(codes, true);
 }
 
 void HxDispItem::setNumber(int n)
 {
-    showGlyphs(encoder_.encodeInt(n), true);
+    showGlyphs(m_encoder.encodeInt(n), true);
 }
 
 void HxDispItem::setNumber(float value, int decimals)
 {
-    showGlyphs(encoder_.encodeNumber(value, decimals), true);
+    showGlyphs(m_encoder.encodeNumber(value, decimals), true);
 }
 
 void HxDispItem::setRaw(const HxGlyphCodes& codes)
@@ -94,8 +94,8 @@ void HxDispItem::setRaw(const HxGlyphCodes& codes)
 
 void HxDispItem::showInCell(int cell, uint32_t glyph)
 {
-    cells_[cell]->setIndexSilently(int(glyph & ~glyphPointBit));
-    points_[cell]->setVisible(false);
+    m_cells[cell]->setIndexSilently(int(glyph & ~glyphPointBit));
+    m_points[cell]->setVisible(false);
     update();
 }
 
@@ -125,11 +125,11 @@ void HxDispItem::clear()
 void HxDispItem::showGlyphs(const HxGlyphCodes& codes, bool remember)
 {
     if (remember) {
-        shown_ = codes;
+        m_shown = codes;
     }
     for (int i = 0; i < cellCount() && i < int(codes.size()); ++i) {
-        points_[i]->setVisible(codes[size_t(i)] & glyphPointBit);
-        cells_[i]->setIndexSilently(int(codes[size_t(i)] & ~glyphPointBit));
+        m_points[i]->setVisible(codes[size_t(i)] & glyphPointBit);
+        m_cells[i]->setIndexSilently(int(codes[size_t(i)] & ~glyphPointBit));
     }
     update();
 }
@@ -137,32 +137,32 @@ void HxDispItem::showGlyphs(const HxGlyphCodes& codes, bool remember)
 void HxDispItem::pushHistory(bool save)
 {
     if (save) {
-        saved_ = shown_;
+        m_saved = m_shown;
     }
-    if (history_.size() > size_t(historyRows) - 1) {
-        history_.pop_back();
+    if (m_history.size() > size_t(historyRows) - 1) {
+        m_history.pop_back();
     }
-    if (history_.empty() || history_.back() != shown_) {
-        history_.push_back(shown_);
+    if (m_history.empty() || m_history.back() != m_shown) {
+        m_history.push_back(m_shown);
     }
 }
 
 void HxDispItem::popHistory()
 {
-    if (history_.empty()) {
+    if (m_history.empty()) {
         return;
     }
-    const HxGlyphCodes row = history_.back();
-    history_.pop_back();
+    const HxGlyphCodes row = m_history.back();
+    m_history.pop_back();
     showGlyphs(row, false);
     update();
 }
 
 void HxDispItem::resetHistory()
 {
-    history_.clear();
-    history_.push_back(saved_);
-    shown_ = saved_;
+    m_history.clear();
+    m_history.push_back(m_saved);
+    m_shown = m_saved;
 }
 
 QRectF HxDispItem::boundingRect() const

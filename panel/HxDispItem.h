@@ -51,13 +51,13 @@ public:
     void popHistory();
     void resetHistory();
 
-    int cellCount() const { return int(cells_.size()); }
-    const QList<HxStripItem*>& cells() const { return cells_; }
-    const QList<HxStripItem*>& points() const { return points_; }
-    const HxGlyphCodes& shownCodes() const { return shown_; }
-    const HxGlyphCodes& savedCodes() const { return saved_; }
-    const std::vector<HxGlyphCodes>& history() const { return history_; }
-    const HxDispEncoder& encoder() const { return encoder_; }
+    int cellCount() const { return int(m_cells.size()); }
+    const QList<HxStripItem*>& cells() const { return m_cells; }
+    const QList<HxStripItem*>& points() const { return m_points; }
+    const HxGlyphCodes& shownCodes() const { return m_shown; }
+    const HxGlyphCodes& savedCodes() const { return m_saved; }
+    const std::vector<HxGlyphCodes>& history() const { return m_history; }
+    const HxDispEncoder& encoder() const { return m_encoder; }
 
     QRectF boundingRect() const override;
     void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) override;
@@ -73,10 +73,10 @@ protected:
 private:
     void showInCell(int cell, uint32_t glyph);
 
-    HxDispEncoder encoder_;
-    QList<HxStripItem*> cells_;  // children of this item
-    QList<HxStripItem*> points_; // children of this item
-    HxGlyphCodes shown_;
-    HxGlyphCodes saved_;
-    std::vector<HxGlyphCodes> history_;
+    HxDispEncoder m_encoder;
+    QList<HxStripItem*> m_cells;  // children of this item
+    QList<HxStripItem*> m_points; // children of this item
+    HxGlyphCodes m_shown;
+    HxGlyphCodes m_saved;
+    std::vector<HxGlyphCodes> m_history;
 };

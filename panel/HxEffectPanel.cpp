@@ -1,7 +1,7 @@
 #include "panel/HxEffectPanel.h"
 
 HxEffectPanel::HxEffectPanel(int effectType, HxFidPid_t fidPid, const HxDevGUIInfo& descriptor)
-    : effectType_(effectType)
+    : m_effectType(effectType)
 {
     setDescriptor(descriptor);
     setData(2, QStringLiteral("effectctrls_%1").arg(effectType));

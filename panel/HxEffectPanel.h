@@ -16,8 +16,8 @@ public:
 
     // Lists the items and takes them as the panel's own, out of any scene.
     void adoptItems(const QList<QGraphicsItem*>& items);
-    int effectType() const { return effectType_; }
+    int effectType() const { return m_effectType; }
 
 private:
-    int effectType_;
+    int m_effectType;
 };

@@ -18,18 +18,18 @@ int HxEncoderItem::countFrames(int pixmapHeight, int frameHeight)
 {
     const int n = HxStripItem::countFrames(pixmapHeight, frameHeight);
     if (n == 0) {
-        pushedOffset_ = 0;
+        m_pushedOffset = 0;
         return 0;
     }
     // Only the knob's face takes the mouse.
     const int faceHeight = (pixmapHeight + n - 1) / n;
-    shape_ = QPainterPath();
-    shape_.addEllipse(QRectF(0, 0, frameHeight, faceHeight).adjusted(82, 82, -115, -115));
-    if (pushButton_) {
-        pushedOffset_ = n / 2;
+    m_shape = QPainterPath();
+    m_shape.addEllipse(QRectF(0, 0, frameHeight, faceHeight).adjusted(82, 82, -115, -115));
+    if (m_pushButton) {
+        m_pushedOffset = n / 2;
         return n / 2;
     }
-    pushedOffset_ = 0;
+    m_pushedOffset = 0;
     return n;
 }
 
@@ -39,9 +39,9 @@ void HxEncoderItem::mouseDoubleClickEvent(QGraphicsSceneMouseEvent* event)
         event->ignore();
         return;
     }
-    if (released_) {
-        released_ = false;
-        offset_ = pushedOffset_;
+    if (m_released) {
+        m_released = false;
+        m_offset = m_pushedOffset;
         update();
     }
     QTimer::singleShot(pushTimeMs, this, &HxEncoderItem::buttonUp);
@@ -55,11 +55,11 @@ void HxEncoderItem::buttonUp()
 
 void HxEncoderItem::setButtonState(bool up, bool silent)
 {
-    if (up == released_) {
+    if (up == m_released) {
         return;
     }
-    released_ = up;
-    offset_ = up ? 0 : pushedOffset_;
+    m_released = up;
+    m_offset = up ? 0 : m_pushedOffset;
     update();
     if (!silent) {
         emit buttonStateChanged(up ? 1.0 : 0.0, data(2).toString() + QLatin1String(".btn"), this,

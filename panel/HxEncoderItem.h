@@ -18,11 +18,11 @@ public:
     explicit HxEncoderItem(QGraphicsScene* scene);
 
     // Takes effect at the next frame count, so set it before the frame height.
-    void setHasPushButton(bool on) { pushButton_ = on; }
-    bool isReleased() const { return released_; }
+    void setHasPushButton(bool on) { m_pushButton = on; }
+    bool isReleased() const { return m_released; }
 
     int countFrames(int pixmapHeight, int frameHeight) override;
-    int frameOffset() const override { return offset_; }
+    int frameOffset() const override { return m_offset; }
     int type() const override { return Type; }
 
 public slots:
@@ -38,8 +38,8 @@ protected:
 private:
     void setButtonState(bool up, bool silent);
 
-    bool pushButton_ = false;
-    bool released_ = true;
-    int pushedOffset_ = 0;
-    int offset_ = 0;
+    bool m_pushButton = false;
+    bool m_released = true;
+    int m_pushedOffset = 0;
+    int m_offset = 0;
 };

@@ -8,47 +8,47 @@ HxExpAssignmentMgr::HxExpAssignmentMgr(QObject* parent) : QObject(parent) {}
 
 void HxExpAssignmentMgr::reset()
 {
-    description_ = HxPresetDescription();
-    data_.clear();
-    loaded_.clear();
-    overlays_.fill(nullptr);
+    m_description = HxPresetDescription();
+    m_data.clear();
+    m_loaded.clear();
+    m_overlays.fill(nullptr);
 }
 
 HxExpCtrolOverlay* HxExpAssignmentMgr::overlayAt(int index) const
 {
-    return index >= 0 && index < overlaySlots ? overlays_[size_t(index)].data() : nullptr;
+    return index >= 0 && index < overlaySlots ? m_overlays[size_t(index)].data() : nullptr;
 }
 
 void HxExpAssignmentMgr::addOverlay(HxExpCtrolOverlay* overlay, int index)
 {
     if (index >= 0 && index < overlaySlots) {
-        overlays_[size_t(index)] = overlay;
+        m_overlays[size_t(index)] = overlay;
     }
 }
 
 void HxExpAssignmentMgr::setDescription(const HxPresetDescription& description)
 {
-    mode_ = none;
-    description_ = description;
+    m_mode = none;
+    m_description = description;
 }
 
 void HxExpAssignmentMgr::loadPreset(const HxMidiData& preset)
 {
     // The pairs of heel and toe values of a whole preset.
-    const int offset = description_.diffRanges[2].first;
-    const int length = description_.diffRanges[2].second;
-    if (hasDescription() && isValidPresetSysex(description_, preset) && length > 0 &&
+    const int offset = m_description.diffRanges[2].first;
+    const int length = m_description.diffRanges[2].second;
+    if (hasDescription() && isValidPresetSysex(m_description, preset) && length > 0 &&
         offset + length <= preset.size()) {
-        data_ = HxMidiData(preset.mid(offset, length));
-        loaded_ = data_;
-        if (mode_ != none) {
-            enterMode(mode_);
+        m_data = HxMidiData(preset.mid(offset, length));
+        m_loaded = m_data;
+        if (m_mode != none) {
+            enterMode(m_mode);
         }
         return;
     }
     qCWarning(hxlib_errors) << "ExpAssignmentMgr FAILED TO LOAD PRESET";
-    data_.clear();
-    loaded_.clear();
+    m_data.clear();
+    m_loaded.clear();
 }
 
 void HxExpAssignmentMgr::applyToOverlays()
@@ -58,15 +58,15 @@ void HxExpAssignmentMgr::applyToOverlays()
     }
     for (int i = 0; i < knobCount; ++i) {
         if (HxExpCtrolOverlay* overlay = overlayAt(i)) {
-            overlay->setHeelToe(data_.at(2 * i), data_.at(2 * i + 1));
-            overlay->setVisible(mode_ != none);
+            overlay->setHeelToe(m_data.at(2 * i), m_data.at(2 * i + 1));
+            overlay->setVisible(m_mode != none);
         }
     }
 }
 
 void HxExpAssignmentMgr::enterMode(int mode)
 {
-    mode_ = mode;
+    m_mode = mode;
     HxMidiData message;
     message.format(QStringLiteral("F0 00 01 55 14 vv"), mode);
     QByteArray values;
@@ -81,11 +81,11 @@ void HxExpAssignmentMgr::enterMode(int mode)
 
 void HxExpAssignmentMgr::leaveMode()
 {
-    if (mode_ == none || data_.isEmpty()) {
+    if (m_mode == none || m_data.isEmpty()) {
         return;
     }
-    mode_ = none;
-    for (const auto& overlay : overlays_) {
+    m_mode = none;
+    for (const auto& overlay : m_overlays) {
         if (overlay) {
             overlay->setVisible(false);
         }
@@ -95,16 +95,16 @@ void HxExpAssignmentMgr::leaveMode()
 
 bool HxExpAssignmentMgr::applyKnob(int index, uint8_t value)
 {
-    if (mode_ == none || !hasRegion() || index < 0 || index >= knobCount) {
+    if (m_mode == none || !hasRegion() || index < 0 || index >= knobCount) {
         return false;
     }
-    const bool isToe = mode_ == toe;
+    const bool isToe = m_mode == toe;
     if (HxExpCtrolOverlay* overlay = overlayAt(index)) {
         overlay->setHeelOrToe(value, isToe);
         overlay->setVisible(true);
     }
-    data_[2 * index + (isToe ? 1 : 0)] = value;
-    emit assignmentCompleteWithUpdate(data_);
+    m_data[2 * index + (isToe ? 1 : 0)] = value;
+    emit assignmentCompleteWithUpdate(m_data);
     return true;
 }
 
@@ -112,19 +112,19 @@ void HxExpAssignmentMgr::setValue(int index, uint8_t value, bool isToe)
 {
     if (HxExpCtrolOverlay* overlay = overlayAt(index)) {
         overlay->setHeelOrToe(value, isToe);
-        overlay->setVisible(mode_ != none);
+        overlay->setVisible(m_mode != none);
     }
     if (!hasRegion() || index < 0 || index >= knobCount) {
         return;
     }
-    data_[2 * index + (isToe ? 1 : 0)] = value;
-    emit assignmentCompleteWithUpdate(data_);
+    m_data[2 * index + (isToe ? 1 : 0)] = value;
+    emit assignmentCompleteWithUpdate(m_data);
 }
 
 void HxExpAssignmentMgr::emitIfChanged()
 {
-    if (mode_ != none && !data_.isEmpty() && data_ != loaded_) {
-        qCDebug(hxlib_dbg) << "exp assignment" << data_.bytes().toHex(' ');
-        emit assignmentCompleteWithUpdate(data_);
+    if (m_mode != none && !m_data.isEmpty() && m_data != m_loaded) {
+        qCDebug(hxlib_dbg) << "exp assignment" << m_data.bytes().toHex(' ');
+        emit assignmentCompleteWithUpdate(m_data);
     }
 }

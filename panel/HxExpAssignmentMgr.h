@@ -43,20 +43,20 @@ public:
     void setValue(int index, uint8_t value, bool isToe);
     void emitIfChanged();
 
-    HxMidiData data() const { return data_; }
-    int mode() const { return mode_; }
+    HxMidiData data() const { return m_data; }
+    int mode() const { return m_mode; }
 
 signals:
     void assignmentCompleteWithUpdate(HxMidiData newAssignmentData);
 
 private:
-    bool hasRegion() const { return data_.size() >= 2 * knobCount; }
-    bool hasDescription() const { return !description_.deviceHeader.isEmpty(); }
+    bool hasRegion() const { return m_data.size() >= 2 * knobCount; }
+    bool hasDescription() const { return !m_description.deviceHeader.isEmpty(); }
     HxExpCtrolOverlay* overlayAt(int index) const;
 
-    std::array<QPointer<HxExpCtrolOverlay>, overlaySlots> overlays_;
-    HxPresetDescription description_;
-    HxMidiData data_;
-    HxMidiData loaded_;
-    int mode_ = none;
+    std::array<QPointer<HxExpCtrolOverlay>, overlaySlots> m_overlays;
+    HxPresetDescription m_description;
+    HxMidiData m_data;
+    HxMidiData m_loaded;
+    int m_mode = none;
 };

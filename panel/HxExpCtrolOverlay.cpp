@@ -37,7 +37,7 @@ double HxExpCtrolOverlay::angleOf(uint8_t value)
 QPointF HxExpCtrolOverlay::pointAt(double radius, double angle) const
 {
     const double a = qDegreesToRadians(angle);
-    const QPointF c = outer_.center();
+    const QPointF c = m_outer.center();
     return QPointF(c.x() + radius * std::sin(a), c.y() + radius * std::cos(a));
 }
 
@@ -45,24 +45,24 @@ void HxExpCtrolOverlay::attachTo(QGraphicsItem* knob)
 {
     setPos(knob->pos());
     prepareGeometryChange();
-    outer_ = knob->boundingRect().adjusted(-25, -25, 25, 25);
-    inner_ = outer_.adjusted(40, 40, -40, -40);
-    ringWidth_ = (outer_.height() - inner_.height()) * 0.5;
-    innerRadius_ = outer_.width() * 0.5 - ringWidth_;
-    labelRadius_ = ringWidth_ * 0.5 + innerRadius_ + 6;
+    m_outer = knob->boundingRect().adjusted(-25, -25, 25, 25);
+    m_inner = m_outer.adjusted(40, 40, -40, -40);
+    m_ringWidth = (m_outer.height() - m_inner.height()) * 0.5;
+    m_innerRadius = m_outer.width() * 0.5 - m_ringWidth;
+    m_labelRadius = m_ringWidth * 0.5 + m_innerRadius + 6;
 
     QPainterPath outerPath;
     outerPath.setFillRule(Qt::WindingFill);
-    outerPath.addEllipse(outer_);
+    outerPath.addEllipse(m_outer);
     QPainterPath innerPath;
-    innerPath.addEllipse(inner_);
+    innerPath.addEllipse(m_inner);
     QPainterPath gap;
-    gap.moveTo(outer_.center());
-    gap.arcTo(outer_, -63, -54);
+    gap.moveTo(m_outer.center());
+    gap.arcTo(m_outer, -63, -54);
     gap.closeSubpath();
-    ring_ = outerPath.subtracted(innerPath).subtracted(gap);
+    m_ring = outerPath.subtracted(innerPath).subtracted(gap);
 
-    heelAngle_ = 330;
+    m_heelAngle = 330;
     buildLetter(QStringLiteral("H"), 330);
     setToeAngle(30);
 }
@@ -71,20 +71,20 @@ void HxExpCtrolOverlay::buildLetter(const QString& letter, double angle)
 {
     const QFont font = letterFont();
     const QFontMetrics metrics(font);
-    const QPointF at = pointAt(labelRadius_, int(angle)) +
+    const QPointF at = pointAt(m_labelRadius, int(angle)) +
                        QPointF(-(metrics.horizontalAdvance(letter) / 4), metrics.height() / 4);
     QPainterPath path;
     path.addText(at, font, letter);
     if (letter == QLatin1String("H")) {
-        heelLetter_ = path;
+        m_heelLetter = path;
     } else {
-        toeLetter_ = path;
+        m_toeLetter = path;
     }
 }
 
 void HxExpCtrolOverlay::addDot(QPainterPath& path, double angle)
 {
-    const double radius = int(ringWidth_ - 2) / 3 + innerRadius_ - 4;
+    const double radius = int(m_ringWidth - 2) / 3 + m_innerRadius - 4;
     const QPointF c = pointAt(radius, angle);
     QPainterPath dot;
     dot.addRoundedRect(QRectF(c.x() - 6, c.y() - 6, 12, 12), 4, 4);
@@ -94,18 +94,18 @@ void HxExpCtrolOverlay::addDot(QPainterPath& path, double angle)
 void HxExpCtrolOverlay::setToeAngle(double angle)
 {
     buildLetter(QStringLiteral("T"), int(angle));
-    toeAngle_ = angle;
-    upDots_ = QPainterPath();
-    downDots_ = QPainterPath();
+    m_toeAngle = angle;
+    m_upDots = QPainterPath();
+    m_downDots = QPainterPath();
     const int t = int(angle);
-    const int h = int(heelAngle_);
+    const int h = int(m_heelAngle);
     if (t > h) {
         for (int a = h; a < t; a += 8) {
-            addDot(downDots_, a);
+            addDot(m_downDots, a);
         }
     } else if (t < h) {
         for (int a = t; a < h; a += 8) {
-            addDot(upDots_, a);
+            addDot(m_upDots, a);
         }
     }
     update();
@@ -113,29 +113,29 @@ void HxExpCtrolOverlay::setToeAngle(double angle)
 
 void HxExpCtrolOverlay::setHeelToe(uint8_t heel, uint8_t toe)
 {
-    heelAngle_ = toeAngle_ = 67;
-    heel_ = toe_ = 67;
+    m_heelAngle = m_toeAngle = 67;
+    m_heel = m_toe = 67;
     update();
-    heel_ = heel;
-    toe_ = toe;
+    m_heel = heel;
+    m_toe = toe;
     if (heel == toe) {
         return;
     }
-    heelAngle_ = angleOf(heel);
-    buildLetter(QStringLiteral("H"), int(heelAngle_));
+    m_heelAngle = angleOf(heel);
+    buildLetter(QStringLiteral("H"), int(m_heelAngle));
     setToeAngle(angleOf(toe));
 }
 
 void HxExpCtrolOverlay::setHeelOrToe(uint8_t value, bool toe)
 {
     if (toe) {
-        toe_ = value;
+        m_toe = value;
     } else {
-        heel_ = value;
+        m_heel = value;
     }
-    heelAngle_ = angleOf(heel_);
-    buildLetter(QStringLiteral("H"), int(heelAngle_));
-    setToeAngle(angleOf(toe_));
+    m_heelAngle = angleOf(m_heel);
+    buildLetter(QStringLiteral("H"), int(m_heelAngle));
+    setToeAngle(angleOf(m_toe));
 }
 
 void HxExpCtrolOverlay::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*)
@@ -143,15 +143,15 @@ void HxExpCtrolOverlay::paint(QPainter* painter, const QStyleOptionGraphicsItem*
     painter->save();
     painter->setRenderHint(QPainter::Antialiasing, true);
     painter->setPen(Qt::NoPen);
-    painter->fillPath(ring_, QColor(QStringLiteral("#20FFFFFF")));
-    painter->strokePath(ring_.simplified(), outlinePen("#88000000"));
-    if (heel_ != toe_) {
-        painter->fillPath(upDots_, QColor(QStringLiteral("#afdf87")));
-        painter->strokePath(upDots_, outlinePen("#80000000"));
-        painter->fillPath(downDots_, QColor(QStringLiteral("#df8787")));
-        painter->strokePath(downDots_, outlinePen("#80000000"));
-        painter->fillPath(heelLetter_, QColor(QStringLiteral("#90df8787")));
-        painter->fillPath(toeLetter_, QColor(QStringLiteral("#9087afdf")));
+    painter->fillPath(m_ring, QColor(QStringLiteral("#20FFFFFF")));
+    painter->strokePath(m_ring.simplified(), outlinePen("#88000000"));
+    if (m_heel != m_toe) {
+        painter->fillPath(m_upDots, QColor(QStringLiteral("#afdf87")));
+        painter->strokePath(m_upDots, outlinePen("#80000000"));
+        painter->fillPath(m_downDots, QColor(QStringLiteral("#df8787")));
+        painter->strokePath(m_downDots, outlinePen("#80000000"));
+        painter->fillPath(m_heelLetter, QColor(QStringLiteral("#90df8787")));
+        painter->fillPath(m_toeLetter, QColor(QStringLiteral("#9087afdf")));
     }
     painter->restore();
 }

@@ -29,21 +29,21 @@ public:
     void setHeelToe(uint8_t heel, uint8_t toe);
     void setHeelOrToe(uint8_t value, bool toe);
 
-    uint8_t heel() const { return heel_; }
-    uint8_t toe() const { return toe_; }
-    double heelAngle() const { return heelAngle_; }
-    double toeAngle() const { return toeAngle_; }
-    const QPainterPath& ring() const { return ring_; }
-    const QPainterPath& upSweepDots() const { return upDots_; }
-    const QPainterPath& downSweepDots() const { return downDots_; }
-    const QPainterPath& heelLetter() const { return heelLetter_; }
-    const QPainterPath& toeLetter() const { return toeLetter_; }
-    double labelRadius() const { return labelRadius_; }
-    double innerRadius() const { return innerRadius_; }
-    double ringWidth() const { return ringWidth_; }
+    uint8_t heel() const { return m_heel; }
+    uint8_t toe() const { return m_toe; }
+    double heelAngle() const { return m_heelAngle; }
+    double toeAngle() const { return m_toeAngle; }
+    const QPainterPath& ring() const { return m_ring; }
+    const QPainterPath& upSweepDots() const { return m_upDots; }
+    const QPainterPath& downSweepDots() const { return m_downDots; }
+    const QPainterPath& heelLetter() const { return m_heelLetter; }
+    const QPainterPath& toeLetter() const { return m_toeLetter; }
+    double labelRadius() const { return m_labelRadius; }
+    double innerRadius() const { return m_innerRadius; }
+    double ringWidth() const { return m_ringWidth; }
     QPointF pointAt(double radius, double angle) const;
 
-    QRectF boundingRect() const override { return outer_; }
+    QRectF boundingRect() const override { return m_outer; }
     void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) override;
     int type() const override { return Type; }
 
@@ -52,18 +52,18 @@ private:
     void buildLetter(const QString& letter, double angle);
     void addDot(QPainterPath& path, double angle);
 
-    double ringWidth_ = 0;
-    double labelRadius_ = 0;
-    double innerRadius_ = 0;
-    QRectF outer_{0, 0, 100, 100};
-    QRectF inner_ = outer_.adjusted(40, 40, -40, -40);
-    QPainterPath ring_;
-    QPainterPath toeLetter_;
-    QPainterPath heelLetter_;
-    QPainterPath upDots_;
-    QPainterPath downDots_;
-    double toeAngle_ = 0;
-    double heelAngle_ = 0;
-    uint8_t heel_ = 0;
-    uint8_t toe_ = 0;
+    double m_ringWidth = 0;
+    double m_labelRadius = 0;
+    double m_innerRadius = 0;
+    QRectF m_outer{0, 0, 100, 100};
+    QRectF m_inner = m_outer.adjusted(40, 40, -40, -40);
+    QPainterPath m_ring;
+    QPainterPath m_toeLetter;
+    QPainterPath m_heelLetter;
+    QPainterPath m_upDots;
+    QPainterPath m_downDots;
+    double m_toeAngle = 0;
+    double m_heelAngle = 0;
+    uint8_t m_heel = 0;
+    uint8_t m_toe = 0;
 };

@@ -14,20 +14,20 @@
 
 #include <cmath>
 
-HxGraphicsViewZoom::HxGraphicsViewZoom(QGraphicsView* view) : QObject(view), view_(view)
+HxGraphicsViewZoom::HxGraphicsViewZoom(QGraphicsView* view) : QObject(view), m_view(view)
 {
-    view_->viewport()->installEventFilter(this);
-    view_->setMouseTracking(true);
+    m_view->viewport()->installEventFilter(this);
+    m_view->setMouseTracking(true);
 }
 
 bool HxGraphicsViewZoom::armed() const
 {
-    return QApplication::keyboardModifiers() == modifiers_;
+    return QApplication::keyboardModifiers() == m_modifiers;
 }
 
 void HxGraphicsViewZoom::setCursor(Qt::CursorShape shape)
 {
-    view_->viewport()->setCursor(shape);
+    m_view->viewport()->setCursor(shape);
 }
 
 void HxGraphicsViewZoom::setMagnifierCursor()
@@ -37,13 +37,13 @@ void HxGraphicsViewZoom::setMagnifierCursor()
         setCursor(Qt::ArrowCursor);
         return;
     }
-    view_->viewport()->setCursor(QCursor(picture));
+    m_view->viewport()->setCursor(QCursor(picture));
 }
 
 double HxGraphicsViewZoom::minimumScale() const
 {
-    const QRectF scene = view_->scene() ? view_->scene()->itemsBoundingRect() : QRectF();
-    const QSize viewport = view_->viewport()->size();
+    const QRectF scene = m_view->scene() ? m_view->scene()->itemsBoundingRect() : QRectF();
+    const QSize viewport = m_view->viewport()->size();
     if (scene.isEmpty() || viewport.isEmpty()) {
         return 0.01;
     }
@@ -54,17 +54,17 @@ double HxGraphicsViewZoom::minimumScale() const
 
 void HxGraphicsViewZoom::zoom(double factor)
 {
-    const double current = view_->transform().m11();
+    const double current = m_view->transform().m11();
     if (current > 0) {
         const double target = std::clamp(current * factor, minimumScale(), maximumScale);
         factor = target / current;
     }
-    view_->scale(factor, factor);
-    view_->centerOn(targetScenePos_);
-    const QPointF offset = lastMousePos_ - QPointF(view_->viewport()->width() / 2.0,
-                                                   view_->viewport()->height() / 2.0);
-    const QPointF viewCentre = view_->mapFromScene(targetScenePos_);
-    view_->centerOn(view_->mapToScene((viewCentre - offset).toPoint()));
+    m_view->scale(factor, factor);
+    m_view->centerOn(m_targetScenePos);
+    const QPointF offset = m_lastMousePos - QPointF(m_view->viewport()->width() / 2.0,
+                                                    m_view->viewport()->height() / 2.0);
+    const QPointF viewCentre = m_view->mapFromScene(m_targetScenePos);
+    m_view->centerOn(m_view->mapToScene((viewCentre - offset).toPoint()));
     emit zoomed();
 }
 
@@ -73,25 +73,25 @@ bool HxGraphicsViewZoom::eventFilter(QObject*, QEvent* event)
     switch (event->type()) {
     case QEvent::MouseMove: {
         auto* mouse = static_cast<QMouseEvent*>(event);
-        const QPointF delta = mouse->localPos() - lastMousePos_;
+        const QPointF delta = mouse->localPos() - m_lastMousePos;
         if (std::abs(delta.x()) > 5 || std::abs(delta.y()) > 5) {
-            lastMousePos_ = mouse->localPos();
-            targetScenePos_ = view_->mapToScene(mouse->pos());
+            m_lastMousePos = mouse->localPos();
+            m_targetScenePos = m_view->mapToScene(mouse->pos());
         }
-        if (panning_ && armed()) {
-            moved_ = true;
-            view_->horizontalScrollBar()->setValue(view_->horizontalScrollBar()->value() +
-                                                   panAnchor_.x() - mouse->pos().x());
-            view_->verticalScrollBar()->setValue(view_->verticalScrollBar()->value() +
-                                                 panAnchor_.y() - mouse->pos().y());
-            panAnchor_ = mouse->pos();
+        if (m_panning && armed()) {
+            m_moved = true;
+            m_view->horizontalScrollBar()->setValue(m_view->horizontalScrollBar()->value() +
+                                                    m_panAnchor.x() - mouse->pos().x());
+            m_view->verticalScrollBar()->setValue(m_view->verticalScrollBar()->value() +
+                                                  m_panAnchor.y() - mouse->pos().y());
+            m_panAnchor = mouse->pos();
         }
         return false;
     }
     case QEvent::Wheel: {
         auto* wheel = static_cast<QWheelEvent*>(event);
         if (armed() && wheel->angleDelta().y() != 0 && wheel->angleDelta().x() == 0) {
-            zoom(std::pow(zoomBase_, wheel->angleDelta().y()));
+            zoom(std::pow(m_zoomBase, wheel->angleDelta().y()));
             return true;
         }
         return false;
@@ -102,12 +102,12 @@ bool HxGraphicsViewZoom::eventFilter(QObject*, QEvent* event)
         }
         auto* mouse = static_cast<QMouseEvent*>(event);
         if (mouse->button() == Qt::RightButton) {
-            panning_ = true;
-            moved_ = false;
-            panAnchor_ = mouse->pos();
+            m_panning = true;
+            m_moved = false;
+            m_panAnchor = mouse->pos();
             setCursor(Qt::ClosedHandCursor);
         } else if (mouse->button() == Qt::LeftButton) {
-            moved_ = false;
+            m_moved = false;
             setMagnifierCursor();
         }
         return false;
@@ -117,14 +117,14 @@ bool HxGraphicsViewZoom::eventFilter(QObject*, QEvent* event)
             return false;
         }
         auto* mouse = static_cast<QMouseEvent*>(event);
-        panning_ = false;
-        if (!moved_ && mouse->button() == Qt::RightButton) {
-            zoom(std::pow(zoomBase_, -200));
-        } else if (!moved_ && mouse->button() == Qt::LeftButton) {
-            zoom(std::pow(zoomBase_, 200));
+        m_panning = false;
+        if (!m_moved && mouse->button() == Qt::RightButton) {
+            zoom(std::pow(m_zoomBase, -200));
+        } else if (!m_moved && mouse->button() == Qt::LeftButton) {
+            zoom(std::pow(m_zoomBase, 200));
         }
-        moved_ = false;
-        if (modifierKeyHeld_) {
+        m_moved = false;
+        if (m_modifierKeyHeld) {
             setMagnifierCursor();
         } else {
             setCursor(Qt::ArrowCursor);
@@ -135,13 +135,13 @@ bool HxGraphicsViewZoom::eventFilter(QObject*, QEvent* event)
         if (!armed()) {
             return false;
         }
-        moved_ = false;
-        modifierKeyHeld_ = true;
+        m_moved = false;
+        m_modifierKeyHeld = true;
         setMagnifierCursor();
         return true;
     case QEvent::KeyRelease:
-        moved_ = false;
-        modifierKeyHeld_ = false;
+        m_moved = false;
+        m_modifierKeyHeld = false;
         setCursor(Qt::ArrowCursor);
         return false;
     case QEvent::Gesture: {
@@ -163,11 +163,11 @@ bool HxGraphicsViewZoom::eventFilter(QObject*, QEvent* event)
                 const double step = pinch->lastScaleFactor() <= pinch->scaleFactor() ? 1.08 : 0.92;
                 qCDebug(hxlib_dbg) << "pinch" << step;
                 zoom(step);
-                pinchTotal_ = pinch->totalScaleFactor();
+                m_pinchTotal = pinch->totalScaleFactor();
             }
             if (pinch->state() == Qt::GestureFinished) {
-                pinchScale_ *= pinchTotal_;
-                pinchTotal_ = 1.0;
+                m_pinchScale *= m_pinchTotal;
+                m_pinchTotal = 1.0;
             }
         }
         return true;

@@ -19,7 +19,7 @@ public:
     explicit HxGraphicsViewZoom(QGraphicsView* view);
 
     // The exact set of modifiers that arms the filter.
-    void setModifiers(Qt::KeyboardModifiers modifiers) { modifiers_ = modifiers; }
+    void setModifiers(Qt::KeyboardModifiers modifiers) { m_modifiers = modifiers; }
     void zoom(double factor);
     double minimumScale() const;
 
@@ -33,15 +33,15 @@ private:
     void setMagnifierCursor();
     void setCursor(Qt::CursorShape shape);
 
-    QGraphicsView* view_;
-    Qt::KeyboardModifiers modifiers_ = Qt::ControlModifier;
-    double zoomBase_ = 1.0015;
-    QPointF targetScenePos_;
-    QPointF lastMousePos_;
-    bool panning_ = false;
-    bool moved_ = false;
-    bool modifierKeyHeld_ = false;
-    QPoint panAnchor_;
-    double pinchScale_ = 1.0;
-    double pinchTotal_ = 1.0;
+    QGraphicsView* m_view;
+    Qt::KeyboardModifiers m_modifiers = Qt::ControlModifier;
+    double m_zoomBase = 1.0015;
+    QPointF m_targetScenePos;
+    QPointF m_lastMousePos;
+    bool m_panning = false;
+    bool m_moved = false;
+    bool m_modifierKeyHeld = false;
+    QPoint m_panAnchor;
+    double m_pinchScale = 1.0;
+    double m_pinchTotal = 1.0;
 };

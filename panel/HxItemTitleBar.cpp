@@ -26,53 +26,53 @@ QFont titleFont()
 } // namespace
 
 HxItemTitleBar::HxItemTitleBar()
-    : font_(titleFont()), pen_(QBrush(QColor(QStringLiteral("#F2FFFFFF"))), 2, Qt::SolidLine,
-                               Qt::SquareCap, Qt::BevelJoin),
-      brush_(QColor(QStringLiteral("#60000000"))),
-      closeIconSource_(QStringLiteral(":/res/material/ic_close_white_24dp_2x.png")),
-      hoverColour_(QStringLiteral("#40FF0000")), secondHoverColour_(QStringLiteral("#20FF0000"))
+    : m_font(titleFont()), m_pen(QBrush(QColor(QStringLiteral("#F2FFFFFF"))), 2, Qt::SolidLine,
+                                 Qt::SquareCap, Qt::BevelJoin),
+      m_brush(QColor(QStringLiteral("#60000000"))),
+      m_closeIconSource(QStringLiteral(":/res/material/ic_close_white_24dp_2x.png")),
+      m_hoverColour(QStringLiteral("#40FF0000")), m_secondHoverColour(QStringLiteral("#20FF0000"))
 {
-    barHeight_ = std::max(QFontMetrics(font_).height(), minimumBarHeight_);
+    m_barHeight = std::max(QFontMetrics(m_font).height(), m_minimumBarHeight);
 }
 
 void HxItemTitleBar::setGeometry(const QRectF& outline)
 {
-    if (fuzzyEqualRect(outline, itemRect_)) {
+    if (fuzzyEqualRect(outline, m_itemRect)) {
         return;
     }
-    itemRect_ = outline;
-    barRect_ = outline;
-    barRect_.setHeight(barHeight_ + 4);
-    textRect_ = barRect_;
-    closeRect_ = QRectF();
-    closeRect_.setTop(barRect_.top() + 20);
-    closeRect_.setBottom(barRect_.bottom() - 20);
-    closeRect_.setRight(barRect_.right() - 20);
-    closeRect_.setLeft(barRect_.right() - 3 * barRect_.height());
-    const QSize target = closeRect_.size().toSize();
-    scaledCloseIcon_ =
-        closeIconSource_.isNull() || target.isEmpty()
+    m_itemRect = outline;
+    m_barRect = outline;
+    m_barRect.setHeight(m_barHeight + 4);
+    m_textRect = m_barRect;
+    m_closeRect = QRectF();
+    m_closeRect.setTop(m_barRect.top() + 20);
+    m_closeRect.setBottom(m_barRect.bottom() - 20);
+    m_closeRect.setRight(m_barRect.right() - 20);
+    m_closeRect.setLeft(m_barRect.right() - 3 * m_barRect.height());
+    const QSize target = m_closeRect.size().toSize();
+    m_scaledCloseIcon =
+        m_closeIconSource.isNull() || target.isEmpty()
             ? QPixmap()
-            : closeIconSource_.scaled(target, Qt::KeepAspectRatio, Qt::SmoothTransformation);
-    if (!scaledCloseIcon_.isNull()) {
-        closeRect_.setSize(scaledCloseIcon_.size());
-        closeRect_.moveRight(barRect_.right() - 20);
+            : m_closeIconSource.scaled(target, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    if (!m_scaledCloseIcon.isNull()) {
+        m_closeRect.setSize(m_scaledCloseIcon.size());
+        m_closeRect.moveRight(m_barRect.right() - 20);
     }
 }
 
 void HxItemTitleBar::setMinimumHeight(int h)
 {
-    minimumBarHeight_ = h;
-    barHeight_ = std::max(QFontMetrics(font_).height(), h);
+    m_minimumBarHeight = h;
+    m_barHeight = std::max(QFontMetrics(m_font).height(), h);
 }
 
 void HxItemTitleBar::setTitle(const QString& title)
 {
-    title_ = title;
-    if (!title_.isEmpty()) {
-        title_ = title_.trimmed();
-        if (title_.startsWith(QLatin1Char('|'))) {
-            title_ = title_.mid(1).trimmed();
+    m_title = title;
+    if (!m_title.isEmpty()) {
+        m_title = m_title.trimmed();
+        if (m_title.startsWith(QLatin1Char('|'))) {
+            m_title = m_title.mid(1).trimmed();
         }
     }
 }
@@ -80,33 +80,33 @@ void HxItemTitleBar::setTitle(const QString& title)
 void HxItemTitleBar::draw(QPainter* painter, const QPen& pen)
 {
     painter->save();
-    const QPen& outline = pen == QPen() ? pen_ : pen;
+    const QPen& outline = pen == QPen() ? m_pen : pen;
     painter->setPen(outline);
-    painter->setBrush(brush_);
-    painter->drawRect(barRect_.adjusted(6, 0, -6, 0));
+    painter->setBrush(m_brush);
+    painter->drawRect(m_barRect.adjusted(6, 0, -6, 0));
     // The title runs from the left up to the close button.
-    if (!title_.isEmpty()) {
-        const double right = closeRect_.isNull() ? textRect_.right() : closeRect_.left();
-        const QRectF text(textRect_.left() + 30, textRect_.top(), right - textRect_.left() - 50,
-                          textRect_.height());
-        painter->setFont(font_);
+    if (!m_title.isEmpty()) {
+        const double right = m_closeRect.isNull() ? m_textRect.right() : m_closeRect.left();
+        const QRectF text(m_textRect.left() + 30, m_textRect.top(), right - m_textRect.left() - 50,
+                          m_textRect.height());
+        painter->setFont(m_font);
         painter->setPen(outline.color());
         painter->drawText(text, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-                          QFontMetrics(font_).elidedText(title_, Qt::ElideRight,
-                                                         int(std::max(0.0, text.width()))));
+                          QFontMetrics(m_font).elidedText(m_title, Qt::ElideRight,
+                                                          int(std::max(0.0, text.width()))));
     }
-    if (closeHovered_ || closePressed_) {
+    if (m_closeHovered || m_closePressed) {
         painter->setPen(Qt::NoPen);
-        painter->setBrush(secondHoverColour_);
-        painter->drawRoundedRect(closeRect_.adjusted(-10, -10, 10, 10), 8, 8);
-        painter->setBrush(hoverColour_);
-        painter->drawRoundedRect(closeRect_.adjusted(-4, -4, 4, 4), 6, 6);
-        if (closePressed_) {
-            painter->drawRoundedRect(closeRect_.adjusted(-4, -4, 4, 4), 6, 6);
+        painter->setBrush(m_secondHoverColour);
+        painter->drawRoundedRect(m_closeRect.adjusted(-10, -10, 10, 10), 8, 8);
+        painter->setBrush(m_hoverColour);
+        painter->drawRoundedRect(m_closeRect.adjusted(-4, -4, 4, 4), 6, 6);
+        if (m_closePressed) {
+            painter->drawRoundedRect(m_closeRect.adjusted(-4, -4, 4, 4), 6, 6);
         }
     }
-    if (!scaledCloseIcon_.isNull()) {
-        painter->drawPixmap(closeRect_.topLeft(), scaledCloseIcon_);
+    if (!m_scaledCloseIcon.isNull()) {
+        painter->drawPixmap(m_closeRect.topLeft(), m_scaledCloseIcon);
     }
     painter->restore();
 }

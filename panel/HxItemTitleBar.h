@@ -20,39 +20,39 @@ public:
     void setGeometry(const QRectF& outline);
     void setMinimumHeight(int h);
     void setTitle(const QString& title);
-    void setCloseHovered(bool hovered) { closeHovered_ = hovered; }
-    void setClosePressed(bool pressed) { closePressed_ = pressed; }
+    void setCloseHovered(bool hovered) { m_closeHovered = hovered; }
+    void setClosePressed(bool pressed) { m_closePressed = pressed; }
     // With a default pen the bar's own pen draws it.
     void draw(QPainter* painter, const QPen& pen = QPen());
 
-    QRectF itemRect() const { return itemRect_; }
-    QRectF barRect() const { return barRect_; }
-    QRectF closeRect() const { return closeRect_; }
-    QRectF textRect() const { return textRect_; }
-    QString title() const { return title_; }
-    QFont font() const { return font_; }
-    int barHeight() const { return barHeight_; }
-    const QPixmap& closeIcon() const { return scaledCloseIcon_; }
-    bool closeHovered() const { return closeHovered_; }
-    bool closePressed() const { return closePressed_; }
-    QColor hoverColour() const { return hoverColour_; }
-    QColor secondHoverColour() const { return secondHoverColour_; }
+    QRectF itemRect() const { return m_itemRect; }
+    QRectF barRect() const { return m_barRect; }
+    QRectF closeRect() const { return m_closeRect; }
+    QRectF textRect() const { return m_textRect; }
+    QString title() const { return m_title; }
+    QFont font() const { return m_font; }
+    int barHeight() const { return m_barHeight; }
+    const QPixmap& closeIcon() const { return m_scaledCloseIcon; }
+    bool closeHovered() const { return m_closeHovered; }
+    bool closePressed() const { return m_closePressed; }
+    QColor hoverColour() const { return m_hoverColour; }
+    QColor secondHoverColour() const { return m_secondHoverColour; }
 
 private:
-    QRectF itemRect_;
-    QRectF barRect_;
-    QRectF closeRect_;
-    QString title_;
-    QRectF textRect_;
-    QFont font_;
-    int minimumBarHeight_ = 50;
-    QPen pen_;
-    QBrush brush_;
-    int barHeight_ = 0;
-    QPixmap scaledCloseIcon_;
-    QPixmap closeIconSource_;
-    bool closePressed_ = false;
-    bool closeHovered_ = false;
-    QColor hoverColour_;
-    QColor secondHoverColour_;
+    QRectF m_itemRect;
+    QRectF m_barRect;
+    QRectF m_closeRect;
+    QString m_title;
+    QRectF m_textRect;
+    QFont m_font;
+    int m_minimumBarHeight = 50;
+    QPen m_pen;
+    QBrush m_brush;
+    int m_barHeight = 0;
+    QPixmap m_scaledCloseIcon;
+    QPixmap m_closeIconSource;
+    bool m_closePressed = false;
+    bool m_closeHovered = false;
+    QColor m_hoverColour;
+    QColor m_secondHoverColour;
 };

@@ -6,9 +6,9 @@ HxKnobAssigner::HxKnobAssigner(QObject* parent) : QObject(parent) {}
 
 void HxKnobAssigner::init()
 {
-    QMutexLocker lock(&mutex_);
-    state_ = idle;
-    knob_ = param_ = type_ = -1;
+    QMutexLocker lock(&m_mutex);
+    m_state = idle;
+    m_knob = m_param = m_type = -1;
 }
 
 void HxKnobAssigner::arm(int knob, int type)
@@ -19,14 +19,14 @@ void HxKnobAssigner::arm(int knob, int type)
     }
     int cleared = -1;
     {
-        QMutexLocker lock(&mutex_);
-        if ((state_ == armed && knob_ != knob) || state_ == chosen) {
-            cleared = knob_;
+        QMutexLocker lock(&m_mutex);
+        if ((m_state == armed && m_knob != knob) || m_state == chosen) {
+            cleared = m_knob;
         }
-        state_ = armed;
-        knob_ = knob;
-        type_ = type;
-        param_ = -1;
+        m_state = armed;
+        m_knob = knob;
+        m_type = type;
+        m_param = -1;
     }
     // Signalled outside the lock: the receiver may ask the assigner again.
     if (cleared >= 0) {
@@ -36,12 +36,12 @@ void HxKnobAssigner::arm(int knob, int type)
 
 bool HxKnobAssigner::choose(int param)
 {
-    QMutexLocker lock(&mutex_);
-    if (state_ != armed) {
+    QMutexLocker lock(&m_mutex);
+    if (m_state != armed) {
         return false;
     }
-    param_ = param;
-    state_ = chosen;
+    m_param = param;
+    m_state = chosen;
     return true;
 }
 
@@ -49,12 +49,12 @@ void HxKnobAssigner::reset()
 {
     int cleared = -1;
     {
-        QMutexLocker lock(&mutex_);
-        if (state_ != idle) {
-            cleared = knob_;
+        QMutexLocker lock(&m_mutex);
+        if (m_state != idle) {
+            cleared = m_knob;
         }
-        state_ = idle;
-        knob_ = param_ = type_ = -1;
+        m_state = idle;
+        m_knob = m_param = m_type = -1;
     }
     if (cleared >= 0) {
         emit clearAssignBtn(cleared);
@@ -63,24 +63,24 @@ void HxKnobAssigner::reset()
 
 HxKnobAssigner::State HxKnobAssigner::state() const
 {
-    QMutexLocker lock(&mutex_);
-    return state_;
+    QMutexLocker lock(&m_mutex);
+    return m_state;
 }
 
 int HxKnobAssigner::knob() const
 {
-    QMutexLocker lock(&mutex_);
-    return knob_;
+    QMutexLocker lock(&m_mutex);
+    return m_knob;
 }
 
 int HxKnobAssigner::param() const
 {
-    QMutexLocker lock(&mutex_);
-    return param_;
+    QMutexLocker lock(&m_mutex);
+    return m_param;
 }
 
 int HxKnobAssigner::type() const
 {
-    QMutexLocker lock(&mutex_);
-    return type_;
+    QMutexLocker lock(&m_mutex);
+    return m_type;
 }

@@ -36,9 +36,9 @@ signals:
     void clearAssignBtn(int knobIndex);
 
 private:
-    mutable QMutex mutex_;
-    State state_ = idle;
-    int knob_ = -1;
-    int param_ = -1;
-    int type_ = -1;
+    mutable QMutex m_mutex;
+    State m_state = idle;
+    int m_knob = -1;
+    int m_param = -1;
+    int m_type = -1;
 };

@@ -12,17 +12,17 @@ HxLedItem::HxLedItem(QGraphicsScene* scene, QGraphicsItem* parent)
 
 int HxLedItem::countFrames(int pixmapHeight, int frameHeight)
 {
-    framesPerGroup_ = HxStripItem::countFrames(pixmapHeight, frameHeight) / groupCount_;
-    for (int i = 0; i < groupCount_; ++i) {
-        groupStart_[size_t(i)] = i * framesPerGroup_;
+    m_framesPerGroup = HxStripItem::countFrames(pixmapHeight, frameHeight) / m_groupCount;
+    for (int i = 0; i < m_groupCount; ++i) {
+        m_groupStart[size_t(i)] = i * m_framesPerGroup;
     }
-    return framesPerGroup_;
+    return m_framesPerGroup;
 }
 
 void HxLedItem::setColourGroup(int group)
 {
-    if (group >= 0 && group < groupCount_) {
-        group_ = group;
+    if (group >= 0 && group < m_groupCount) {
+        m_group = group;
     }
 }
 
@@ -42,20 +42,20 @@ void HxLedItem::setIdx(int idx)
 
 void HxLedItem::pulse(unsigned ms)
 {
-    delete pulse_;
-    pulse_ = new QPropertyAnimation(this, "idx", this);
-    pulse_->setDuration(int(ms / 2));
-    pulse_->setStartValue(0);
-    pulse_->setEndValue(std::max(0, framesPerGroup_ - 10));
-    pulse_->setEasingCurve(QEasingCurve::InExpo);
-    connect(pulse_, &QPropertyAnimation::finished, this, &HxLedItem::reversePulse);
-    pulse_->start();
+    delete m_pulse;
+    m_pulse = new QPropertyAnimation(this, "idx", this);
+    m_pulse->setDuration(int(ms / 2));
+    m_pulse->setStartValue(0);
+    m_pulse->setEndValue(std::max(0, m_framesPerGroup - 10));
+    m_pulse->setEasingCurve(QEasingCurve::InExpo);
+    connect(m_pulse, &QPropertyAnimation::finished, this, &HxLedItem::reversePulse);
+    m_pulse->start();
 }
 
 void HxLedItem::reversePulse()
 {
-    const bool wasForward = pulse_->direction() == QAbstractAnimation::Forward;
-    pulse_->setDirection(wasForward ? QAbstractAnimation::Backward : QAbstractAnimation::Forward);
-    pulse_->setEasingCurve(wasForward ? QEasingCurve::OutQuart : QEasingCurve::InQuart);
-    pulse_->start();
+    const bool wasForward = m_pulse->direction() == QAbstractAnimation::Forward;
+    m_pulse->setDirection(wasForward ? QAbstractAnimation::Backward : QAbstractAnimation::Forward);
+    m_pulse->setEasingCurve(wasForward ? QEasingCurve::OutQuart : QEasingCurve::InQuart);
+    m_pulse->start();
 }

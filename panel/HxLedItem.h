@@ -23,13 +23,13 @@ public:
 
     // Keeps the current group for a group beyond the lamp's groups.
     void setColourGroup(int group);
-    int colourGroup() const { return group_; }
-    int groupCount() const { return groupCount_; }
+    int colourGroup() const { return m_group; }
+    int groupCount() const { return m_groupCount; }
     // An endless glow: the brightness rises and falls, ms per cycle.
     void pulse(unsigned ms);
 
     int countFrames(int pixmapHeight, int frameHeight) override;
-    int frameOffset() const override { return groupStart_[size_t(group_)]; }
+    int frameOffset() const override { return m_groupStart[size_t(m_group)]; }
     int type() const override { return Type; }
 
 public slots:
@@ -45,9 +45,9 @@ protected:
 private:
     void reversePulse();
 
-    std::array<int, 3> groupStart_{{0, 0, 0}};
-    int group_ = 0;
-    int groupCount_ = 3;
-    int framesPerGroup_ = 0;
-    QPropertyAnimation* pulse_ = nullptr; // child of this item
+    std::array<int, 3> m_groupStart{{0, 0, 0}};
+    int m_group = 0;
+    int m_groupCount = 3;
+    int m_framesPerGroup = 0;
+    QPropertyAnimation* m_pulse = nullptr; // child of this item
 };

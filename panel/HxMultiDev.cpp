@@ -33,34 +33,34 @@ bool isStripLike(int type)
 class ModelPush
 {
 public:
-    explicit ModelPush(int& depth) : depth_(depth) { ++depth_; }
-    ~ModelPush() { --depth_; }
+    explicit ModelPush(int& depth) : m_depth(depth) { ++m_depth; }
+    ~ModelPush() { --m_depth; }
     ModelPush(const ModelPush&) = delete;
     ModelPush& operator=(const ModelPush&) = delete;
 
 private:
-    int& depth_;
+    int& m_depth;
 };
 
 } // namespace
 
 HxMultiDev::HxMultiDev(const HxDevGUIInfo& descriptor, HxDevItem* window, HxEffectPanelMap panels,
                        QObject* parent)
-    : HxIFrontPanel(parent), descriptor_(descriptor), m_slots(descriptor), window_(window),
-      panels_(std::move(panels)), m_items(descriptor), m_lamps(m_items, descriptor.lampCount),
+    : HxIFrontPanel(parent), m_descriptor(descriptor), m_slots(descriptor), m_window(window),
+      m_panels(std::move(panels)), m_items(descriptor), m_lamps(m_items, descriptor.lampCount),
       m_deepEdit(m_slots)
 {
-    if (!panels_) {
-        panels_ = std::make_shared<HxEffectPanelMap::element_type>();
+    if (!m_panels) {
+        m_panels = std::make_shared<HxEffectPanelMap::element_type>();
     }
-    if (window_) {
-        window_->setData(4, descriptor_.fidPid);
-        window_->setData(2, descriptor_.deviceName);
-        window_->titleBar()->setTitle(descriptor_.deviceName);
+    if (m_window) {
+        m_window->setData(4, m_descriptor.fidPid);
+        m_window->setData(2, m_descriptor.deviceName);
+        m_window->titleBar()->setTitle(m_descriptor.deviceName);
     }
-    focusBlockTimer_.setSingleShot(true);
-    focusBlockTimer_.setInterval(250);
-    connect(&focusBlockTimer_, &QTimer::timeout, this, &HxMultiDev::clearFocusBlock);
+    m_focusBlockTimer.setSingleShot(true);
+    m_focusBlockTimer.setInterval(250);
+    connect(&m_focusBlockTimer, &QTimer::timeout, this, &HxMultiDev::clearFocusBlock);
 }
 
 // The scene owns the window and its items, and the scene manager takes a
@@ -79,16 +79,16 @@ QString HxMultiDev::slotLabel(int, int, const char* text) const
 
 bool HxMultiDev::isSlotSkipped(int panel, int slot) const
 {
-    return m_slots.isSlotSkipped(panel, slot, m_deepEdit.ownControls(currentType_));
+    return m_slots.isSlotSkipped(panel, slot, m_deepEdit.ownControls(m_currentType));
 }
 
 void HxMultiDev::setup()
 {
-    currentType_ = 0;
-    displayedType_ = 0;
-    knobAssigner_.init();
-    expAssignment_.reset();
-    showEffectPanel(commonTab_ ? descriptor_.typeCount : displayedType_);
+    m_currentType = 0;
+    m_displayedType = 0;
+    m_knobAssigner.init();
+    m_expAssignment.reset();
+    showEffectPanel(m_commonTab ? m_descriptor.typeCount : m_displayedType);
     bindControls();
     initialControlStates();
     connectControls();
@@ -98,22 +98,22 @@ void HxMultiDev::setup()
 
 void HxMultiDev::bindControls()
 {
-    if (!window_) {
+    if (!m_window) {
         return;
     }
-    for (QGraphicsItem* item : window_->childItems()) {
+    for (QGraphicsItem* item : m_window->childItems()) {
         // The deep-edit panels' items hang under the window too; they carry
         // a panel number and are bound apart.
         if (!item->data(16).isValid()) {
-            m_items.bind(item, expAssignment_);
+            m_items.bind(item, m_expAssignment);
         }
     }
     m_display.setItem(m_items.display());
     registerHandlers();
     m_deepEdit.clear();
     m_markers.clear();
-    for (auto& entry : *panels_) {
-        if (entry.first < 0 || entry.first > descriptor_.typeCount || !entry.second) {
+    for (auto& entry : *m_panels) {
+        if (entry.first < 0 || entry.first > m_descriptor.typeCount || !entry.second) {
             continue;
         }
         for (HxStripItem* control : m_deepEdit.bind(*entry.second, m_markers)) {
@@ -132,14 +132,14 @@ void HxMultiDev::bindControls()
 // Knobs and lamps are set by name from the device model.
 void HxMultiDev::registerHandlers()
 {
-    for (int i = 0; i < descriptor_.knobCount; ++i) {
+    for (int i = 0; i < m_descriptor.knobCount; ++i) {
         if (HxStripItem* k = knob(i)) {
-            handlers_.insert(k->data(2).toString(), [this, i](quint32 v) { knobHandler(i, v); });
+            m_handlers.insert(k->data(2).toString(), [this, i](quint32 v) { knobHandler(i, v); });
         }
     }
-    for (int i = 0; i < descriptor_.lampCount; ++i) {
+    for (int i = 0; i < m_descriptor.lampCount; ++i) {
         if (HxLedItem* l = lamp(i)) {
-            handlers_.insert(l->data(2).toString(), [this, i](quint32 v) { lampHandler(i, v); });
+            m_handlers.insert(l->data(2).toString(), [this, i](quint32 v) { lampHandler(i, v); });
         }
     }
 }
@@ -156,7 +156,7 @@ void HxMultiDev::initialControlStates()
     }
     if (HxStripItem* overlay = typeOverlay()) {
         overlay->addInteractionFlags(HxStripItem::ignoreWheel | HxStripItem::ignoreDrag);
-        overlay->setIndexSilently(m_slots.overlayFrame(displayedType_));
+        overlay->setIndexSilently(m_slots.overlayFrame(m_displayedType));
     }
     if (auto* b = dynamic_cast<HxStripBtnItem*>(valueButton())) {
         b->setButtonFlag(HxStripBtnItem::releaseNotifies, false);
@@ -165,9 +165,9 @@ void HxMultiDev::initialControlStates()
         b->setIndexSilently(0);
         b->setButtonFlag(HxStripBtnItem::split, true);
     }
-    if (window_) {
-        window_->setFlag(QGraphicsItem::ItemIsPanel);
-        window_->update();
+    if (m_window) {
+        m_window->setFlag(QGraphicsItem::ItemIsPanel);
+        m_window->update();
     }
 }
 
@@ -190,15 +190,15 @@ void HxMultiDev::connectControls()
     for (HxStripItem* b : m_items.assignButtons()) {
         toHandler(b);
     }
-    if (descriptor_.tapEnabled) {
+    if (m_descriptor.tapEnabled) {
         toHandler(m_items.tapButton());
     }
     for (HxLedItem* l : m_items.lamps()) {
         connect(l, &HxLedItem::itemClicked, this, &HxMultiDev::changeHandler);
         l->setCursor(Qt::PointingHandCursor);
     }
-    if (window_) {
-        HxDevItem* w = window_;
+    if (m_window) {
+        HxDevItem* w = m_window;
         connect(w, &HxDevItem::requestMaximize, this, &HxMultiDev::requestMaximize);
         connect(w, &HxDevItem::itemHasMoved, this, &HxMultiDev::itemHasMoved);
         connect(w, &HxDevItem::midiDataListDrop, this, &HxMultiDev::midiDataListDropped);
@@ -207,8 +207,8 @@ void HxMultiDev::connectControls()
         connect(w, &HxDevItem::activateMe, this, &HxMultiDev::activateMe);
         connect(w, &HxDevItem::closeMe, this, &HxMultiDev::closeMe);
     }
-    connect(&knobAssigner_, &HxKnobAssigner::clearAssignBtn, this, &HxMultiDev::resetAssBtns);
-    connect(&expAssignment_, &HxExpAssignmentMgr::assignmentCompleteWithUpdate, this,
+    connect(&m_knobAssigner, &HxKnobAssigner::clearAssignBtn, this, &HxMultiDev::resetAssBtns);
+    connect(&m_expAssignment, &HxExpAssignmentMgr::assignmentCompleteWithUpdate, this,
             &HxMultiDev::expAssignmentComplete);
 }
 
@@ -240,13 +240,13 @@ bool HxMultiDev::isAssignable(int type, int param) const
 
 int HxMultiDev::getVisiblePanelId() const
 {
-    return visiblePanel_;
+    return m_visiblePanel;
 }
 
 HxEffectPanel* HxMultiDev::effectPanel(int type) const
 {
-    auto it = panels_->find(type);
-    return it == panels_->end() ? nullptr : it->second.get();
+    auto it = m_panels->find(type);
+    return it == m_panels->end() ? nullptr : it->second.get();
 }
 
 // ---- change handling -----------------------------------------------------
@@ -258,7 +258,7 @@ void HxMultiDev::changeHandler(double value, QString ctrlName, QGraphicsItem* it
     const bool user = !isApplyingModelValue();
     if (!diffFromLast) {
         if (user) {
-            emit activateMe(window_);
+            emit activateMe(m_window);
         }
         return;
     }
@@ -269,27 +269,27 @@ void HxMultiDev::changeHandler(double value, QString ctrlName, QGraphicsItem* it
     if (ctrlName == QLatin1String("valbtn_0")) {
         selectAndFocus();
         toggelExpandedGUI();
-        updateEffectDisplay(forceEffectDisplay_);
-        forceEffectDisplay_ = false;
+        updateEffectDisplay(m_forceEffectDisplay);
+        m_forceEffectDisplay = false;
         return;
     }
     if (ctrlName == QLatin1String("enc_0")) {
         const int step = int(value * max + min);
-        currentType_ = displayedType_ = encoderToType(step);
-        knobAssigner_.reset();
+        m_currentType = m_displayedType = encoderToType(step);
+        m_knobAssigner.reset();
         updateEffectDisplay(false);
         cv.setFromName(ctrlName, value, min, max);
     } else if (ctrlName == QLatin1String("tabs_0")) {
         selectAndFocus();
-        commonTab_ = int(value * max + min) == 1;
+        m_commonTab = int(value * max + min) == 1;
         updateEffectDisplay(false);
         return;
     } else if (ctrlName == QLatin1String("assbtn_0") || ctrlName == QLatin1String("assbtn_1")) {
         handleAssignmentButton(value, ctrlName.endsWith(QLatin1Char('1')) ? 1 : 0);
         return;
     } else if (ctrlName == QLatin1String("enc_0.btn")) {
-        encoderPushed_ = !encoderPushed_;
-        cv.setFromName(ctrlName, encoderPushed_ ? 1.0 : 0.0, min, max);
+        m_encoderPushed = !m_encoderPushed;
+        cv.setFromName(ctrlName, m_encoderPushed ? 1.0 : 0.0, min, max);
     } else if (item && (item == heelButton() || item == toeButton())) {
         setHeelToe(item == heelButton(), value);
         return;
@@ -303,7 +303,7 @@ void HxMultiDev::changeHandler(double value, QString ctrlName, QGraphicsItem* it
         cv.setFromName(ctrlName, value, min, max);
     }
     // Only pedals with assign buttons have assignable pots.
-    if (descriptor_.assignButtonCount > 0) {
+    if (m_descriptor.assignButtonCount > 0) {
         if (ctrlName == QLatin1String("pot_4")) {
             cv.potIndex = 0;
             cv.isP1 = true;
@@ -325,18 +325,18 @@ void HxMultiDev::setHeelToe(bool heel, double value)
         other->update();
     }
     if (value > 0) {
-        expAssignment_.enterMode(heel ? HxExpAssignmentMgr::heel : HxExpAssignmentMgr::toe);
+        m_expAssignment.enterMode(heel ? HxExpAssignmentMgr::heel : HxExpAssignmentMgr::toe);
     } else {
-        expAssignment_.leaveMode();
+        m_expAssignment.leaveMode();
     }
 }
 
 void HxMultiDev::startFocusBlock()
 {
-    if (window_) {
-        window_->setFocusBlock(true);
+    if (m_window) {
+        m_window->setFocusBlock(true);
     }
-    focusBlockTimer_.start();
+    m_focusBlockTimer.start();
 }
 
 void HxMultiDev::deepEditCtrlChangeHandler(double, QString, QGraphicsItem* item, bool diffFromLast)
@@ -344,7 +344,7 @@ void HxMultiDev::deepEditCtrlChangeHandler(double, QString, QGraphicsItem* item,
     // A press that moves nothing must not send the value again.
     if (!diffFromLast) {
         if (!isApplyingModelValue()) {
-            emit activateMe(window_);
+            emit activateMe(m_window);
         }
         return;
     }
@@ -369,9 +369,9 @@ HxCtrlValue HxMultiDev::controlValueFromItem(QGraphicsItem* item) const
         if (item->type() == HxStripBtnItem::Type) {
             return cv;
         }
-        const int param = m_slots.commonParam(slot, m_deepEdit.ownControls(currentType_)) + offset;
+        const int param = m_slots.commonParam(slot, m_deepEdit.ownControls(m_currentType)) + offset;
         cv.setFromParam(QStringLiteral("cmn"), param, strip->step(), 0, quint32(strip->stepCount()),
-                        currentType_);
+                        m_currentType);
     } else {
         cv.setFromParam(QStringLiteral("alt"), slot, strip->step(), 0, quint32(strip->stepCount()),
                         panel);
@@ -384,9 +384,9 @@ void HxMultiDev::handleAssignmentButton(double value, int knobIndex)
 {
     selectAndFocus();
     if (value == 0.0) {
-        knobAssigner_.reset();
+        m_knobAssigner.reset();
     } else {
-        knobAssigner_.arm(knobIndex, currentType_);
+        m_knobAssigner.arm(knobIndex, m_currentType);
     }
 }
 
@@ -401,22 +401,22 @@ void HxMultiDev::resetAssBtns(int knobIndex)
     if (knobIndex == -1) {
         clear(assignButton(0));
         clear(assignButton(1));
-    } else if (knobIndex >= 0 && knobIndex < descriptor_.assignButtonCount) {
+    } else if (knobIndex >= 0 && knobIndex < m_descriptor.assignButtonCount) {
         clear(assignButton(knobIndex));
     }
 }
 
 void HxMultiDev::selectAndFocus()
 {
-    if (!window_ || window_->isSelected()) {
+    if (!m_window || m_window->isSelected()) {
         return;
     }
-    if (QGraphicsScene* scene = window_->scene()) {
+    if (QGraphicsScene* scene = m_window->scene()) {
         scene->clearSelection();
         scene->clearFocus();
-        window_->setSelected(true);
-        window_->setFocus(Qt::OtherFocusReason);
-        scene->setActivePanel(window_);
+        m_window->setSelected(true);
+        m_window->setFocus(Qt::OtherFocusReason);
+        scene->setActivePanel(m_window);
     }
 }
 
@@ -425,7 +425,7 @@ void HxMultiDev::on_keyPress(QKeyEvent* event)
     emit newKeyPress(event);
     if (event && event->matches(QKeySequence::Close)) {
         qCDebug(hxlib_dbg) << "CLOSE ME";
-        emit closeMe(window_);
+        emit closeMe(m_window);
     }
 }
 
@@ -436,8 +436,8 @@ void HxMultiDev::on_devItemStatMessage(QString message)
 
 void HxMultiDev::clearFocusBlock()
 {
-    if (window_) {
-        window_->setFocusBlock(false);
+    if (m_window) {
+        m_window->setFocusBlock(false);
     }
 }
 
@@ -445,50 +445,50 @@ void HxMultiDev::clearFocusBlock()
 
 int HxMultiDev::takeKnobAssignment(int type, int param, int)
 {
-    if (knobAssigner_.state() != HxKnobAssigner::armed || !isAssignable(type, param)) {
+    if (m_knobAssigner.state() != HxKnobAssigner::armed || !isAssignable(type, param)) {
         return -1;
     }
-    const int knob = knobAssigner_.knob();
-    if (!knobAssigner_.choose(param)) {
+    const int knob = m_knobAssigner.knob();
+    if (!m_knobAssigner.choose(param)) {
         return -1;
     }
-    knobAssigner_.reset();
+    m_knobAssigner.reset();
     return knob;
 }
 
 bool HxMultiDev::applyKnobToExpAssignment(int index, int value)
 {
-    return expAssignment_.applyKnob(index, uint8_t(std::clamp(value, 0, 127)));
+    return m_expAssignment.applyKnob(index, uint8_t(std::clamp(value, 0, 127)));
 }
 
 void HxMultiDev::resetKnobAssigner(bool keep)
 {
     if (!keep) {
-        knobAssigner_.reset();
+        m_knobAssigner.reset();
     }
 }
 
 void HxMultiDev::finishAssignments()
 {
-    knobAssigner_.reset();
-    expAssignment_.emitIfChanged();
+    m_knobAssigner.reset();
+    m_expAssignment.emitIfChanged();
 }
 
 void HxMultiDev::setExpAssignmentValue(int index, int value, bool toe)
 {
-    expAssignment_.setValue(index, uint8_t(std::clamp(value, 0, 127)), toe);
+    m_expAssignment.setValue(index, uint8_t(std::clamp(value, 0, 127)), toe);
 }
 
 void HxMultiDev::loadExpAssignment(const HxMidiData& preset)
 {
-    expAssignment_.loadPreset(preset);
-    expAssignment_.applyToOverlays();
+    m_expAssignment.loadPreset(preset);
+    m_expAssignment.applyToOverlays();
 }
 
 void HxMultiDev::setPresetDescription(const HxPresetDescription& description)
 {
-    presetDescription_ = description;
-    expAssignment_.setDescription(description);
+    m_presetDescription = description;
+    m_expAssignment.setDescription(description);
 }
 
 // ---- updates from the device model ---------------------------------------
@@ -511,29 +511,29 @@ void HxMultiDev::lampHandler(int index, quint32 value)
 
 bool HxMultiDev::setCtrlValueByName(const QString& name, quint32 value)
 {
-    auto it = handlers_.constFind(name);
-    if (it == handlers_.constEnd()) {
+    auto it = m_handlers.constFind(name);
+    if (it == m_handlers.constEnd()) {
         return false;
     }
-    const ModelPush push(modelPushes_);
+    const ModelPush push(m_modelPushes);
     it.value()(value);
     return true;
 }
 
 void HxMultiDev::setEffectType(int type, bool fromGui)
 {
-    if (type < 0 || type >= descriptor_.typeCount) {
+    if (type < 0 || type >= m_descriptor.typeCount) {
         qCWarning(hxlib_errors) << "eType out of range:" << type;
         return;
     }
-    currentType_ = displayedType_ = type;
+    m_currentType = m_displayedType = type;
     qCDebug(hxlib_dbg) << "eType: " << type << " fromGui: " << (fromGui ? "Yes" : "No");
     if (HxEncoderItem* e = encoder()) {
         e->setIndexSilently(m_slots.encoderFrame(type));
         e->update();
     }
-    knobAssigner_.reset();
-    if (commonTab_) {
+    m_knobAssigner.reset();
+    if (m_commonTab) {
         setOverlayFrame(HxPanelSlots::commonOverlayFrame, m_slots.commonPanel());
     } else {
         setOverlayFrame(m_slots.overlayFrame(type), type);
@@ -556,8 +556,8 @@ void HxMultiDev::setOverlayFrame(int frame, int panel)
 void HxMultiDev::updateEffectDisplay(bool force)
 {
     const int frame =
-        commonTab_ ? HxPanelSlots::commonOverlayFrame : m_slots.overlayFrame(currentType_);
-    const int panel = commonTab_ ? m_slots.commonPanel() : currentType_;
+        m_commonTab ? HxPanelSlots::commonOverlayFrame : m_slots.overlayFrame(m_currentType);
+    const int panel = m_commonTab ? m_slots.commonPanel() : m_currentType;
     HxStripItem* overlay = typeOverlay();
     if (force || !overlay || overlay->index() != frame) {
         if (overlay) {
@@ -571,57 +571,57 @@ void HxMultiDev::updateEffectDisplay(bool force)
 void HxMultiDev::showEffectPanel(int type)
 {
     HxEffectPanel* found = effectPanel(type);
-    HxEffectPanel* previous = effectPanel(visiblePanel_);
+    HxEffectPanel* previous = effectPanel(m_visiblePanel);
     if (previous && previous != found) {
         previous->showChildren(false);
     }
-    visiblePanel_ = found ? type : -1;
+    m_visiblePanel = found ? type : -1;
     if (found) {
-        found->showChildren(expanded_);
+        found->showChildren(m_expanded);
     }
     showParamMarkers();
 }
 
 void HxMultiDev::toggelExpandedGUI()
 {
-    if (!window_) {
+    if (!m_window) {
         return;
     }
-    HxStripItem* from = m_items.panelStrip(expanded_ ? 1 : 0);
-    HxStripItem* to = m_items.panelStrip(expanded_ ? 0 : 1);
+    HxStripItem* from = m_items.panelStrip(m_expanded ? 1 : 0);
+    HxStripItem* to = m_items.panelStrip(m_expanded ? 0 : 1);
     QPointF at;
     QTransform transform;
     if (from) {
         at = from->pos();
         transform = from->transform();
         from->hide();
-        window_->removeFromGroup(from);
-        from->setParentItem(window_);
+        m_window->removeFromGroup(from);
+        from->setParentItem(m_window);
     }
-    expanded_ = !expanded_;
+    m_expanded = !m_expanded;
     if (to) {
-        window_->addToGroup(to);
+        m_window->addToGroup(to);
         to->setZValue(-10);
         to->setPos(at);
         to->setTransform(transform);
         to->show();
     }
-    for (QGraphicsItem* item : window_->hiddenItems()) {
-        item->setVisible(expanded_);
+    for (QGraphicsItem* item : m_window->hiddenItems()) {
+        item->setVisible(m_expanded);
     }
-    m_lamps.place(expanded_);
+    m_lamps.place(m_expanded);
     if (HxEffectPanel* panel = effectPanel(getVisiblePanelId())) {
-        panel->showChildren(expanded_);
+        panel->showChildren(m_expanded);
     }
-    if (expanded_) {
+    if (m_expanded) {
         showParamMarkers();
     } else {
         hideParamMarkers();
     }
     if (to) {
-        window_->setShapeRect(to->mapRectToParent(to->boundingRect()));
+        m_window->setShapeRect(to->mapRectToParent(to->boundingRect()));
     }
-    emit panelExpansionChanged(window_, expanded_);
+    emit panelExpansionChanged(m_window, m_expanded);
 }
 
 bool HxMultiDev::hasControl(Slot slot) const
@@ -644,7 +644,7 @@ void HxMultiDev::setControlValue(Slot slot, int value, int valueCount, bool p1, 
     // A control with as many frames as values shows each on its own frame.
     control->setStepCount(valueCount == control->frameCount() ? 0 : valueCount);
     {
-        const ModelPush push(modelPushes_);
+        const ModelPush push(m_modelPushes);
         control->setStep(value, true);
     }
     control->update();
@@ -664,7 +664,7 @@ void HxMultiDev::updateParamMarkers(int type, int slot, bool p1, bool p2)
         slot -= own;
         type = m_slots.commonPanel();
     }
-    const bool visible = expanded_ && type == getVisiblePanelId();
+    const bool visible = m_expanded && type == getVisiblePanelId();
     if (p1) {
         m_markers.move(0, type, slot, p1 && p2, p2, visible);
     }
@@ -675,7 +675,7 @@ void HxMultiDev::updateParamMarkers(int type, int slot, bool p1, bool p2)
 
 void HxMultiDev::showParamMarkers()
 {
-    if (expanded_) {
+    if (m_expanded) {
         m_markers.showOn(getVisiblePanelId());
     }
 }
@@ -702,20 +702,20 @@ void HxMultiDev::setPanelDisplay(Slot slot, const char* text)
 
 void HxMultiDev::setLed(int led, int colour, double value)
 {
-    const ModelPush push(modelPushes_);
+    const ModelPush push(m_modelPushes);
     m_lamps.set(led, colour, value);
 }
 
 void HxMultiDev::setLedsOff()
 {
-    const ModelPush push(modelPushes_);
+    const ModelPush push(m_modelPushes);
     m_lamps.allOff();
 }
 
 void HxMultiDev::updateHeelToeButtons(int previousMode, int newMode)
 {
     constexpr int heelMode = 13, toeMode = 14;
-    const ModelPush push(modelPushes_);
+    const ModelPush push(m_modelPushes);
     HxStripItem* heel = heelButton();
     HxStripItem* toe = toeButton();
     if (newMode == heelMode && heel) {
@@ -738,30 +738,30 @@ void HxMultiDev::setDisp(const QString& text)
 
 void HxMultiDev::fadeIn()
 {
-    if (window_) {
-        window_->fadeIn();
+    if (m_window) {
+        m_window->fadeIn();
     }
 }
 
 void HxMultiDev::setReadingShadeHidden(bool hidden, const QString& label)
 {
-    if (hidden == shadeHidden_ || !window_ || !window_->scene()) {
+    if (hidden == m_shadeHidden || !m_window || !m_window->scene()) {
         return;
     }
-    shadeHidden_ = hidden;
+    m_shadeHidden = hidden;
     if (hidden) {
         delete m_shade.get();
         m_shade = HxShadeItem::Guard();
         return;
     }
-    m_shade = HxShadeItem::Guard(HxShadeItem::cover(window_, label));
+    m_shade = HxShadeItem::Guard(HxShadeItem::cover(m_window, label));
 }
 
 void HxMultiDev::setGeometry(const QRectF&) {}
 
 QSizeF HxMultiDev::sizeHint(Qt::SizeHint which, const QSizeF& constraint) const
 {
-    const QSizeF size = window_ ? window_->sceneBoundingRect().size() : QSizeF();
+    const QSizeF size = m_window ? m_window->sceneBoundingRect().size() : QSizeF();
     switch (which) {
     case Qt::MinimumSize:
     case Qt::PreferredSize:

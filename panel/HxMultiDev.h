@@ -49,21 +49,21 @@ public:
     ~HxMultiDev() override;
 
     // Per-pedal hooks.
-    virtual int effectTypeCount() const { return descriptor_.typeCount; }
+    virtual int effectTypeCount() const { return m_descriptor.typeCount; }
     virtual int remapSlot(int panel, int slot) const;
     virtual QString slotLabel(int panel, int slot, const char* text) const;
     bool isSlotSkipped(int panel, int slot) const override;
 
     void setup();
 
-    const HxDevGUIInfo& descriptor() const { return descriptor_; }
-    HxDevItem* window() const { return window_; }
-    HxFidPid_t fidPid() const override { return descriptor_.fidPid; }
-    bool isExpanded() const override { return expanded_; }
-    bool isCommonTab() const { return commonTab_; }
-    int currentType() const { return currentType_; }
+    const HxDevGUIInfo& descriptor() const { return m_descriptor; }
+    HxDevItem* window() const { return m_window; }
+    HxFidPid_t fidPid() const override { return m_descriptor.fidPid; }
+    bool isExpanded() const override { return m_expanded; }
+    bool isCommonTab() const { return m_commonTab; }
+    int currentType() const { return m_currentType; }
     int getVisiblePanelId() const;
-    QString description() const { return description_; }
+    QString description() const { return m_description; }
 
     const HxPanelSlots& slotArithmetic() const { return m_slots; }
     bool isCommonPanel(int type) const { return m_slots.isCommonPanel(type); }
@@ -96,19 +96,19 @@ public:
     HxDispItem* deepEditDisplay(Slot slot) const { return m_deepEdit.display(slot); }
     HxParamMarker* shownMarker(int pot) const { return m_markers.shown(pot); }
     HxEffectPanel* effectPanel(int type) const;
-    const HxKnobAssigner& knobAssigner() const { return knobAssigner_; }
-    const HxExpAssignmentMgr& expAssignment() const { return expAssignment_; }
+    const HxKnobAssigner& knobAssigner() const { return m_knobAssigner; }
+    const HxExpAssignmentMgr& expAssignment() const { return m_expAssignment; }
     bool hasReadingShade() const { return m_shade.get() != nullptr; }
     /// The device model is setting a control: what the control notifies
     /// meanwhile is not the user's input.
-    bool isApplyingModelValue() const { return modelPushes_ > 0; }
+    bool isApplyingModelValue() const { return m_modelPushes > 0; }
 
     // Front-panel interface of the device model.
     int takeKnobAssignment(int type, int param, int potIndex) override;
     bool applyKnobToExpAssignment(int index, int value) override;
     void resetKnobAssigner(bool keep) override;
     void finishAssignments() override;
-    HxMidiData expAssignmentData() const override { return expAssignment_.data(); }
+    HxMidiData expAssignmentData() const override { return m_expAssignment.data(); }
     void setExpAssignmentValue(int index, int value, bool toe) override;
     void loadExpAssignment(const HxMidiData& preset) override;
     bool setCtrlValueByName(const QString& name, quint32 value) override;
@@ -156,7 +156,7 @@ public slots:
     void showParamMarkers();
     void hideParamMarkers();
     void setPresetDescription(const HxPresetDescription& description);
-    void setDescription(const QString& text) { description_ = text; }
+    void setDescription(const QString& text) { m_description = text; }
     void fadeIn();
     /// The shade takes every input to the panel while a transfer runs; text names it.
     void setReadingShadeHidden(bool hidden,
@@ -190,31 +190,31 @@ private:
     void knobHandler(int index, quint32 value);
     void lampHandler(int index, quint32 value);
 
-    HxDevGUIInfo descriptor_;
+    HxDevGUIInfo m_descriptor;
     HxPanelSlots m_slots;
-    QPointer<HxDevItem> window_;
-    HxEffectPanelMap panels_;
+    QPointer<HxDevItem> m_window;
+    HxEffectPanelMap m_panels;
     HxFrontPanelItems m_items;
     HxFootswitchLamps m_lamps;
     HxDeepEditTables m_deepEdit;
     HxParamMarkerSet m_markers;
     HxPanelDisplay m_display;
-    QMap<QString, std::function<void(quint32)>> handlers_;
+    QMap<QString, std::function<void(quint32)>> m_handlers;
 
-    int currentType_ = 999;
-    int displayedType_ = 999;
-    int visiblePanel_ = -1;
-    bool commonTab_ = false;
-    bool expanded_ = false;
-    bool encoderPushed_ = false;
-    bool forceEffectDisplay_ = true;
-    QTimer focusBlockTimer_;
-    int modelPushes_ = 0;
+    int m_currentType = 999;
+    int m_displayedType = 999;
+    int m_visiblePanel = -1;
+    bool m_commonTab = false;
+    bool m_expanded = false;
+    bool m_encoderPushed = false;
+    bool m_forceEffectDisplay = true;
+    QTimer m_focusBlockTimer;
+    int m_modelPushes = 0;
 
-    HxPresetDescription presetDescription_;
-    QString description_;
-    HxExpAssignmentMgr expAssignment_;
-    HxKnobAssigner knobAssigner_;
+    HxPresetDescription m_presetDescription;
+    QString m_description;
+    HxExpAssignmentMgr m_expAssignment;
+    HxKnobAssigner m_knobAssigner;
     HxShadeItem::Guard m_shade; // child of the window item
-    bool shadeHidden_ = true;
+    bool m_shadeHidden = true;
 };

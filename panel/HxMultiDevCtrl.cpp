@@ -14,14 +14,14 @@
 #include <QTimer>
 
 HxMultiDevCtrl::HxMultiDevCtrl(QGraphicsView* view, QGraphicsScene* scene, QObject* parent)
-    : QObject(parent), view_(view), scene_(scene),
-      indexAnimation_(new QPropertyAnimation(this, "index", this))
+    : QObject(parent), m_view(view), m_scene(scene),
+      m_indexAnimation(new QPropertyAnimation(this, "index", this))
 {
-    indexAnimation_->setDuration(400);
-    indexAnimation_->setEasingCurve(QEasingCurve::InOutSine);
+    m_indexAnimation->setDuration(400);
+    m_indexAnimation->setEasingCurve(QEasingCurve::InOutSine);
     readSnapshots();
-    if (scene_) {
-        connect(scene_, &QGraphicsScene::selectionChanged, this,
+    if (m_scene) {
+        connect(m_scene, &QGraphicsScene::selectionChanged, this,
                 &HxMultiDevCtrl::on_SelectionChanged);
     }
 }
@@ -30,10 +30,10 @@ HxMultiDevCtrl::HxMultiDevCtrl(QGraphicsView* view, QGraphicsScene* scene, QObje
 // has taken them already.
 HxMultiDevCtrl::~HxMultiDevCtrl()
 {
-    if (scene_) {
-        disconnect(scene_, nullptr, this, nullptr);
+    if (m_scene) {
+        disconnect(m_scene, nullptr, this, nullptr);
     }
-    for (const Entry& e : entries_) {
+    for (const Entry& e : m_entries) {
         delete e.window.data();
     }
 }
@@ -49,13 +49,13 @@ HxMultiDev* HxMultiDevCtrl::createDevice(const HxDeviceConnection& connection, c
     const HxFidPid_t fidPid =
         ((HxFidPid_t(id.familyCode()) << 16) & 0xFFFFFF) | (HxFidPid_t(id.memberCode()) & 0xFF);
     const HxFrontPanelFactory factory = frontPanelFactory(fidPid);
-    if (!factory || !scene_) {
+    if (!factory || !m_scene) {
         return nullptr;
     }
-    if (preloader_) {
-        preloader_->preload(frontPanelShownImages(fidPid));
+    if (m_preloader) {
+        m_preloader->preload(frontPanelShownImages(fidPid));
     }
-    HxMultiDev* dev = factory(scene_, name, connection.deviceName(), this);
+    HxMultiDev* dev = factory(m_scene, name, connection.deviceName(), this);
     if (!dev) {
         return nullptr;
     }
@@ -72,34 +72,34 @@ HxMultiDev* HxMultiDevCtrl::createDevice(const HxDeviceConnection& connection, c
 
 void HxMultiDevCtrl::setPreloader(HxBackgroundAssertLoader* preloader)
 {
-    preloader_ = preloader;
+    m_preloader = preloader;
 }
 
 void HxMultiDevCtrl::addDevice(HxMultiDev* device)
 {
-    QMutexLocker locker(&mutex_);
+    QMutexLocker locker(&m_mutex);
     if (!device || deviceForItem(device->window()) == device) {
         return;
     }
-    entries_.append({device, device->window()});
-    rotation_.append(device->window());
+    m_entries.append({device, device->window()});
+    m_rotation.append(device->window());
 }
 
 void HxMultiDevCtrl::dropDeadEntries()
 {
-    entries_.erase(std::remove_if(entries_.begin(), entries_.end(),
-                                  [](const Entry& e) { return !e.device || !e.window; }),
-                   entries_.end());
-    rotation_.removeAll(QPointer<HxDevItem>());
-    rotation_.erase(std::remove_if(rotation_.begin(), rotation_.end(),
-                                   [](const QPointer<HxDevItem>& w) { return w.isNull(); }),
-                    rotation_.end());
+    m_entries.erase(std::remove_if(m_entries.begin(), m_entries.end(),
+                                   [](const Entry& e) { return !e.device || !e.window; }),
+                    m_entries.end());
+    m_rotation.removeAll(QPointer<HxDevItem>());
+    m_rotation.erase(std::remove_if(m_rotation.begin(), m_rotation.end(),
+                                    [](const QPointer<HxDevItem>& w) { return w.isNull(); }),
+                     m_rotation.end());
 }
 
 QList<HxMultiDev*> HxMultiDevCtrl::devices() const
 {
     QList<HxMultiDev*> list;
-    for (const Entry& e : entries_) {
+    for (const Entry& e : m_entries) {
         if (e.device && e.window) {
             list.append(e.device);
         }
@@ -110,7 +110,7 @@ QList<HxMultiDev*> HxMultiDevCtrl::devices() const
 QList<HxDevItem*> HxMultiDevCtrl::rotation() const
 {
     QList<HxDevItem*> list;
-    for (const QPointer<HxDevItem>& w : rotation_) {
+    for (const QPointer<HxDevItem>& w : m_rotation) {
         if (w) {
             list.append(w);
         }
@@ -123,7 +123,7 @@ HxMultiDev* HxMultiDevCtrl::deviceForItem(const QGraphicsItem* item) const
     if (!item) {
         return nullptr;
     }
-    for (const Entry& e : entries_) {
+    for (const Entry& e : m_entries) {
         if (e.window && e.window.data() == item) {
             return e.device;
         }
@@ -139,20 +139,20 @@ void HxMultiDevCtrl::removeDevice(HxMultiDev* device)
 {
     HxDevItem* window = device ? device->window() : nullptr;
     {
-        QMutexLocker locker(&mutex_);
-        entries_.erase(std::remove_if(entries_.begin(), entries_.end(),
-                                      [device](const Entry& e) { return e.device == device; }),
-                       entries_.end());
-        rotation_.removeAll(QPointer<HxDevItem>(window));
-        focusHistory_.removeAll(QPointer<HxDevItem>(window));
+        QMutexLocker locker(&m_mutex);
+        m_entries.erase(std::remove_if(m_entries.begin(), m_entries.end(),
+                                       [device](const Entry& e) { return e.device == device; }),
+                        m_entries.end());
+        m_rotation.removeAll(QPointer<HxDevItem>(window));
+        m_focusHistory.removeAll(QPointer<HxDevItem>(window));
         dropDeadEntries();
     }
     stopAnimationsOf(window);
-    if (maximizeTarget_ == window) {
-        maximizeTarget_ = nullptr;
+    if (m_maximizeTarget == window) {
+        m_maximizeTarget = nullptr;
     }
-    if (activityItem_ == window) {
-        activityItem_ = nullptr;
+    if (m_activityItem == window) {
+        m_activityItem = nullptr;
     }
     if (window) {
         if (QGraphicsScene* scene = window->scene()) {
@@ -164,12 +164,12 @@ void HxMultiDevCtrl::removeDevice(HxMultiDev* device)
     if (device) {
         device->deleteLater();
     }
-    const bool wasCurrent = currentItem_ == window || !currentItem_;
-    if (wasCurrent && !entries_.isEmpty() && !closingAll_) {
-        currentItem_ = entries_.first().window;
+    const bool wasCurrent = m_currentItem == window || !m_currentItem;
+    if (wasCurrent && !m_entries.isEmpty() && !m_closingAll) {
+        m_currentItem = m_entries.first().window;
         arrange(alignLast);
-        if (mode_ == alignMaximise) {
-            maximizeTarget_ = currentItem_;
+        if (m_mode == alignMaximise) {
+            m_maximizeTarget = m_currentItem;
         }
     }
 }
@@ -185,14 +185,14 @@ bool HxMultiDevCtrl::closeDevice(HxMultiDev* device)
 
 QString HxMultiDevCtrl::closeActiveSubWindow()
 {
-    HxMultiDev* dev = scene_ ? deviceForItem(scene_->activePanel()) : nullptr;
+    HxMultiDev* dev = m_scene ? deviceForItem(m_scene->activePanel()) : nullptr;
     if (!dev) {
         return QString();
     }
     const QString key = devMapKey(dev);
     removeDevice(dev);
-    if (!entries_.isEmpty() && !closingAll_) {
-        setActiveItem(entries_.first().window);
+    if (!m_entries.isEmpty() && !m_closingAll) {
+        setActiveItem(m_entries.first().window);
     }
     return key;
 }
@@ -204,49 +204,49 @@ void HxMultiDevCtrl::closeAllSubWindows()
     for (HxMultiDev* dev : all) {
         removeDevice(dev);
     }
-    QMutexLocker locker(&mutex_);
-    entries_.clear();
-    rotation_.clear();
-    focusHistory_.clear();
-    currentItem_ = nullptr;
+    QMutexLocker locker(&m_mutex);
+    m_entries.clear();
+    m_rotation.clear();
+    m_focusHistory.clear();
+    m_currentItem = nullptr;
     // The pedals found by the next scan close one by one again.
-    closingAll_ = false;
+    m_closingAll = false;
 }
 
 HxDevItem* HxMultiDevCtrl::nextWindow()
 {
     dropDeadEntries();
-    if (rotation_.isEmpty()) {
+    if (m_rotation.isEmpty()) {
         return nullptr;
     }
-    if (rotation_.size() > 1) {
-        rotation_.append(rotation_.takeFirst());
+    if (m_rotation.size() > 1) {
+        m_rotation.append(m_rotation.takeFirst());
     }
-    return rotation_.first();
+    return m_rotation.first();
 }
 
 HxDevItem* HxMultiDevCtrl::previousWindow()
 {
     dropDeadEntries();
-    if (rotation_.isEmpty()) {
-        for (const Entry& e : entries_) {
-            rotation_.append(e.window);
+    if (m_rotation.isEmpty()) {
+        for (const Entry& e : m_entries) {
+            m_rotation.append(e.window);
         }
     }
-    if (rotation_.isEmpty()) {
+    if (m_rotation.isEmpty()) {
         return nullptr;
     }
-    if (rotation_.size() > 1) {
-        rotation_.prepend(rotation_.takeLast());
+    if (m_rotation.size() > 1) {
+        m_rotation.prepend(m_rotation.takeLast());
     }
-    return rotation_.first();
+    return m_rotation.first();
 }
 
 void HxMultiDevCtrl::moveToFront(HxDevItem* item)
 {
-    const int at = rotation_.indexOf(QPointer<HxDevItem>(item));
+    const int at = m_rotation.indexOf(QPointer<HxDevItem>(item));
     if (at > 0) {
-        rotation_.move(at, 0);
+        m_rotation.move(at, 0);
     }
 }
 
@@ -263,14 +263,14 @@ void HxMultiDevCtrl::activatePreviousSubWindow()
 void HxMultiDevCtrl::activateWindow(HxDevItem* window)
 {
     if (window) {
-        currentItem_ = window;
+        m_currentItem = window;
         setActiveItem(window);
-        if (mode_ == alignMaximise) {
-            maximizeTarget_ = window;
+        if (m_mode == alignMaximise) {
+            m_maximizeTarget = window;
             later(100, &HxMultiDevCtrl::on_maximizeItem);
         }
     }
-    if (mode_ == alignFocus) {
+    if (m_mode == alignFocus) {
         arrange(alignFocus);
     }
 }
@@ -294,23 +294,23 @@ void HxMultiDevCtrl::bringToFront(HxDevItem* item)
 void HxMultiDevCtrl::setActiveItem(HxDevItem* item)
 {
     dropDeadEntries();
-    if (!scene_ || rotation_.isEmpty() || !item || !deviceForItem(item)) {
+    if (!m_scene || m_rotation.isEmpty() || !item || !deviceForItem(item)) {
         return;
     }
-    if (scene_->activePanel() == item) {
-        selectedItem_ = currentItem_ = item;
+    if (m_scene->activePanel() == item) {
+        m_selectedItem = m_currentItem = item;
         return;
     }
-    const bool blocked = scene_->blockSignals(true);
-    scene_->setActivePanel(item);
+    const bool blocked = m_scene->blockSignals(true);
+    m_scene->setActivePanel(item);
     item->setSelected(true);
-    previousSelected_ = selectedItem_;
-    selectedItem_ = item;
+    m_previousSelected = m_selectedItem;
+    m_selectedItem = item;
     moveToFront(item);
-    currentItem_ = item;
+    m_currentItem = item;
     bringToFront(item);
-    scene_->blockSignals(blocked);
-    if (!inSelection_) {
+    m_scene->blockSignals(blocked);
+    if (!m_inSelection) {
         emit activeItemChanged(deviceForItem(item));
     }
 }
@@ -318,17 +318,17 @@ void HxMultiDevCtrl::setActiveItem(HxDevItem* item)
 HxMultiDev* HxMultiDevCtrl::currentDevice()
 {
     dropDeadEntries();
-    if (rotation_.isEmpty()) {
+    if (m_rotation.isEmpty()) {
         return nullptr;
     }
-    HxDevItem* head = rotation_.first();
+    HxDevItem* head = m_rotation.first();
     setActiveItem(head);
     return deviceForItem(head);
 }
 
 HxMultiDev* HxMultiDevCtrl::activeDevice() const
 {
-    return scene_ ? deviceForItem(scene_->activePanel()) : nullptr;
+    return m_scene ? deviceForItem(m_scene->activePanel()) : nullptr;
 }
 
 void HxMultiDevCtrl::focusDevice(HxMultiDev* device)
@@ -343,16 +343,16 @@ void HxMultiDevCtrl::pushFocusHistory()
     HxMultiDev* active = activeDevice();
     HxDevItem* item = active ? active->window() : previousWindow();
     if (item) {
-        focusHistory_.append(item);
+        m_focusHistory.append(item);
     }
 }
 
 void HxMultiDevCtrl::focusLastActive()
 {
-    if (focusHistory_.isEmpty()) {
+    if (m_focusHistory.isEmpty()) {
         return;
     }
-    const QPointer<HxDevItem> item = focusHistory_.takeLast();
+    const QPointer<HxDevItem> item = m_focusHistory.takeLast();
     if (item) {
         setActiveItem(item);
     }
@@ -361,14 +361,14 @@ void HxMultiDevCtrl::focusLastActive()
 void HxMultiDevCtrl::setDevFocus(HxMultiDev* dev)
 {
     HxDevItem* window = dev ? dev->window() : nullptr;
-    if (!currentItem_ || !window || currentItem_ == window || !deviceForItem(window)) {
+    if (!m_currentItem || !window || m_currentItem == window || !deviceForItem(window)) {
         return;
     }
-    currentItem_->update();
-    if (scene_) {
-        scene_->setActivePanel(nullptr);
+    m_currentItem->update();
+    if (m_scene) {
+        m_scene->setActivePanel(nullptr);
     }
-    currentItem_ = window;
+    m_currentItem = window;
     window->setSelected(true);
     window->setFocus(Qt::OtherFocusReason);
 }
@@ -394,7 +394,7 @@ void HxMultiDevCtrl::on_valueChanged(HxCtrlValue&)
         return;
     }
     // Only the user's own turn of a control makes its window the active one.
-    if (window != currentItem_ && !dev->isApplyingModelValue()) {
+    if (window != m_currentItem && !dev->isApplyingModelValue()) {
         setActiveItem(window);
     }
     window->update();
@@ -402,26 +402,26 @@ void HxMultiDevCtrl::on_valueChanged(HxCtrlValue&)
 
 void HxMultiDevCtrl::on_SelectionChanged()
 {
-    if (!scene_) {
+    if (!m_scene) {
         return;
     }
     qCDebug(hxlib_dbg) << "on_Selection";
-    previousSelected_ = selectedItem_;
-    inSelection_ = true;
+    m_previousSelected = m_selectedItem;
+    m_inSelection = true;
     HxMultiDev* reported = nullptr;
-    const QList<QGraphicsItem*> selected = scene_->selectedItems();
+    const QList<QGraphicsItem*> selected = m_scene->selectedItems();
     if (selected.isEmpty()) {
-        if (HxMultiDev* dev = deviceForItem(scene_->activePanel())) {
+        if (HxMultiDev* dev = deviceForItem(m_scene->activePanel())) {
             qCDebug(hxlib_dbg).noquote() << " deactivate" << dev->descriptor().deviceName;
-            scene_->setActivePanel(nullptr);
+            m_scene->setActivePanel(nullptr);
         }
-        selectedItem_ = nullptr;
-        currentItem_ = nullptr;
+        m_selectedItem = nullptr;
+        m_currentItem = nullptr;
     } else if (HxMultiDev* dev = deviceForItem(selected.first())) {
-        selectedItem_ = dev->window();
+        m_selectedItem = dev->window();
         setActiveItem(dev->window());
         reported = dev;
     }
     emit activeItemChanged(reported);
-    inSelection_ = false;
+    m_inSelection = false;
 }

@@ -62,7 +62,7 @@ public:
     void pushFocusHistory();
     void focusLastActive();
     // Until closeAllSubWindows ends, a closed window activates no other.
-    void setClosingAll() { closingAll_ = true; }
+    void setClosingAll() { m_closingAll = true; }
     void handleKey(int key);
     static QString devMapKey(const HxMultiDev* device);
 
@@ -71,11 +71,11 @@ public:
     // Moves on to the next window of the rotation, then arranges; for an
     // arrangement chosen again in the mode it already set.
     void arrangeAroundActive(int mode);
-    int arrangementMode() const { return mode_; }
+    int arrangementMode() const { return m_mode; }
     void maximiseItem(HxDevItem* item);
     // The carousel (mode 0, turned by step) or arrangeAroundActive(mode).
     void cycleAlignment(int step, int mode);
-    double index() const { return index_; }
+    double index() const { return m_index; }
     void setIndex(double value);
     // Whether a window is still on its way somewhere.
     bool isAnimating() const;
@@ -145,29 +145,29 @@ private:
     void removeItemsLater(const QList<QGraphicsItem*>& items, int ms);
     void later(int ms, void (HxMultiDevCtrl::*slot)());
 
-    QPointer<QGraphicsView> view_;
-    QPointer<QGraphicsScene> scene_;
-    QPointer<HxBackgroundAssertLoader> preloader_;
-    QMutex mutex_;         // held while the lists change
-    QList<Entry> entries_; // creation order
-    QList<QPointer<HxDevItem>> rotation_;
-    QList<QPointer<HxDevItem>> focusHistory_;
-    QPointer<HxDevItem> currentItem_;
-    QPointer<HxDevItem> selectedItem_;
-    QPointer<HxDevItem> previousSelected_;
-    bool inSelection_ = false;
-    bool closingAll_ = false;
+    QPointer<QGraphicsView> m_view;
+    QPointer<QGraphicsScene> m_scene;
+    QPointer<HxBackgroundAssertLoader> m_preloader;
+    QMutex m_mutex;         // held while the lists change
+    QList<Entry> m_entries; // creation order
+    QList<QPointer<HxDevItem>> m_rotation;
+    QList<QPointer<HxDevItem>> m_focusHistory;
+    QPointer<HxDevItem> m_currentItem;
+    QPointer<HxDevItem> m_selectedItem;
+    QPointer<HxDevItem> m_previousSelected;
+    bool m_inSelection = false;
+    bool m_closingAll = false;
 
-    int mode_ = alignRow;
-    int cycleIndex_ = 0;
-    bool firstArrangement_ = true;
-    QPointer<HxDevItem> maximizeTarget_;
-    QPointer<HxDevItem> activityItem_;
-    int activityCount_ = 0;
-    double index_ = 0;
-    QPropertyAnimation* indexAnimation_ = nullptr;   // child
-    QParallelAnimationGroup* arrangement_ = nullptr; // child, made on first use
+    int m_mode = alignRow;
+    int m_cycleIndex = 0;
+    bool m_firstArrangement = true;
+    QPointer<HxDevItem> m_maximizeTarget;
+    QPointer<HxDevItem> m_activityItem;
+    int m_activityCount = 0;
+    double m_index = 0;
+    QPropertyAnimation* m_indexAnimation = nullptr;   // child
+    QParallelAnimationGroup* m_arrangement = nullptr; // child, made on first use
     // Where the running arrangement ends, set exactly when it finishes.
-    QList<QPair<QPointer<HxDevItem>, QPointF>> arrangementTargets_;
-    HxWindowSnapshotStore snapshots_;
+    QList<QPair<QPointer<HxDevItem>, QPointF>> m_arrangementTargets;
+    HxWindowSnapshotStore m_snapshots;
 };

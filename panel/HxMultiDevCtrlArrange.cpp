@@ -39,7 +39,7 @@ QPointF placedAt(const HxDevItem* window, const QPointF& shownTopLeft)
 QList<HxDevItem*> HxMultiDevCtrl::windows() const
 {
     QList<HxDevItem*> list;
-    for (const Entry& e : entries_) {
+    for (const Entry& e : m_entries) {
         if (e.device && e.window) {
             list.append(e.window);
         }
@@ -55,27 +55,27 @@ HxDevItem* HxMultiDevCtrl::windowForItem(const QGraphicsItem* item) const
 
 QRectF HxMultiDevCtrl::visibleSceneRect() const
 {
-    if (!view_) {
-        return scene_ ? scene_->sceneRect() : QRectF();
+    if (!m_view) {
+        return m_scene ? m_scene->sceneRect() : QRectF();
     }
-    return view_->mapToScene(view_->viewport()->rect()).boundingRect();
+    return m_view->mapToScene(m_view->viewport()->rect()).boundingRect();
 }
 
 // The view shows the visible area at scale 1 with 5 units around it, every
 // window scaled 1 about its centre; returns that visible area.
 QRectF HxMultiDevCtrl::prepareView()
 {
-    if (view_) {
-        view_->resetTransform();
+    if (m_view) {
+        m_view->resetTransform();
     }
     for (HxDevItem* w : windows()) {
         w->setTransformOriginPoint(w->boundingRect().center());
         w->setScale(1.0);
     }
     const QRectF visible = visibleSceneRect();
-    if (scene_ && view_) {
-        scene_->setSceneRect(visible.adjusted(-5, -5, 5, 5));
-        view_->fitInView(scene_->sceneRect(), Qt::KeepAspectRatio);
+    if (m_scene && m_view) {
+        m_scene->setSceneRect(visible.adjusted(-5, -5, 5, 5));
+        m_view->fitInView(m_scene->sceneRect(), Qt::KeepAspectRatio);
     }
     return visible;
 }
@@ -92,14 +92,14 @@ void HxMultiDevCtrl::arrange(int mode)
         return;
     }
     if (mode == alignLast) {
-        mode = mode_;
+        mode = m_mode;
     }
-    maximizeTarget_ = nullptr;
-    mode_ = mode;
+    m_maximizeTarget = nullptr;
+    m_mode = mode;
     QRectF visible;
-    if (firstArrangement_) {
+    if (m_firstArrangement) {
         visible = visibleSceneRect();
-        firstArrangement_ = false;
+        m_firstArrangement = false;
     } else {
         visible = prepareView();
     }
@@ -131,9 +131,9 @@ void HxMultiDevCtrl::arrangeRow(const QRectF& visible)
 void HxMultiDevCtrl::arrangeFocus(const QRectF& visible)
 {
     const QList<HxDevItem*> all = windows();
-    HxDevItem* activity = activityItem_ ? windowForItem(activityItem_) : nullptr;
+    HxDevItem* activity = m_activityItem ? windowForItem(m_activityItem) : nullptr;
     if (all.size() == 1) {
-        cycleIndex_ = 0;
+        m_cycleIndex = 0;
         maximiseItem(activity);
         return;
     }
@@ -142,11 +142,11 @@ void HxMultiDevCtrl::arrangeFocus(const QRectF& visible)
         input.append({shownSize(w), w->hasFocus(), w == activity});
     }
     const HxWindowArrangement::FocusLayout layout =
-        HxWindowArrangement::focus(visible, input, cycleIndex_);
-    cycleIndex_ = layout.cycleIndex;
+        HxWindowArrangement::focus(visible, input, m_cycleIndex);
+    m_cycleIndex = layout.cycleIndex;
     for (int i : layout.mainWindows) {
         all.at(i)->setFocus(Qt::OtherFocusReason);
-        currentItem_ = all.at(i);
+        m_currentItem = all.at(i);
     }
     QList<QPair<HxDevItem*, QPointF>> targets;
     for (const HxWindowPlacement& p : layout.placements) {
@@ -162,14 +162,14 @@ void HxMultiDevCtrl::arrangeFocus(const QRectF& visible)
 void HxMultiDevCtrl::arrangeMaximised(const QRectF& visible)
 {
     const QList<HxDevItem*> all = windows();
-    HxDevItem* current = scene_ ? windowForItem(scene_->activePanel()) : nullptr;
+    HxDevItem* current = m_scene ? windowForItem(m_scene->activePanel()) : nullptr;
     if (!current) {
         HxMultiDev* dev = currentDevice();
         current = dev ? dev->window() : nullptr;
     }
-    currentItem_ = current;
+    m_currentItem = current;
     const QPointF centre =
-        view_ ? view_->mapToScene(view_->viewport()->rect().center()) : visible.center();
+        m_view ? m_view->mapToScene(m_view->viewport()->rect().center()) : visible.center();
     QList<QSizeF> sizes;
     for (HxDevItem* w : all) {
         sizes.append(shownSize(w));
@@ -188,20 +188,20 @@ void HxMultiDevCtrl::arrangeMaximised(const QRectF& visible)
 // it stands, and a finished one leaves every window exactly on its target.
 void HxMultiDevCtrl::animateTo(const QList<QPair<HxDevItem*, QPointF>>& targets)
 {
-    if (!arrangement_) {
-        arrangement_ = new QParallelAnimationGroup(this);
-        connect(arrangement_, &QAbstractAnimation::finished, this, [this] {
-            for (const auto& t : qAsConst(arrangementTargets_)) {
+    if (!m_arrangement) {
+        m_arrangement = new QParallelAnimationGroup(this);
+        connect(m_arrangement, &QAbstractAnimation::finished, this, [this] {
+            for (const auto& t : qAsConst(m_arrangementTargets)) {
                 if (t.first) {
                     t.first->setPos(t.second);
                 }
             }
-            arrangementTargets_.clear();
+            m_arrangementTargets.clear();
         });
     }
-    arrangement_->stop();
-    arrangement_->clear();
-    arrangementTargets_.clear();
+    m_arrangement->stop();
+    m_arrangement->clear();
+    m_arrangementTargets.clear();
     for (const auto& t : targets) {
         if (t.first->type() != HxDevItem::Type) {
             continue;
@@ -212,22 +212,22 @@ void HxMultiDevCtrl::animateTo(const QList<QPair<HxDevItem*, QPointF>>& targets)
         move->setEasingCurve(QEasingCurve::OutCurve);
         move->setStartValue(t.first->pos());
         move->setEndValue(t.second);
-        arrangement_->addAnimation(move);
-        arrangementTargets_.append({t.first, t.second});
+        m_arrangement->addAnimation(move);
+        m_arrangementTargets.append({t.first, t.second});
     }
-    arrangement_->start();
+    m_arrangement->start();
 }
 
 // A window goes one way at a time: a new move stops the glide of an earlier
 // arrangement or snapshot, whose end would otherwise put it back.
 void HxMultiDevCtrl::stopGlidesOf(HxDevItem* window)
 {
-    arrangementTargets_.erase(
-        std::remove_if(arrangementTargets_.begin(), arrangementTargets_.end(),
+    m_arrangementTargets.erase(
+        std::remove_if(m_arrangementTargets.begin(), m_arrangementTargets.end(),
                        [window](const QPair<QPointer<HxDevItem>, QPointF>& t) {
                            return !t.first || t.first == window;
                        }),
-        arrangementTargets_.end());
+        m_arrangementTargets.end());
     QList<QPointer<QPropertyAnimation>> moves;
     for (QPropertyAnimation* a : findChildren<QPropertyAnimation*>()) {
         if (a->targetObject() == window) {
@@ -238,8 +238,8 @@ void HxMultiDevCtrl::stopGlidesOf(HxDevItem* window)
         if (!a) {
             continue;
         }
-        if (arrangement_ && a->group() == arrangement_) {
-            arrangement_->removeAnimation(a);
+        if (m_arrangement && a->group() == m_arrangement) {
+            m_arrangement->removeAnimation(a);
             delete a.data();
         } else {
             a->stop();
@@ -291,9 +291,9 @@ void HxMultiDevCtrl::maximiseItem(HxDevItem* item)
         return;
     }
     const QRectF visible = prepareView();
-    if (arrangement_) {
-        arrangement_->stop();
-        arrangementTargets_.clear();
+    if (m_arrangement) {
+        m_arrangement->stop();
+        m_arrangementTargets.clear();
     }
     stopGlidesOf(item);
     fitInto(item, HxWindowArrangement::fitFactor(shownSize(item), visible.size()));
@@ -307,10 +307,10 @@ void HxMultiDevCtrl::maximiseItem(HxDevItem* item)
 void HxMultiDevCtrl::arrangeAroundActive(int mode)
 {
     if (HxDevItem* w = nextWindow()) {
-        currentItem_ = w;
+        m_currentItem = w;
         setActiveItem(w);
         if (mode == alignMaximise) {
-            maximizeTarget_ = w;
+            m_maximizeTarget = w;
             later(maximiseDelayMs, &HxMultiDevCtrl::on_maximizeItem);
         }
     }
@@ -319,17 +319,17 @@ void HxMultiDevCtrl::arrangeAroundActive(int mode)
 
 void HxMultiDevCtrl::on_maximizeItem()
 {
-    currentItem_ = maximizeTarget_ ? windowForItem(maximizeTarget_) : nullptr;
-    maximiseItem(currentItem_);
+    m_currentItem = m_maximizeTarget ? windowForItem(m_maximizeTarget) : nullptr;
+    maximiseItem(m_currentItem);
 }
 
 void HxMultiDevCtrl::on_cleanupView()
 {
-    if (maximizeTarget_) {
-        maximizeTarget_->setFocus(Qt::OtherFocusReason);
+    if (m_maximizeTarget) {
+        m_maximizeTarget->setFocus(Qt::OtherFocusReason);
         arrange(alignMaximise);
     } else {
-        arrange(mode_);
+        arrange(m_mode);
     }
 }
 
@@ -356,25 +356,25 @@ void HxMultiDevCtrl::on_devWantsToMaximize(HxDevItem* itm)
     if (!window) {
         return;
     }
-    const bool isCurrent = window == currentItem_;
-    if (maximizeTarget_ && itm == maximizeTarget_) {
-        if (mode_ == alignFocus && isCurrent) {
+    const bool isCurrent = window == m_currentItem;
+    if (m_maximizeTarget && itm == m_maximizeTarget) {
+        if (m_mode == alignFocus && isCurrent) {
             arrange(alignFocus);
         } else {
-            currentItem_ = window;
+            m_currentItem = window;
             arrange(alignMaximise);
         }
         return;
     }
     const QList<HxDevItem*> all = windows();
-    if (mode_ == alignFocus && !isCurrent) {
-        if (cycleIndex_ >= 0 && cycleIndex_ < all.size()) {
-            all.at(cycleIndex_)->setFocus(Qt::OtherFocusReason);
+    if (m_mode == alignFocus && !isCurrent) {
+        if (m_cycleIndex >= 0 && m_cycleIndex < all.size()) {
+            all.at(m_cycleIndex)->setFocus(Qt::OtherFocusReason);
         }
         arrange(alignFocus);
         return;
     }
-    maximizeTarget_ = window;
+    m_maximizeTarget = window;
     later(maximiseDelayMs, &HxMultiDevCtrl::on_maximizeItem);
 }
 
@@ -383,11 +383,11 @@ void HxMultiDevCtrl::on_devWantsToMaximize(HxDevItem* itm)
 void HxMultiDevCtrl::on_devExpansionChanged(HxDevItem* dev, bool expanded)
 {
     HxDevItem* window = windowForItem(dev);
-    if (!expanded || !window || !view_) {
+    if (!expanded || !window || !m_view) {
         return;
     }
     const QRectF shape = window->mapRectToScene(window->shape().boundingRect());
-    if (!view_->sceneRect().adjusted(0, -10, 0, 10).contains(shape)) {
+    if (!m_view->sceneRect().adjusted(0, -10, 0, 10).contains(shape)) {
         later(1, &HxMultiDevCtrl::on_cleanupView);
     }
 }
@@ -401,17 +401,17 @@ void HxMultiDevCtrl::cycleAlignment(int step, int mode)
     for (HxDevItem* w : windows()) {
         w->setScale(carouselScale);
     }
-    if (indexAnimation_->state() == QAbstractAnimation::Stopped && step != 0) {
-        indexAnimation_->setStartValue(index_);
-        indexAnimation_->setEndValue(index_ + step);
-        indexAnimation_->start();
+    if (m_indexAnimation->state() == QAbstractAnimation::Stopped && step != 0) {
+        m_indexAnimation->setStartValue(m_index);
+        m_indexAnimation->setEndValue(m_index + step);
+        m_indexAnimation->start();
     }
 }
 
 // The windows on an ellipse, turned by index (a whole turn per window).
 void HxMultiDevCtrl::setIndex(double value)
 {
-    index_ = value;
+    m_index = value;
     const QList<HxDevItem*> all = windows();
     if (all.isEmpty()) {
         return;
@@ -419,28 +419,28 @@ void HxMultiDevCtrl::setIndex(double value)
     const QTransform tilt = QTransform().rotate(-20);
     for (int i = 0; i < all.size(); ++i) {
         HxDevItem* w = all.at(i);
-        const double angle = (i + index_) / all.size() * 2 * M_PI;
+        const double angle = (i + m_index) / all.size() * 2 * M_PI;
         const QRectF bounds = w->sceneBoundingRect();
         const QPointF at(std::sin(angle) * bounds.width() / 1.2,
                          std::cos(angle) * bounds.height() / 1.2);
         w->setPos(tilt.map(at) - QPointF(200, 200));
     }
-    if (scene_) {
-        scene_->update();
+    if (m_scene) {
+        m_scene->update();
     }
 }
 
 void HxMultiDevCtrl::focusOnActivity(HxDevItem* itm)
 {
-    if (mode_ != alignFocus && mode_ != alignMaximise) {
+    if (m_mode != alignFocus && m_mode != alignMaximise) {
         return;
     }
     HxDevItem* window = windowForItem(itm);
-    if (!window || window == currentItem_ || window->focusBlock()) {
+    if (!window || window == m_currentItem || window->focusBlock()) {
         return;
     }
-    ++activityCount_;
-    activityItem_ = window;
+    ++m_activityCount;
+    m_activityItem = window;
     qCDebug(hxlib_dbg) << "focusOnActivity";
     later(1, &HxMultiDevCtrl::on_focusOnActivity);
 }
@@ -449,19 +449,19 @@ void HxMultiDevCtrl::focusOnActivity(HxDevItem* itm)
 // only count down.
 void HxMultiDevCtrl::on_focusOnActivity()
 {
-    HxDevItem* window = activityItem_ ? windowForItem(activityItem_) : nullptr;
+    HxDevItem* window = m_activityItem ? windowForItem(m_activityItem) : nullptr;
     if (window) {
         setActiveItem(window);
-        if (scene_) {
-            scene_->setActivePanel(nullptr);
+        if (m_scene) {
+            m_scene->setActivePanel(nullptr);
         }
-        currentItem_ = window;
+        m_currentItem = window;
         window->setSelected(true);
         window->setFocus(Qt::OtherFocusReason);
-        arrange(mode_);
+        arrange(m_mode);
     }
-    if (--activityCount_ <= 0) {
-        activityItem_ = nullptr;
-        activityCount_ = 0;
+    if (--m_activityCount <= 0) {
+        m_activityItem = nullptr;
+        m_activityCount = 0;
     }
 }

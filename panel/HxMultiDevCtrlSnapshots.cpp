@@ -22,10 +22,10 @@ constexpr int flashMs = 40;
 
 void HxMultiDevCtrl::saveSnapshot(int number)
 {
-    if (captureSnapshot(number).isEmpty() && scene_) {
-        QFont font = scene_->font();
+    if (captureSnapshot(number).isEmpty() && m_scene) {
+        QFont font = m_scene->font();
         font.setPointSize(64);
-        removeItemsLater({scene_->addText(QStringLiteral("FAIL"), font)}, failureMs);
+        removeItemsLater({m_scene->addText(QStringLiteral("FAIL"), font)}, failureMs);
     }
     writeSnapshots();
 }
@@ -35,7 +35,7 @@ void HxMultiDevCtrl::restoreSnapshot(int number)
     if (number < 0 || number >= HxWindowSnapshotStore::count) {
         return;
     }
-    HxWindowSnapshotMap& saved = snapshots_.map(number);
+    HxWindowSnapshotMap& saved = m_snapshots.map(number);
     for (HxMultiDev* dev : devices()) {
         const HxWindowSnapshot& record = saved[devMapKey(dev)];
         if (!record.isValid()) {
@@ -49,7 +49,7 @@ void HxMultiDevCtrl::restoreSnapshot(int number)
 
 const HxWindowSnapshotMap& HxMultiDevCtrl::captureSnapshot(int number)
 {
-    HxWindowSnapshotMap& map = snapshots_.map(number);
+    HxWindowSnapshotMap& map = m_snapshots.map(number);
     if (number < 0 || number >= HxWindowSnapshotStore::count) {
         return map;
     }
@@ -65,7 +65,7 @@ const HxWindowSnapshotMap& HxMultiDevCtrl::captureSnapshot(int number)
 
 void HxMultiDevCtrl::writeSnapshots()
 {
-    QSettings().setValue(QLatin1String(snapshotsKey), snapshots_.toByteArray());
+    QSettings().setValue(QLatin1String(snapshotsKey), m_snapshots.toByteArray());
 }
 
 bool HxMultiDevCtrl::readSnapshots()
@@ -74,7 +74,7 @@ bool HxMultiDevCtrl::readSnapshots()
     if (!stored.isValid()) {
         return false;
     }
-    if (!snapshots_.fromByteArray(stored.toByteArray())) {
+    if (!m_snapshots.fromByteArray(stored.toByteArray())) {
         qCWarning(hxlib_errors) << "Ignoring damaged window snapshots";
         return false;
     }
@@ -83,12 +83,12 @@ bool HxMultiDevCtrl::readSnapshots()
 
 void HxMultiDevCtrl::flashSceneRect(const QRectF& rect)
 {
-    if (!scene_) {
+    if (!m_scene) {
         return;
     }
     const QPen pen(QBrush(QColor(244, 127, 85, 255)), 3, Qt::SolidLine, Qt::SquareCap,
                    Qt::BevelJoin);
-    removeItemsLater({scene_->addRect(rect, pen, Qt::NoBrush)}, flashMs);
+    removeItemsLater({m_scene->addRect(rect, pen, Qt::NoBrush)}, flashMs);
 }
 
 // Only items still on the scene are removed: clearing the scene may have
@@ -99,13 +99,13 @@ void HxMultiDevCtrl::removeItemsLater(const QList<QGraphicsItem*>& items, int ms
     timer->setSingleShot(true);
     connect(timer, &QTimer::timeout, this, [this, timer, items] {
         timer->deleteLater();
-        if (!scene_) {
+        if (!m_scene) {
             return;
         }
-        const QList<QGraphicsItem*> present = scene_->items();
+        const QList<QGraphicsItem*> present = m_scene->items();
         for (QGraphicsItem* item : items) {
             if (present.contains(item)) {
-                scene_->removeItem(item);
+                m_scene->removeItem(item);
                 delete item;
             }
         }

@@ -10,7 +10,7 @@ QString HxObjectItem::controlName() const
 void HxObjectItem::setControlName(const QString& name)
 {
     setData(2, name);
-    name_ = name;
+    m_name = name;
     emit controlNameChanged();
 }
 

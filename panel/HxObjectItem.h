@@ -32,5 +32,5 @@ signals:
     void posChanged();
 
 protected:
-    QString name_;
+    QString m_name;
 };

@@ -37,60 +37,60 @@ template <size_t N> QPointF placeOf(const std::array<QPointF, N>& places, int sl
 
 HxParamMarker::HxParamMarker(int marker, int slot, int effectType, const HxDevGUIInfo& descriptor,
                              QGraphicsItem* parent, int column)
-    : QGraphicsSimpleTextItem(parent), marker_(marker)
+    : QGraphicsSimpleTextItem(parent), m_marker(marker)
 {
     const int place = column >= 0 ? column : slot;
     const HxEffectPanelRow* row = effectPanelRow(descriptor.fidPid, effectType);
     if (row && row->stepped) {
         HxImageTableIndex strip =
             (place == 0 || place == 9) ? imgP1P2LabelsTremWS : imgP1P2LabelsTrem;
-        strip_ = loadCachedPixmap(imageTable()[strip]);
-        position_ = placeOf(steppedPlaces, place);
+        m_strip = loadCachedPixmap(imageTable()[strip]);
+        m_position = placeOf(steppedPlaces, place);
     } else {
-        strip_ = loadCachedPixmap(imageTable()[imgP1P2Labels]);
-        position_ = placeOf(normalPlaces, place);
+        m_strip = loadCachedPixmap(imageTable()[imgP1P2Labels]);
+        m_position = placeOf(normalPlaces, place);
     }
-    position_ *= globalUiScale;
-    if (strip_.isNull()) {
-        strip_ = QPixmap(110, 400);
-        strip_.fill(QColor(QStringLiteral("#50EEEE00")));
-        frameHeight_ = 100;
+    m_position *= globalUiScale;
+    if (m_strip.isNull()) {
+        m_strip = QPixmap(110, 400);
+        m_strip.fill(QColor(QStringLiteral("#50EEEE00")));
+        m_frameHeight = 100;
     } else {
-        frameHeight_ = strip_.height() / frameCount_;
+        m_frameHeight = m_strip.height() / m_frameCount;
     }
-    rect_ = QRectF(position_, QSizeF(strip_.width(), frameHeight_));
+    m_rect = QRectF(m_position, QSizeF(m_strip.width(), m_frameHeight));
     cutFrame(normalFrame());
     setZValue(300);
 }
 
 void HxParamMarker::cutFrame(int frame)
 {
-    frameInStrip_ = frame >= 0 && frame < frameCount_;
-    if (frameInStrip_) {
-        currentFrame_ = frame;
+    m_frameInStrip = frame >= 0 && frame < m_frameCount;
+    if (m_frameInStrip) {
+        m_currentFrame = frame;
     }
 }
 
 QPixmap HxParamMarker::image() const
 {
-    if (frameInStrip_) {
-        return strip_.copy(0, currentFrame_ * frameHeight_, strip_.width(), frameHeight_);
+    if (m_frameInStrip) {
+        return m_strip.copy(0, m_currentFrame * m_frameHeight, m_strip.width(), m_frameHeight);
     }
-    QPixmap missing(strip_.width(), frameHeight_);
+    QPixmap missing(m_strip.width(), m_frameHeight);
     missing.fill(Qt::red);
     return missing;
 }
 
 bool HxParamMarker::setShared(bool shared, bool empty)
 {
-    if (shared == shared_) {
+    if (shared == m_shared) {
         return false;
     }
-    shared_ = shared;
-    qCDebug(hxlib_dbg) << QStringLiteral("P%1").arg(marker_)
+    m_shared = shared;
+    qCDebug(hxlib_dbg) << QStringLiteral("P%1").arg(m_marker)
                        << (shared ? "Drawing Shared" : "Drawing Normal");
     if (shared && empty) {
-        qCDebug(hxlib_dbg) << QStringLiteral("P%1").arg(marker_) << "USING EMPTY IMAGE";
+        qCDebug(hxlib_dbg) << QStringLiteral("P%1").arg(m_marker) << "USING EMPTY IMAGE";
         cutFrame(0);
     } else {
         cutFrame(shared ? 3 : normalFrame());
@@ -119,10 +119,11 @@ void HxParamMarker::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QW
     if (zValue() != -1) {
         setZValue(-1);
     }
-    const QRectF target(position_, QSizeF(strip_.width(), frameHeight_));
-    if (frameInStrip_) {
-        painter->drawPixmap(target, strip_,
-                            QRectF(0, currentFrame_ * frameHeight_, strip_.width(), frameHeight_));
+    const QRectF target(m_position, QSizeF(m_strip.width(), m_frameHeight));
+    if (m_frameInStrip) {
+        painter->drawPixmap(
+            target, m_strip,
+            QRectF(0, m_currentFrame * m_frameHeight, m_strip.width(), m_frameHeight));
     } else {
         painter->fillRect(target, Qt::red);
     }

@@ -30,18 +30,18 @@ public:
     bool setShared(bool shared, bool empty);
     void animateVisible(bool show);
 
-    int markerNumber() const { return marker_; }
-    int currentFrame() const { return currentFrame_; }
-    int frameCount() const { return frameCount_; }
-    int frameHeight() const { return frameHeight_; }
-    QPointF position() const { return position_; }
-    bool isShared() const { return shared_; }
+    int markerNumber() const { return m_marker; }
+    int currentFrame() const { return m_currentFrame; }
+    int frameCount() const { return m_frameCount; }
+    int frameHeight() const { return m_frameHeight; }
+    QPointF position() const { return m_position; }
+    bool isShared() const { return m_shared; }
     // The frame shown; drawn straight from the strip, which every marker of
     // the program shares through the pixmap cache.
     QPixmap image() const;
-    const QPixmap& strip() const { return strip_; }
+    const QPixmap& strip() const { return m_strip; }
 
-    QRectF boundingRect() const override { return rect_; }
+    QRectF boundingRect() const override { return m_rect; }
     void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) override;
     int type() const override { return Type; }
 
@@ -50,15 +50,15 @@ public slots:
 
 private:
     void cutFrame(int frame);
-    int normalFrame() const { return marker_ == 1 ? 1 : 2; }
+    int normalFrame() const { return m_marker == 1 ? 1 : 2; }
 
-    int marker_;
-    int currentFrame_ = -1;
-    int frameHeight_ = 0;
-    QPixmap strip_;
-    bool frameInStrip_ = false;
-    int frameCount_ = 4;
-    QRectF rect_;
-    QPointF position_;
-    bool shared_ = false;
+    int m_marker;
+    int m_currentFrame = -1;
+    int m_frameHeight = 0;
+    QPixmap m_strip;
+    bool m_frameInStrip = false;
+    int m_frameCount = 4;
+    QRectF m_rect;
+    QPointF m_position;
+    bool m_shared = false;
 };

@@ -9,7 +9,7 @@ HxStripBtnItem::HxStripBtnItem(QGraphicsScene* scene, QGraphicsItem* parent, con
 
 void HxStripBtnItem::setButtonFlag(int mask, bool on)
 {
-    buttonFlags_ = on ? (buttonFlags_ | mask) : (buttonFlags_ & ~mask);
+    m_buttonFlags = on ? (m_buttonFlags | mask) : (m_buttonFlags & ~mask);
 }
 
 int HxStripBtnItem::halfOf(const QPointF& pos) const
@@ -19,33 +19,33 @@ int HxStripBtnItem::halfOf(const QPointF& pos) const
 
 void HxStripBtnItem::mousePressEvent(QGraphicsSceneMouseEvent* event)
 {
-    if (frames_ < 2 || event->button() != Qt::LeftButton) {
+    if (m_frames < 2 || event->button() != Qt::LeftButton) {
         event->ignore();
         return;
     }
-    const bool notify = buttonFlags_ & pressNotifies;
-    if (frames_ == 4) {
-        setIndex(index_ != 0 ? 3 : 1, notify);
-    } else if (frames_ == 2) {
-        if (buttonFlags_ & split) {
+    const bool notify = m_buttonFlags & pressNotifies;
+    if (m_frames == 4) {
+        setIndex(m_index != 0 ? 3 : 1, notify);
+    } else if (m_frames == 2) {
+        if (m_buttonFlags & split) {
             setIndex(halfOf(event->pos()), notify);
         } else {
-            setIndex(index_ == 0 ? 1 : 0, notify);
+            setIndex(m_index == 0 ? 1 : 0, notify);
         }
     }
-    pressed_ = true;
+    m_pressed = true;
     event->accept();
     update();
 }
 
 void HxStripBtnItem::mouseMoveEvent(QGraphicsSceneMouseEvent* event)
 {
-    if (frames_ >= 2 && !(buttonFlags_ & noTracking)) {
-        if (pressed_) {
+    if (m_frames >= 2 && !(m_buttonFlags & noTracking)) {
+        if (m_pressed) {
             const bool inside = boundingRect().contains(event->pos());
-            if (inside && index_ == 0) {
+            if (inside && m_index == 0) {
                 setIndex(1, false);
-            } else if (!inside && index_ != 0) {
+            } else if (!inside && m_index != 0) {
                 setIndex(0, false);
             }
             update();
@@ -58,20 +58,20 @@ void HxStripBtnItem::mouseMoveEvent(QGraphicsSceneMouseEvent* event)
 
 void HxStripBtnItem::mouseReleaseEvent(QGraphicsSceneMouseEvent* event)
 {
-    pressed_ = false;
-    if (frames_ < 2) {
+    m_pressed = false;
+    if (m_frames < 2) {
         event->ignore();
         return;
     }
-    const bool notify = buttonFlags_ & releaseNotifies;
-    if (frames_ == 2) {
-        if (buttonFlags_ & split) {
+    const bool notify = m_buttonFlags & releaseNotifies;
+    if (m_frames == 2) {
+        if (m_buttonFlags & split) {
             setIndex(halfOf(event->pos()), notify);
-        } else if (!(buttonFlags_ & latching)) {
+        } else if (!(m_buttonFlags & latching)) {
             setIndex(0, notify && boundingRect().contains(event->pos()));
         }
-    } else if (frames_ == 4) {
-        setIndex(index_ == 1 ? 2 : 0, notify);
+    } else if (m_frames == 4) {
+        setIndex(m_index == 1 ? 2 : 0, notify);
     }
     update();
 }

@@ -26,7 +26,7 @@ public:
                    const QString& name = QStringLiteral("noname"));
 
     void setButtonFlag(int mask, bool on);
-    int buttonFlags() const { return buttonFlags_; }
+    int buttonFlags() const { return m_buttonFlags; }
     int type() const override { return Type; }
 
 protected:
@@ -36,7 +36,7 @@ protected:
     void mouseDoubleClickEvent(QGraphicsSceneMouseEvent* event) override;
     void wheelEvent(QGraphicsSceneWheelEvent* event) override;
 
-    int buttonFlags_ = pressNotifies | noTracking;
+    int m_buttonFlags = pressNotifies | noTracking;
 
 private:
     int halfOf(const QPointF& pos) const;

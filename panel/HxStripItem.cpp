@@ -47,7 +47,7 @@ HxStripItem::HxStripItem(QGraphicsScene*, QGraphicsItem* parent, const QString& 
     setControlName(name);
     setAcceptHoverEvents(true);
     // Shapes added later take part in hit testing with the earlier ones.
-    shape_.setFillRule(Qt::WindingFill);
+    m_shape.setFillRule(Qt::WindingFill);
 }
 
 int HxStripItem::countFrames(int pixmapHeight, int frameHeight)
@@ -61,45 +61,45 @@ int HxStripItem::countFrames(int pixmapHeight, int frameHeight)
 
 void HxStripItem::setFrameCount(int n)
 {
-    frames_ = n;
-    dragSensitivity_ = stepCount() / 300.0;
+    m_frames = n;
+    m_dragSensitivity = stepCount() / 300.0;
 }
 
 void HxStripItem::setStepCount(int count)
 {
     const int steps = count > 1 ? count : 0;
-    if (steps == steps_) {
+    if (steps == m_steps) {
         return;
     }
-    const double held = value_;
-    steps_ = steps;
-    if (steps_ > 1) {
-        step_ = boundedStep(int(std::lround(held * (steps_ - 1))));
-        index_ = frameOfStep(step_);
-        value_ = double(step_) / (steps_ - 1);
+    const double held = m_value;
+    m_steps = steps;
+    if (m_steps > 1) {
+        m_step = boundedStep(int(std::lround(held * (m_steps - 1))));
+        m_index = frameOfStep(m_step);
+        m_value = double(m_step) / (m_steps - 1);
     } else {
-        value_ = valueOfIndex(index_);
+        m_value = valueOfIndex(m_index);
     }
-    lastEmitted_ = value_;
-    dragSensitivity_ = stepCount() / 300.0;
+    m_lastEmitted = m_value;
+    m_dragSensitivity = stepCount() / 300.0;
     syncWheel();
     update();
 }
 
 void HxStripItem::resetState()
 {
-    index_ = 0;
-    step_ = 0;
-    value_ = 0;
-    lastEmitted_ = -1;
+    m_index = 0;
+    m_step = 0;
+    m_value = 0;
+    m_lastEmitted = -1;
 }
 
 void HxStripItem::setPixmap(const QPixmap& pixmap)
 {
-    deferred_ = nullptr;
+    m_deferred = nullptr;
     m_entry = nullptr;
     m_heldTop = -1;
-    pixmap_ = pixmap;
+    m_pixmap = pixmap;
     setStripSize(pixmap.isNull() ? QSize(0, 0) : pixmap.size());
 }
 
@@ -118,44 +118,44 @@ void HxStripItem::setImage(HxImageEntry& entry)
         m_entry = &entry;
         return;
     }
-    pixmap_ = QPixmap();
+    m_pixmap = QPixmap();
     m_heldTop = -1;
-    deferred_ = &entry;
+    m_deferred = &entry;
     m_entry = &entry;
     setStripSize(size);
 }
 
 bool HxStripItem::holdsShownFrameOnly() const
 {
-    return m_entry && (deferred_ || m_heldTop >= 0) && frames_ > 1 &&
-           keptAsBands(stripSize_, frameHeight_);
+    return m_entry && (m_deferred || m_heldTop >= 0) && m_frames > 1 &&
+           keptAsBands(m_stripSize, m_frameHeight);
 }
 
 const QPixmap& HxStripItem::pixmap() const
 {
     if (holdsShownFrameOnly()) {
-        const int top = (index_ + frameOffset()) * frameHeight_;
-        if (deferred_ || m_heldTop != top) {
+        const int top = (m_index + frameOffset()) * m_frameHeight;
+        if (m_deferred || m_heldTop != top) {
             const int first = std::max(0, top - frameMargin);
-            pixmap_ = loadCachedRows(*m_entry, first, top - first + frameHeight_ + frameMargin);
+            m_pixmap = loadCachedRows(*m_entry, first, top - first + m_frameHeight + frameMargin);
             m_heldTop = top;
-            deferred_ = nullptr;
+            m_deferred = nullptr;
         }
-        return pixmap_;
+        return m_pixmap;
     }
-    if (deferred_) {
-        pixmap_ = loadCachedPixmap(*deferred_);
-        deferred_ = nullptr;
+    if (m_deferred) {
+        m_pixmap = loadCachedPixmap(*m_deferred);
+        m_deferred = nullptr;
     }
-    return pixmap_;
+    return m_pixmap;
 }
 
 void HxStripItem::dropHeldFrame()
 {
     if (m_heldTop >= 0) {
-        pixmap_ = QPixmap();
+        m_pixmap = QPixmap();
         m_heldTop = -1;
-        deferred_ = m_entry;
+        m_deferred = m_entry;
     }
 }
 
@@ -163,16 +163,16 @@ void HxStripItem::dropHeldFrame()
 // backdrop from its file, when next drawn.
 void HxStripItem::releaseHiddenPixels()
 {
-    if (!m_entry || deferred_) {
+    if (!m_entry || m_deferred) {
         return;
     }
     if (m_heldTop >= 0) {
         dropHeldFrame();
         return;
     }
-    if (isLargeImage(stripSize_)) {
-        releaseCachedPixmap(*m_entry, pixmap_);
-        deferred_ = m_entry;
+    if (isLargeImage(m_stripSize)) {
+        releaseCachedPixmap(*m_entry, m_pixmap);
+        m_deferred = m_entry;
     }
 }
 
@@ -186,29 +186,29 @@ QVariant HxStripItem::itemChange(GraphicsItemChange change, const QVariant& valu
 
 void HxStripItem::setStripSize(QSize size)
 {
-    stripSize_ = size;
+    m_stripSize = size;
     dropHeldFrame();
     resetState();
     setPos(pos() / globalUiScale);
     if (!size.isEmpty()) {
-        frameHeight_ = size.width();
-        frameRect_.setHeight(frameHeight_);
-        setFrameCount(countFrames(size.height(), frameHeight_));
+        m_frameHeight = size.width();
+        m_frameRect.setHeight(m_frameHeight);
+        setFrameCount(countFrames(size.height(), m_frameHeight));
         resetState();
     }
-    if (frameHeight_ != 0) {
+    if (m_frameHeight != 0) {
         prepareGeometryChange();
-        setFrameCount(countFrames(size.height(), frameHeight_));
-        if (frames_ != 0) {
-            frameHeight_ = size.height() / frames_;
+        setFrameCount(countFrames(size.height(), m_frameHeight));
+        if (m_frames != 0) {
+            m_frameHeight = size.height() / m_frames;
         }
-        frameRect_ = QRectF(0, 0, size.width(), frameHeight_);
+        m_frameRect = QRectF(0, 0, size.width(), m_frameHeight);
     }
-    const QRectF r = frameRect_;
+    const QRectF r = m_frameRect;
     if (data(2).toString() == QLatin1String("DefaultsPushknobVALUE")) {
-        shape_.addEllipse(r.adjusted(10, 10, -100, -100));
+        m_shape.addEllipse(r.adjusted(10, 10, -100, -100));
     } else if (!r.isEmpty() && fuzzyEqual(r.width(), r.height())) {
-        shape_.addEllipse(r);
+        m_shape.addEllipse(r);
     }
 }
 
@@ -216,31 +216,31 @@ void HxStripItem::setFrameHeight(int h)
 {
     dropHeldFrame();
     prepareGeometryChange();
-    frameHeight_ = int(h * globalUiScale);
-    frameRect_.setHeight(frameHeight_);
-    setFrameCount(countFrames(stripSize_.height(), frameHeight_));
+    m_frameHeight = int(h * globalUiScale);
+    m_frameRect.setHeight(m_frameHeight);
+    setFrameCount(countFrames(m_stripSize.height(), m_frameHeight));
     resetState();
 }
 
 int HxStripItem::bounded(int i, int count) const
 {
     if (i < 0) {
-        return wrap_ ? count - 1 : 0;
+        return m_wrap ? count - 1 : 0;
     }
     if (i >= count) {
-        return wrap_ ? 0 : count - 1;
+        return m_wrap ? 0 : count - 1;
     }
     return i;
 }
 
 int HxStripItem::boundedIndex(int index) const
 {
-    return bounded(index, frames_);
+    return bounded(index, m_frames);
 }
 
 int HxStripItem::boundedStep(int step) const
 {
-    return bounded(step, steps_);
+    return bounded(step, m_steps);
 }
 
 double HxStripItem::valueOfIndex(int index) const
@@ -251,21 +251,21 @@ double HxStripItem::valueOfIndex(int index) const
 // Where a frame stands between the first and the last, through the taper.
 double HxStripItem::curveOfFrame(int index) const
 {
-    if (frames_ <= 1) {
+    if (m_frames <= 1) {
         return 0.0;
     }
-    const double t = double(index) / (frames_ - 1);
-    return taper_ ? (3 - 2 * t) * t * t : t;
+    const double t = double(index) / (m_frames - 1);
+    return m_taper ? (3 - 2 * t) * t * t : t;
 }
 
 int HxStripItem::frameOfStep(int step) const
 {
-    if (frames_ <= 1 || steps_ <= 1) {
+    if (m_frames <= 1 || m_steps <= 1) {
         return 0;
     }
-    const double x = double(step) / (steps_ - 1);
+    const double x = double(step) / (m_steps - 1);
     int lo = 0;
-    int hi = frames_ - 1;
+    int hi = m_frames - 1;
     while (lo < hi) {
         const int mid = (lo + hi) / 2;
         if (curveOfFrame(mid) < x) {
@@ -282,55 +282,55 @@ int HxStripItem::frameOfStep(int step) const
 
 int HxStripItem::stepOfFrame(int index) const
 {
-    if (steps_ <= 1) {
+    if (m_steps <= 1) {
         return index;
     }
-    return int(std::lround(curveOfFrame(index) * (steps_ - 1)));
+    return int(std::lround(curveOfFrame(index) * (m_steps - 1)));
 }
 
 void HxStripItem::emitValueChanged()
 {
-    const bool diff = !fuzzyEqual(value_, lastEmitted_);
-    emit valueChanged(value_, data(2).toString(), this, diff);
-    lastEmitted_ = value_;
+    const bool diff = !fuzzyEqual(m_value, m_lastEmitted);
+    emit valueChanged(m_value, data(2).toString(), this, diff);
+    m_lastEmitted = m_value;
 }
 
 void HxStripItem::setIndex(int index, bool notify)
 {
-    if (frames_ == 0) {
+    if (m_frames == 0) {
         return;
     }
-    if (steps_ > 1) {
+    if (m_steps > 1) {
         applyStep(stepOfFrame(boundedIndex(index)), notify);
         return;
     }
-    index_ = boundedIndex(index);
-    value_ = valueOfIndex(index_);
-    if (notify && (frames_ == 2 || value_ != lastEmitted_)) {
+    m_index = boundedIndex(index);
+    m_value = valueOfIndex(m_index);
+    if (notify && (m_frames == 2 || m_value != m_lastEmitted)) {
         emitValueChanged();
     }
-    lastEmitted_ = value_;
+    m_lastEmitted = m_value;
     emit dirty();
 }
 
 void HxStripItem::applyStep(int step, bool notify)
 {
-    if (frames_ == 0) {
+    if (m_frames == 0) {
         return;
     }
-    step_ = boundedStep(step);
-    index_ = frameOfStep(step_);
-    value_ = double(step_) / (steps_ - 1);
-    if (notify && (steps_ == 2 || value_ != lastEmitted_)) {
+    m_step = boundedStep(step);
+    m_index = frameOfStep(m_step);
+    m_value = double(m_step) / (m_steps - 1);
+    if (notify && (m_steps == 2 || m_value != m_lastEmitted)) {
         emitValueChanged();
     }
-    lastEmitted_ = value_;
+    m_lastEmitted = m_value;
     emit dirty();
 }
 
 void HxStripItem::setStep(int step, bool notify)
 {
-    if (steps_ > 1) {
+    if (m_steps > 1) {
         applyStep(step, notify);
     } else {
         setIndex(step, notify);
@@ -339,50 +339,50 @@ void HxStripItem::setStep(int step, bool notify)
 
 void HxStripItem::setStepSilently(int step)
 {
-    if (steps_ <= 1) {
+    if (m_steps <= 1) {
         setIndexSilently(step);
         return;
     }
-    if (frames_ == 0) {
+    if (m_frames == 0) {
         return;
     }
-    step_ = boundedStep(step);
-    index_ = frameOfStep(step_);
-    value_ = double(step_) / (steps_ - 1);
-    lastEmitted_ = value_;
+    m_step = boundedStep(step);
+    m_index = frameOfStep(m_step);
+    m_value = double(m_step) / (m_steps - 1);
+    m_lastEmitted = m_value;
     syncWheel();
-    if (pressed_) {
-        pressIndex_ = step_;
-        pressPos_ = lastMovePos_;
-        stepCount_ = 0;
+    if (m_pressed) {
+        m_pressIndex = m_step;
+        m_pressPos = m_lastMovePos;
+        m_stepCount = 0;
     }
 }
 
 // The wheel counts strip pixels; a value stands for its share of them.
 void HxStripItem::syncWheel()
 {
-    const qint64 span = qint64(frameHeight_) * frames_;
+    const qint64 span = qint64(m_frameHeight) * m_frames;
     const qint64 positions = stepCount();
-    wheelAccumulator_ = positions > 0 ? int((step() * span + positions - 1) / positions) : 0;
+    m_wheelAccumulator = positions > 0 ? int((step() * span + positions - 1) / positions) : 0;
 }
 
 void HxStripItem::setIndexSilently(int index)
 {
-    if (frames_ == 0) {
+    if (m_frames == 0) {
         return;
     }
-    if (steps_ > 1) {
+    if (m_steps > 1) {
         setStepSilently(stepOfFrame(boundedIndex(index)));
         return;
     }
-    index_ = boundedIndex(index);
-    value_ = valueOfIndex(index_);
-    lastEmitted_ = value_;
+    m_index = boundedIndex(index);
+    m_value = valueOfIndex(m_index);
+    m_lastEmitted = m_value;
     syncWheel();
-    if (pressed_) {
-        pressIndex_ = index_;
-        pressPos_ = lastMovePos_;
-        stepCount_ = 0;
+    if (m_pressed) {
+        m_pressIndex = m_index;
+        m_pressPos = m_lastMovePos;
+        m_stepCount = 0;
     }
 }
 
@@ -407,31 +407,31 @@ void HxStripItem::setValue(double v, bool notify)
 
 QRectF HxStripItem::boundingRect() const
 {
-    return frameRect_;
+    return m_frameRect;
 }
 
 QPainterPath HxStripItem::shape() const
 {
-    if (shape_.isEmpty()) {
+    if (m_shape.isEmpty()) {
         QPainterPath whole;
-        whole.addRect(frameRect_);
+        whole.addRect(m_frameRect);
         return whole;
     }
-    return shape_;
+    return m_shape;
 }
 
 void HxStripItem::paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget*)
 {
     painter->setClipRect(option->exposedRect);
-    if (frameRect_.isEmpty() || frames_ == 0) {
+    if (m_frameRect.isEmpty() || m_frames == 0) {
         return;
     }
     const QPixmap& strip = pixmap();
-    const int frameTop = (index_ + frameOffset()) * frameHeight_;
+    const int frameTop = (m_index + frameOffset()) * m_frameHeight;
     const int top = m_heldTop >= 0 ? frameTop - std::max(0, frameTop - frameMargin) : frameTop;
-    const QRectF source(0, top, strip.width(), frameHeight_);
-    painter->drawPixmap(frameRect_, strip, source);
-    levelOfDetail_ =
+    const QRectF source(0, top, strip.width(), m_frameHeight);
+    painter->drawPixmap(m_frameRect, strip, source);
+    m_levelOfDetail =
         QStyleOptionGraphicsItem::levelOfDetailFromTransform(painter->worldTransform());
 }
 
@@ -441,16 +441,16 @@ void HxStripItem::mousePressEvent(QGraphicsSceneMouseEvent* event)
         HxObjectItem::mousePressEvent(event);
         return;
     }
-    if (frames_ < 2) {
+    if (m_frames < 2) {
         event->ignore();
         return;
     }
-    pressed_ = true;
-    pressPos_ = event->pos();
-    lastMovePos_ = pressPos_;
-    pressIndex_ = step();
-    modifierMode_ = 0;
-    stepCount_ = 0;
+    m_pressed = true;
+    m_pressPos = event->pos();
+    m_lastMovePos = m_pressPos;
+    m_pressIndex = step();
+    m_modifierMode = 0;
+    m_stepCount = 0;
     event->accept();
     emitValueChanged();
     update();
@@ -463,26 +463,26 @@ void HxStripItem::mouseDoubleClickEvent(QGraphicsSceneMouseEvent* event)
 
 void HxStripItem::mouseMoveEvent(QGraphicsSceneMouseEvent* event)
 {
-    if (interaction_ & ignoreDrag) {
+    if (m_interaction & ignoreDrag) {
         event->ignore();
         return;
     }
-    if (!pressed_ || frames_ < 2) {
+    if (!m_pressed || m_frames < 2) {
         return;
     }
-    lastMovePos_ = event->pos();
+    m_lastMovePos = event->pos();
     const Qt::KeyboardModifiers mods = event->modifiers();
     const int mode = (mods & Qt::ShiftModifier) ? 2 : (mods & Qt::ControlModifier) ? 3 : 1;
-    if (mode != modifierMode_) {
-        pressIndex_ = step();
-        pressPos_ = event->pos();
-        stepCount_ = 0;
-        modifierMode_ = mode;
+    if (mode != m_modifierMode) {
+        m_pressIndex = step();
+        m_pressPos = event->pos();
+        m_stepCount = 0;
+        m_modifierMode = mode;
     }
-    double dy = event->pos().y() - pressPos_.y();
-    if (frames_ == 2) {
+    double dy = event->pos().y() - m_pressPos.y();
+    if (m_frames == 2) {
         dy *= 25;
-    } else if (frames_ == 3) {
+    } else if (m_frames == 3) {
         dy *= 2;
     }
     if (mode == 2) {
@@ -490,26 +490,26 @@ void HxStripItem::mouseMoveEvent(QGraphicsSceneMouseEvent* event)
     } else if (mode == 3) {
         dy *= 1.35;
     }
-    const double levelFactor = levelOfDetail_ > 3.5 ? 1.0 / (levelOfDetail_ * 0.5) : 1.0;
-    const int steps = int(dragSensitivity_ * levelFactor * dy);
-    int newIndex = pressIndex_ - steps;
-    if (wrap_) {
+    const double levelFactor = m_levelOfDetail > 3.5 ? 1.0 / (m_levelOfDetail * 0.5) : 1.0;
+    const int steps = int(m_dragSensitivity * levelFactor * dy);
+    int newIndex = m_pressIndex - steps;
+    if (m_wrap) {
         newIndex = step();
-        if (steps > stepCount_) {
+        if (steps > m_stepCount) {
             --newIndex;
-        } else if (steps < stepCount_) {
+        } else if (steps < m_stepCount) {
             ++newIndex;
         }
-        stepCount_ = steps;
+        m_stepCount = steps;
     }
-    setStep(newIndex, interaction_ & dragNotifies);
+    setStep(newIndex, m_interaction & dragNotifies);
     syncWheel();
     update();
 }
 
 void HxStripItem::mouseReleaseEvent(QGraphicsSceneMouseEvent* event)
 {
-    if (frames_ < 2) {
+    if (m_frames < 2) {
         event->ignore();
         return;
     }
@@ -518,7 +518,7 @@ void HxStripItem::mouseReleaseEvent(QGraphicsSceneMouseEvent* event)
 
 void HxStripItem::wheelEvent(QGraphicsSceneWheelEvent* event)
 {
-    if (frames_ < 2 || (interaction_ & ignoreWheel)) {
+    if (m_frames < 2 || (m_interaction & ignoreWheel)) {
         HxObjectItem::wheelEvent(event);
         event->ignore();
         return;
@@ -530,20 +530,20 @@ void HxStripItem::wheelEvent(QGraphicsSceneWheelEvent* event)
     }
     const Qt::KeyboardModifiers mods = event->modifiers();
     double factor = (mods & Qt::ControlModifier) ? 30 : (mods & Qt::ShiftModifier) ? 1 : 20;
-    if (frames_ == 12) {
+    if (m_frames == 12) {
         factor = 2.5;
-    } else if (frames_ < 12) {
+    } else if (m_frames < 12) {
         factor = 1.5;
     }
-    wheelAccumulator_ += int(delta * factor);
-    const int span = frameHeight_ * frames_;
-    if (wheelAccumulator_ > span) {
-        wheelAccumulator_ = wrap_ ? wheelAccumulator_ - span : span;
-    } else if (wheelAccumulator_ < 0) {
-        wheelAccumulator_ = wrap_ ? wheelAccumulator_ + span : 0;
+    m_wheelAccumulator += int(delta * factor);
+    const int span = m_frameHeight * m_frames;
+    if (m_wheelAccumulator > span) {
+        m_wheelAccumulator = m_wrap ? m_wheelAccumulator - span : span;
+    } else if (m_wheelAccumulator < 0) {
+        m_wheelAccumulator = m_wrap ? m_wheelAccumulator + span : 0;
     }
     if (span > 0) {
-        setStep(int(qint64(wheelAccumulator_) * stepCount() / span), true);
+        setStep(int(qint64(m_wheelAccumulator) * stepCount() / span), true);
     }
     event->accept();
 }

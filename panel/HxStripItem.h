@@ -48,13 +48,13 @@ public:
     // while hidden. The entry must outlive the item.
     void setImage(HxImageEntry& entry);
     void setFrameHeight(int h);
-    void setWrap(bool wrap) { wrap_ = wrap; }
-    void setTaper(bool taper) { taper_ = taper; }
-    bool wraps() const { return wrap_; }
-    bool tapers() const { return taper_; }
-    void setInteractionFlags(int flags) { interaction_ = flags; }
-    void addInteractionFlags(int flags) { interaction_ |= flags; }
-    int interactionFlags() const { return interaction_; }
+    void setWrap(bool wrap) { m_wrap = wrap; }
+    void setTaper(bool taper) { m_taper = taper; }
+    bool wraps() const { return m_wrap; }
+    bool tapers() const { return m_taper; }
+    void setInteractionFlags(int flags) { m_interaction = flags; }
+    void addInteractionFlags(int flags) { m_interaction |= flags; }
+    int interactionFlags() const { return m_interaction; }
 
     // Shows a state without reporting it. The shown value counts as the one
     // last reported, so a press that changes nothing reports no difference;
@@ -67,24 +67,24 @@ public:
     void setStepCount(int count);
     // The values the strip can hold and the one it holds: its frames and its
     // frame while no step count is set.
-    int stepCount() const { return steps_ > 1 ? steps_ : frames_; }
-    int step() const { return steps_ > 1 ? step_ : index_; }
+    int stepCount() const { return m_steps > 1 ? m_steps : m_frames; }
+    int step() const { return m_steps > 1 ? m_step : m_index; }
     void setStep(int step, bool notify);
     // As setIndexSilently, for a value.
     void setStepSilently(int step);
 
-    double value() const { return value_; }
-    int index() const { return index_; }
-    int frameCount() const { return frames_; }
-    int frameHeight() const { return frameHeight_; }
+    double value() const { return m_value; }
+    int index() const { return m_index; }
+    int frameCount() const { return m_frames; }
+    int frameHeight() const { return m_frameHeight; }
     // What the item draws from, decoding a strip set by setImage that has
     // not been drawn yet: the whole strip, or the frame shown where the item
     // holds only that.
     const QPixmap& pixmap() const;
     bool holdsShownFrameOnly() const;
     // Whether its pixels are still to be decoded.
-    bool pixmapDeferred() const { return deferred_ != nullptr; }
-    QRectF frameRect() const { return frameRect_; }
+    bool pixmapDeferred() const { return m_deferred != nullptr; }
+    QRectF frameRect() const { return m_frameRect; }
 
     virtual int countFrames(int pixmapHeight, int frameHeight);
     virtual void setFrameCount(int n);
@@ -128,40 +128,40 @@ protected:
     void emitValueChanged();
     void resetState();
 
-    int interaction_ = 0x0F;
-    QPainterPath shape_;
-    int frames_ = 0;
-    bool wrap_ = false;
-    int frameHeight_ = 0;
-    QRectF frameRect_;
-    int index_ = 0;
-    double value_ = 0.0;
-    QPointF pressPos_;
-    QPointF lastMovePos_;
-    bool pressed_ = false;
-    int pressIndex_ = 0;
-    int stepCount_ = 0;
-    int modifierMode_ = 0;
-    double dragSensitivity_ = 1.0;
-    double levelOfDetail_ = 1.0;
-    double lastEmitted_ = -1.0;
-    bool taper_ = false;
-    int wheelAccumulator_ = 0;
-    int steps_ = 0;
-    int step_ = 0;
+    int m_interaction = 0x0F;
+    QPainterPath m_shape;
+    int m_frames = 0;
+    bool m_wrap = false;
+    int m_frameHeight = 0;
+    QRectF m_frameRect;
+    int m_index = 0;
+    double m_value = 0.0;
+    QPointF m_pressPos;
+    QPointF m_lastMovePos;
+    bool m_pressed = false;
+    int m_pressIndex = 0;
+    int m_stepCount = 0;
+    int m_modifierMode = 0;
+    double m_dragSensitivity = 1.0;
+    double m_levelOfDetail = 1.0;
+    double m_lastEmitted = -1.0;
+    bool m_taper = false;
+    int m_wheelAccumulator = 0;
+    int m_steps = 0;
+    int m_step = 0;
 
 private:
     void setStripSize(QSize size);
     void dropHeldFrame();
     void releaseHiddenPixels();
 
-    mutable QPixmap pixmap_;
-    // The image whose pixels pixmap_ waits for.
-    mutable HxImageEntry* deferred_ = nullptr;
-    QSize stripSize_{0, 0};
+    mutable QPixmap m_pixmap;
+    // The image whose pixels m_pixmap waits for.
+    mutable HxImageEntry* m_deferred = nullptr;
+    QSize m_stripSize{0, 0};
     // The image setImage gave, if any.
     HxImageEntry* m_entry = nullptr;
-    // The first row of the frame pixmap_ holds (with a margin of the rows
+    // The first row of the frame m_pixmap holds (with a margin of the rows
     // beside it); -1 when it holds the whole strip or nothing.
     mutable int m_heldTop = -1;
 };

@@ -4,5 +4,5 @@ HxStripSwitchItem::HxStripSwitchItem(QGraphicsScene* scene, QGraphicsItem* paren
                                      const QString& name)
     : HxStripBtnItem(scene, parent, name)
 {
-    buttonFlags_ |= latching;
+    m_buttonFlags |= latching;
 }

@@ -14,7 +14,7 @@ constexpr int smallestEntryBytes = 2 * 4 + 1 + 4;
 
 HxWindowSnapshotMap& HxWindowSnapshotStore::map(int number)
 {
-    return maps_.at(number >= 0 && number < count ? number : count);
+    return m_maps.at(number >= 0 && number < count ? number : count);
 }
 
 QByteArray HxWindowSnapshotStore::toByteArray() const
@@ -24,7 +24,7 @@ QByteArray HxWindowSnapshotStore::toByteArray() const
     out.setVersion(QDataStream::Qt_5_0);
     out << storeMarker << storeFormat << qint32(count);
     for (int i = 0; i < count; ++i) {
-        const HxWindowSnapshotMap& m = maps_.at(i);
+        const HxWindowSnapshotMap& m = m_maps.at(i);
         out << quint32(m.size());
         for (auto it = m.constEnd(); it != m.constBegin();) {
             --it;
@@ -68,6 +68,6 @@ bool HxWindowSnapshotStore::fromByteArray(const QByteArray& data)
     if (!in.atEnd()) {
         return false;
     }
-    maps_ = read;
+    m_maps = read;
     return true;
 }

@@ -27,5 +27,5 @@ public:
     bool fromByteArray(const QByteArray& data);
 
 private:
-    std::array<HxWindowSnapshotMap, count + 1> maps_;
+    std::array<HxWindowSnapshotMap, count + 1> m_maps;
 };
