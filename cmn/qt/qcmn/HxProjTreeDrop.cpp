@@ -22,6 +22,17 @@ int byteOr(const HxMidiData& md, int i, int missing)
     return i < md.size() ? md.at(i) : missing;
 }
 
+// A dropped file's or download's presets as an entry like model; the pedal is
+// the first preset's.
+HxPresetEntry entryOfPresets(const HxPresetEntry& model, const HxMidiDataList_t& presets)
+{
+    HxPresetEntry entry = model;
+    entry.presets = presets;
+    entry.product = static_cast<quint8>(byteOr(presets.first(), 5, 255));
+    entry.family = static_cast<quint8>(byteOr(presets.first(), 4, 255));
+    return entry;
+}
+
 HxMidiDataList_t joinedPresets(const QList<HxPresetEntry>& entries)
 {
     HxMidiDataList_t presets;
@@ -95,10 +106,7 @@ QList<HxPresetEntry> HxProjTreeDrop::fileEntries(const QList<QUrl>& urls,
         if (presets.isEmpty()) {
             continue;
         }
-        HxPresetEntry entry = model;
-        entry.presets = presets;
-        entry.product = static_cast<quint8>(byteOr(presets.first(), 5, 255));
-        entry.family = static_cast<quint8>(byteOr(presets.first(), 4, 255));
+        HxPresetEntry entry = entryOfPresets(model, presets);
         entry.name = path + QStringLiteral(".dl");
         entry.sourceIndex = -1;
         entry.destinationIndex = entries.size();
@@ -133,10 +141,7 @@ QList<HxPresetEntry> HxProjTreeDrop::linkEntries(const QMimeData* data, const Hx
         if (presets.isEmpty()) {
             continue;
         }
-        HxPresetEntry entry = model;
-        entry.presets = presets;
-        entry.product = static_cast<quint8>(byteOr(presets.first(), 5, 255));
-        entry.family = static_cast<quint8>(byteOr(presets.first(), 4, 255));
+        HxPresetEntry entry = entryOfPresets(model, presets);
         // Shown as the site and a number; the key stays apart from real files.
         entry.name = QStringLiteral("%1 %2.dl").arg(site).arg(entries.size() + 1);
         entry.destinationIndex = entries.size();
