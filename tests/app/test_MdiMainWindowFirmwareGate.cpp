@@ -436,6 +436,8 @@ protected:
     }
 
     std::shared_ptr<HxPedalSim> kelvane;
+    // A whole read of the pedal's presets.
+    const int startupReadWaitMs = jackTestTimeoutMs() * 8;
 };
 
 TEST_F(FirmwareFromEditor, TheDeviceMenuUpdatesTheActiveEditorsPedalAndRescans)
@@ -448,8 +450,12 @@ TEST_F(FirmwareFromEditor, TheDeviceMenuUpdatesTheActiveEditorsPedalAndRescans)
     QPointer<HxMdiEditor> before = editor;
     QAction* action = firmwareAction();
     ASSERT_TRUE(action);
-    window->updateMenus();
-    ASSERT_TRUE(action->isEnabled());
+    // The editor starts reading its presets shortly after it opens, and the
+    // action stays off while it reads: the test may first see the editor on
+    // either side of that start, so it waits for the read to end, and the
+    // menus to take the editor back as idle, on their own.
+    ASSERT_TRUE(waitFor([editor, action] { return !editor->isBusy() && action->isEnabled(); },
+                        startupReadWaitMs));
 
     bool disabledMeanwhile = false;
     int editorsMeanwhile = -1;
