@@ -349,13 +349,7 @@ void HxStripItem::setStepSilently(int step)
     m_step = boundedStep(step);
     m_index = frameOfStep(m_step);
     m_value = double(m_step) / (m_steps - 1);
-    m_lastEmitted = m_value;
-    syncWheel();
-    if (m_pressed) {
-        m_pressIndex = m_step;
-        m_pressPos = m_lastMovePos;
-        m_stepCount = 0;
-    }
+    showSilently(m_step);
 }
 
 // The wheel counts strip pixels; a value stands for its share of them.
@@ -377,10 +371,17 @@ void HxStripItem::setIndexSilently(int index)
     }
     m_index = boundedIndex(index);
     m_value = valueOfIndex(m_index);
+    showSilently(m_index);
+}
+
+// A value shown without a report counts as reported, and a drag under way
+// goes on from it.
+void HxStripItem::showSilently(int pressIndex)
+{
     m_lastEmitted = m_value;
     syncWheel();
     if (m_pressed) {
-        m_pressIndex = m_index;
+        m_pressIndex = pressIndex;
         m_pressPos = m_lastMovePos;
         m_stepCount = 0;
     }

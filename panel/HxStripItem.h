@@ -125,6 +125,7 @@ protected:
     int stepOfFrame(int index) const;
     void applyStep(int step, bool notify);
     void syncWheel();
+    void showSilently(int pressIndex);
     void emitValueChanged();
     void resetState();
 
