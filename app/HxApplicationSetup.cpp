@@ -1,7 +1,9 @@
 #include "app/HxApplicationSetup.h"
 
 #include "app/HxMdiEditor.h"
+#include "app/HxStartupFonts.h"
 #include "app/HxStartupImages.h"
+#include "app/HxStartupWorkers.h"
 #include "app/MdiMainWindow.h"
 #include "cmn/qt/qcmn/HxSharedMetaTypes.h"
 #include "diagnostics/HxConArgs.h"
@@ -23,6 +25,8 @@ void setApplicationAttributes()
     // freed, where glibc's sliding one would leave them in the heap.
     mallopt(M_MMAP_THRESHOLD, 256 * 1024);
 #endif
+    HxStartupWorkers::start();
+    HxStartupFonts::startConfiguration();
     QCoreApplication::setAttribute(Qt::AA_UseHighDpiPixmaps, true);
     QCoreApplication::setAttribute(Qt::AA_DisableHighDpiScaling, true);
 }
@@ -46,6 +50,10 @@ void configureApplication()
     QGuiApplication::setApplicationDisplayName(
         QStringLiteral("%1 v%2").arg(QStringLiteral("Velmari Kavri"), version));
     QCoreApplication::setApplicationVersion(version);
+    HxStartupFonts::startDatabase();
+    // Before any widget, which would otherwise look the default font up in
+    // the font configuration, still being read.
+    QApplication::setFont(MdiMainWindow::applicationFont());
 }
 
 int runMainWindow()

@@ -6,6 +6,7 @@
 #include "app/HxDataFolders.h"
 #include "app/HxDockWidget.h"
 #include "app/HxLastPathSetting.h"
+#include "app/HxStartupWorkers.h"
 #include "cmn/qt/qcmn/HxCollectionFile.h"
 #include "cmn/qt/qcmn/HxMdiEditorBase.h"
 #include "cmn/qt/qcmn/HxProjTreeModel.h"
@@ -47,6 +48,25 @@ QString projectItemName()
     return QStringLiteral("%1_project").arg(QCoreApplication::applicationName());
 }
 
+// Any thread: the default collection copied to the path when no file is
+// there, then the file read.
+HxCollectionRead readCollectionFile(const QString& path)
+{
+    if (!QFile::exists(path)) {
+        // Whole or not at all: a copy cut short would be refused at every start.
+        QFile resource(defaultCollection);
+        QSaveFile target(path);
+        if (resource.open(QIODevice::ReadOnly) && target.open(QIODevice::WriteOnly)) {
+            const QByteArray bytes = resource.readAll();
+            if (target.write(bytes) != bytes.size() || !target.commit()) {
+                qCWarning(hxlib_errors).noquote()
+                    << "Default collection not copied to" << path << target.errorString();
+            }
+        }
+    }
+    return HxCollectionRead::of(path);
+}
+
 void fitColumns(QTreeView* tree)
 {
     tree->resizeColumnToContents(0);
@@ -72,8 +92,8 @@ void HxCollectionsDock::build(QUndoGroup* undoGroup)
     m_window->addDockWidget(Qt::LeftDockWidgetArea, m_dock);
     connect(m_dock, &QDockWidget::topLevelChanged, this, &HxCollectionsDock::resizeDock);
 
-    // The dock owns the contents once they are set on it.
-    m_contents = new HxSzWidget(nullptr, Qt::SubWindow);
+    // Made in the dock: contents made apart are styled again as they move in.
+    m_contents = new HxSzWidget(m_dock, Qt::SubWindow);
     m_contents->setObjectName(QStringLiteral("PresetCollectionDockWidgetContents"));
     m_contents->minimumSizeHintValue = QSize(200, 200);
     m_contents->sizeHintValue = QSize(300, 700);
@@ -120,9 +140,23 @@ void HxCollectionsDock::build(QUndoGroup* undoGroup)
     });
 }
 
-void HxCollectionsDock::load()
+std::shared_ptr<HxCollectionsDock::Reading> HxCollectionsDock::startReading()
 {
-    loadCollectionFile();
+    const QString path = HxLastPathSetting(collectionsItem, collectionExtension).value();
+    auto reading = std::make_shared<Reading>([path] { return readCollectionFile(path); });
+    HxStartupWorkers::post([reading] { reading->run(); });
+    return reading;
+}
+
+void HxCollectionsDock::load(HxCollectionRead read)
+{
+    const QString path = read.path;
+    if (m_treeModel->loadProject(std::move(read))) {
+        reportCollectionLoad();
+    } else {
+        qCWarning(hxlib_errors).noquote()
+            << "Preset collections not loaded:" << path << m_treeModel->lastError();
+    }
 
     const auto fitSoon = [this] {
         QTimer::singleShot(1, m_treeView, [this] { fitColumns(m_treeView); });
@@ -132,29 +166,6 @@ void HxCollectionsDock::load()
     m_treeView->header()->setSectionResizeMode(0, QHeaderView::Interactive);
     fitColumns(m_treeView);
     m_treeView->collapseAll();
-}
-
-void HxCollectionsDock::loadCollectionFile()
-{
-    const QString path = HxLastPathSetting(collectionsItem, collectionExtension).value();
-    if (!QFile::exists(path)) {
-        // Whole or not at all: a copy cut short would be refused at every start.
-        QFile resource(defaultCollection);
-        QSaveFile target(path);
-        if (resource.open(QIODevice::ReadOnly) && target.open(QIODevice::WriteOnly)) {
-            const QByteArray bytes = resource.readAll();
-            if (target.write(bytes) != bytes.size() || !target.commit()) {
-                qCWarning(hxlib_errors).noquote()
-                    << "Default collection not copied to" << path << target.errorString();
-            }
-        }
-    }
-    if (!m_treeModel->loadProject(path)) {
-        qCWarning(hxlib_errors).noquote()
-            << "Preset collections not loaded:" << path << m_treeModel->lastError();
-        return;
-    }
-    reportCollectionLoad();
 }
 
 void HxCollectionsDock::reportCollectionLoad()

@@ -1,9 +1,13 @@
 #pragma once
 
+#include "app/HxStartupJob.h"
+#include "cmn/qt/qcmn/HxCollectionImage.h"
 #include "midilib/HxMidiData.h"
 
 #include <QObject>
 #include <QString>
+
+#include <memory>
 
 class HUD;
 class HxDockWidget;
@@ -39,7 +43,7 @@ public:
     static constexpr double collectionWarningShare = 0.5;
 
     /// Builds the dock on \a window, the tree's undo stack in \a undoGroup;
-    /// load() fills it.
+    /// load() fills it with what startReading() read.
     HxCollectionsDock(HxCollectionsDockHost& host, QMainWindow* window, QUndoGroup* undoGroup);
 
     HxDockWidget* dock() const { return m_dock; }
@@ -47,9 +51,14 @@ public:
     HxProjTreeView* tree() const { return m_treeView; }
     HxProjTreeModel* model() const { return m_treeModel; }
 
-    /// The collection file, made from the default collection when missing;
-    /// then the tree's columns fitted and its nodes collapsed.
-    void load();
+    /// The reading of the collection file, made from the default collection
+    /// when missing, by a start-up worker while the window is built.
+    using Reading = HxStartupJob<HxCollectionRead>;
+    /// GUI thread, once the data folders are set.
+    static std::shared_ptr<Reading> startReading();
+    /// Fills the tree with the collection file read; then the tree's columns
+    /// fitted and its nodes collapsed.
+    void load(HxCollectionRead read);
 
     /// How long after a change of the tree the collection file is saved; an
     /// Auto Save is saved at once.
@@ -89,7 +98,6 @@ public:
 
 private:
     void build(QUndoGroup* undoGroup);
-    void loadCollectionFile();
     /// What the last load of the tree left out, and how near it is to a bound.
     void reportCollectionLoad();
     void scheduleCollectionSave();

@@ -1,16 +1,16 @@
 #include "app/HxStartupImages.h"
 
+#include "app/HxStartupJob.h"
+#include "app/HxStartupWorkers.h"
+
 #include "devices/HxPedalRecord.h"
 #include "devices/HxPresetDescription.h"
 
-#include <QCoreApplication>
-#include <QFontDatabase>
 #include <QIconEngine>
 #include <QMutex>
 #include <QMutexLocker>
 #include <QPixmap>
 
-#include <future>
 #include <map>
 #include <memory>
 #include <vector>
@@ -32,12 +32,13 @@ QImage decode(const QString& path, int width)
 }
 
 using Key = std::pair<QString, int>;
+using Decode = HxStartupJob<QImage>;
 
 QMutex decodesMutex;
 // Guarded by decodesMutex.
-std::map<Key, std::shared_future<QImage>>& decodes()
+std::map<Key, std::shared_ptr<Decode>>& decodes()
 {
-    static std::map<Key, std::shared_future<QImage>> map;
+    static std::map<Key, std::shared_ptr<Decode>> map;
     return map;
 }
 
@@ -100,72 +101,49 @@ private:
     std::shared_ptr<QIcon> m_icon;
 };
 
-// Guarded by decodesMutex.
-std::shared_future<void>& fontsLoaded()
-{
-    static std::shared_future<void> loaded;
-    return loaded;
-}
-
-// What the threads read goes with the application object.
-void finishBeforeTheApplicationEnds()
-{
-    std::vector<std::shared_future<QImage>> images;
-    std::shared_future<void> fonts;
-    {
-        QMutexLocker lock(&decodesMutex);
-        for (const auto& decode : decodes()) {
-            images.push_back(decode.second);
-        }
-        decodes().clear();
-        fonts = fontsLoaded();
-    }
-    for (const auto& image : images) {
-        image.wait();
-    }
-    if (fonts.valid()) {
-        fonts.wait();
-    }
-}
-
 } // namespace
 
 namespace HxStartupImages {
 
 void prefetchFirstWindow()
 {
+    // The pictures, which the dock shows first, a worker each.
     QStringList icons{QString::fromLatin1(windowIconPath)};
-    QStringList pictures;
     for (const HxPedalRecord* pedal : pedalRecords()) {
         icons.append(QLatin1String(pedal->shell.offlineIcon));
-        pictures.append(HxPresetDescription(pedal->product.productId, 0x12).largeImage);
+        prefetch({HxPresetDescription(pedal->product.productId, 0x12).largeImage},
+                 offlinePictureWidth);
     }
     prefetch(icons);
-    prefetch(pictures, offlinePictureWidth);
-    // The font database too, which the dock's first text layout reads: its
-    // configuration is parsed there, not on the GUI thread.
-    QMutexLocker lock(&decodesMutex);
-    if (!fontsLoaded().valid()) {
-        fontsLoaded() = std::async(std::launch::async, [] { (void)QFontDatabase().families(); });
-        qAddPostRoutine(finishBeforeTheApplicationEnds);
-    }
 }
 
 void prefetch(const QStringList& paths, int width)
 {
     QMutexLocker lock(&decodesMutex);
+    std::vector<std::shared_ptr<Decode>> started;
     for (const QString& path : paths) {
         const Key key(path, width);
         if (path.isEmpty() || decodes().count(key)) {
             continue;
         }
-        decodes().emplace(key, std::async(std::launch::async, decode, path, width).share());
+        started.push_back(std::make_shared<Decode>([path, width] { return decode(path, width); }));
+        decodes().emplace(key, started.back());
     }
+    if (started.empty()) {
+        return;
+    }
+    // One worker for the lot: the workers are few, and each picture would
+    // keep one from the next.
+    HxStartupWorkers::post([started] {
+        for (const auto& decode : started) {
+            decode->run();
+        }
+    });
 }
 
 QImage take(const QString& path, int width)
 {
-    std::shared_future<QImage> decoded;
+    std::shared_ptr<Decode> prefetched;
     {
         QMutexLocker lock(&decodesMutex);
         const auto found = decodes().find(Key(path, width));
@@ -173,10 +151,10 @@ QImage take(const QString& path, int width)
             lock.unlock();
             return decode(path, width);
         }
-        decoded = found->second;
+        prefetched = found->second;
         decodes().erase(found);
     }
-    return decoded.get();
+    return prefetched->result();
 }
 
 bool pending(const QString& path, int width)

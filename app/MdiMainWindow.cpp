@@ -6,6 +6,7 @@
 #include "app/HxMdiEditor.h"
 #include "app/HxResourceLocation.h"
 #include "app/HxSplashScreen.h"
+#include "app/HxStartupFonts.h"
 #include "cmn/qt/qcmn/HxProjTreeView.h"
 #include "connection/HxDeviceMgr.h"
 #include "diagnostics/HxLogDialog.h"
@@ -54,7 +55,7 @@ MdiMainWindow::MdiMainWindow(QWidget* parent) : QMainWindow(parent)
     m_backups = std::make_unique<HxPresetBackups>(backupsHost, this);
     setFocusPolicy(Qt::StrongFocus);
     QApplication::setAttribute(Qt::AA_SynthesizeMouseForUnhandledTouchEvents, false);
-    QApplication::setFont(QFont(QStringLiteral("Monospace"), 12, QFont::Normal, false));
+    QApplication::setFont(applicationFont());
     setWindowFlags(windowFlags() | Qt::WindowFullscreenButtonHint);
     std::srand(static_cast<unsigned>(QDateTime::currentMSecsSinceEpoch()));
 
@@ -62,11 +63,16 @@ MdiMainWindow::MdiMainWindow(QWidget* parent) : QMainWindow(parent)
     m_log = std::make_unique<HxLog>(
         QDir::toNativeSeparators(HxDataFolders::current().appData +
                                  QStringLiteral("/%1.log").arg(QApplication::applicationName())));
+    // After the log, which records what the read finds wrong.
+    m_collectionRead = HxCollectionsDock::startReading();
     if (!checkResources()) {
         return;
     }
-    // Decodes nothing until a pedal's window is about to open.
+    // Besides the scene's background, decodes nothing until a pedal's window
+    // is about to open.
     m_preloader = std::make_unique<HxBackgroundAssertLoader>();
+    m_backgroundTile.path = HxImageRegistry::defaultsPath("WindowbgTILE");
+    m_preloader->preload({&m_backgroundTile});
     setupStyle();
     computeDefaultGeometry();
     createScene();
@@ -75,11 +81,15 @@ MdiMainWindow::MdiMainWindow(QWidget* parent) : QMainWindow(parent)
     m_view->setSceneRect(0, 0, width(), height());
 
     m_undoGroup = new QUndoGroup(this);
+    // The docks are the first to lay text out.
+    HxStartupFonts::awaitConfiguration();
     createDeviceDetailsDock();
     initPresetBankResources();
     createPresetCollectionsDock();
     createActions();
     createMenus();
+    // Taken last, so that its decode had the time the docks took.
+    m_view->setBackgroundBrush(QBrush(loadCachedPixmap(m_backgroundTile)));
     connect(QApplication::clipboard(), &QClipboard::dataChanged, this, &MdiMainWindow::updateMenus);
     updateMenus();
     statusBar()->showMessage(tr("Ready"));
@@ -106,6 +116,11 @@ MdiMainWindow::~MdiMainWindow()
     if (!m_resourceFile.isEmpty()) {
         QResource::unregisterResource(m_resourceFile);
     }
+}
+
+QFont MdiMainWindow::applicationFont()
+{
+    return QFont(QStringLiteral("Monospace"), 12, QFont::Normal, false);
 }
 
 QRect MdiMainWindow::defaultGeometry(const QRect& screen)
@@ -181,8 +196,6 @@ void MdiMainWindow::createScene()
     m_view->setCacheMode(QGraphicsView::CacheBackground);
     m_view->setRenderHint(QPainter::Antialiasing);
     m_view->setRenderHint(QPainter::SmoothPixmapTransform);
-    m_backgroundTile.path = HxImageRegistry::defaultsPath("WindowbgTILE");
-    m_view->setBackgroundBrush(QBrush(loadCachedPixmap(m_backgroundTile)));
     m_view->setViewportUpdateMode(QGraphicsView::BoundingRectViewportUpdate);
     m_view->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_view->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -243,12 +256,11 @@ void MdiMainWindow::createDeviceDetailsDock()
     HxDockWidget::setDockTitleBar(m_deviceDetailsDock, QStringLiteral("Device Details"));
     m_deviceDetailsDock->setObjectName(QStringLiteral("DeviceDetailsDock"));
     m_deviceDetailsDock->setAllowedAreas(Qt::RightDockWidgetArea);
+    // Filled before it joins the window, so that its contents are laid out once.
+    m_deviceDetailsDock->setWidget(hardwareNotFoundPanel());
     addDockWidget(Qt::RightDockWidgetArea, m_deviceDetailsDock);
-    m_deviceDetailsDock->show();
     connect(m_deviceDetailsDock, &QDockWidget::topLevelChanged, this,
             &MdiMainWindow::detailsDockFloated);
-    setDockContent(hardwareNotFoundPanel());
-    m_deviceDetailsDock->show();
 }
 
 void MdiMainWindow::completeAppInit()

@@ -84,6 +84,8 @@ public:
     QPoint defaultPos() const { return m_defaultPos; }
     /// Four fifths of the screen in each direction, centred on it.
     static QRect defaultGeometry(const QRect& screen);
+    /// The application's font, which the window sets.
+    static QFont applicationFont();
 
     HxGraphicsView* view() const { return m_view; }
     QGraphicsScene* scene() const { return m_scene; }
@@ -380,6 +382,8 @@ private:
     // A window of its own, without parent; it reads m_log, so it goes first.
     std::unique_ptr<HxLogDialog> m_logDialog;
     HxDockWidget* m_deviceDetailsDock = nullptr;
+    // From the start of the constructor until the dock takes what it read.
+    std::shared_ptr<HxCollectionsDock::Reading> m_collectionRead;
     std::unique_ptr<HxCollectionsDock> m_collections;
     std::unique_ptr<HxFirmwareFlow> m_firmware;
     std::unique_ptr<HxPresetBackups> m_backups;

@@ -26,7 +26,8 @@ void MdiMainWindow::createPresetCollectionsDock()
             &MdiMainWindow::collectionTreeSelectionChanged);
     connect(tree, &HxTreeView::focusIn, this, &MdiMainWindow::updateMenus);
     connect(tree, &HxTreeView::focusOut, this, &MdiMainWindow::updateMenus);
-    m_collections->load();
+    m_collections->load(std::move(m_collectionRead->result()));
+    m_collectionRead.reset();
 }
 
 HxDockWidget* MdiMainWindow::collectionsDock() const

@@ -228,7 +228,8 @@ void MdiMainWindow::deviceDetailsFocuse(HxMultiDev* gui)
 
 QWidget* MdiMainWindow::hardwareNotFoundPanel()
 {
-    auto* panel = new QWidget;
+    // Made in the dock: one made apart is styled again when it moves in.
+    auto* panel = new QWidget(m_deviceDetailsDock);
     panel->setAutoFillBackground(true);
     panel->setStyleSheet(QStringLiteral("background-color: #a8030303;"));
     panel->setMaximumWidth(500);

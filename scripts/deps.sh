@@ -4,7 +4,7 @@ set -euo pipefail
 
 packages=(
   cmake g++ make pkg-config git
-  qtbase5-dev qtbase5-dev-tools
+  qtbase5-dev qtbase5-dev-tools libfontconfig-dev
   librtmidi-dev
   libgtest-dev libgmock-dev
   jackd2 libjack-jackd2-dev

@@ -87,6 +87,32 @@ QString HxCollectionImage::readFile(const QString& path, QByteArray* image)
     return QString();
 }
 
+HxCollectionRead::HxCollectionRead() = default;
+HxCollectionRead::HxCollectionRead(HxCollectionRead&&) noexcept = default;
+HxCollectionRead& HxCollectionRead::operator=(HxCollectionRead&&) noexcept = default;
+HxCollectionRead::~HxCollectionRead() = default;
+
+HxCollectionRead HxCollectionRead::of(const QString& path)
+{
+    HxCollectionRead read;
+    read.path = path;
+    QByteArray bytes;
+    read.error = HxCollectionImage::readFile(path, &bytes);
+    if (read.error.isEmpty()) {
+        read.error = HxCollectionImage::sort(bytes, &read.image);
+    }
+    if (!read.error.isEmpty()) {
+        return read;
+    }
+    const HxPresetFilesMap_t& shown = read.image.shown;
+    for (auto it = shown.constBegin(); it != shown.constEnd(); ++it) {
+        if (!it.value().isEmpty()) {
+            read.nodes.push_back(std::make_unique<HxProjTreeItem>(it.key(), it.value(), nullptr));
+        }
+    }
+    return read;
+}
+
 QString HxCollectionImage::writeFile(const QString& path, const QByteArray& image)
 {
     QSaveFile file(path);

@@ -7,6 +7,9 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
+#include <vector>
+
 class HxProjTreeItem;
 
 /// A collection file image as the collection tree takes it: the collections
@@ -35,4 +38,24 @@ struct HxCollectionImage
     /// take of the file's bounds, at most.
     static HxCollectionFile::Usage usage(const HxProjTreeItem& root,
                                          const HxPresetFilesMap_t& kept);
+};
+
+/// A collection file read, sorted and made into nodes, a step any thread may
+/// take, so that the tree need only take them.
+struct HxCollectionRead
+{
+    QString path;
+    /// The reason the file cannot be taken, or empty with the image filled.
+    QString error;
+    HxCollectionImage image;
+    /// A node for each collection of image.shown that has presets, in its
+    /// order, named by its key; unparented.
+    std::vector<std::unique_ptr<HxProjTreeItem>> nodes;
+
+    static HxCollectionRead of(const QString& path);
+
+    HxCollectionRead();
+    HxCollectionRead(HxCollectionRead&&) noexcept;
+    HxCollectionRead& operator=(HxCollectionRead&&) noexcept;
+    ~HxCollectionRead();
 };

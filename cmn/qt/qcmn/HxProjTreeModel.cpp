@@ -418,6 +418,13 @@ QString HxProjTreeModel::roomFor(qint64 collections, qint64 presets, qint64 byte
 QModelIndex HxProjTreeModel::addCollection(const QString& path, const HxMidiDataList_t& presets,
                                            bool announce, int position)
 {
+    return insertCollection(path, presets, nullptr, announce, position);
+}
+
+QModelIndex HxProjTreeModel::insertCollection(const QString& path, const HxMidiDataList_t& presets,
+                                              std::unique_ptr<HxProjTreeItem> made, bool announce,
+                                              int position)
+{
     const int at = position == -1 ? m_rootItem->childCount() : position;
     if (at < 0 || at > m_rootItem->childCount()) {
         return QModelIndex();
@@ -443,7 +450,10 @@ QModelIndex HxProjTreeModel::addCollection(const QString& path, const HxMidiData
              .isEmpty()) {
         return QModelIndex();
     }
-    auto node = std::make_unique<HxProjTreeItem>(unique, presets, m_rootItem.get());
+    std::unique_ptr<HxProjTreeItem> node = made && made->filePath() == unique
+                                               ? std::move(made)
+                                               : std::make_unique<HxProjTreeItem>(unique, presets,
+                                                                                  m_rootItem.get());
     HxProjTreeItem* added = node.get();
     if (announce) {
         beginInsertRows(QModelIndex(), at, at);
@@ -560,21 +570,23 @@ HxMidiDataList_t HxProjTreeModel::projectData() const
 
 bool HxProjTreeModel::loadProject(const QString& path)
 {
+    return loadProject(HxCollectionRead::of(path));
+}
+
+bool HxProjTreeModel::loadProject(HxCollectionRead read)
+{
     if (hxlib_chkpt().isDebugEnabled()) {
-        qCDebug(hxlib_chkpt).noquote() << QStringLiteral("CHECKPOINT(") + path.toUpper() + ')';
+        qCDebug(hxlib_chkpt).noquote() << QStringLiteral("CHECKPOINT(") + read.path.toUpper() + ')';
     }
-    QByteArray image;
-    QString error = HxCollectionImage::readFile(path, &image);
-    if (error.isEmpty()) {
-        error = applyProjectData(image);
-    }
-    if (!error.isEmpty()) {
+    if (!read.error.isEmpty()) {
         // The save at exit must not replace what could not be read.
-        m_failedLoadPath = path;
-        m_lastError = QStringLiteral("Unable to load the collections of %1: %2").arg(path, error);
+        m_failedLoadPath = read.path;
+        m_lastError =
+            QStringLiteral("Unable to load the collections of %1: %2").arg(read.path, read.error);
         qCWarning(hxlib_errors).noquote() << m_lastError;
         return false;
     }
+    applySortedImage(read.image, std::move(read.nodes));
     m_failedLoadPath.clear();
     m_lastError.clear();
     return true;
@@ -590,9 +602,15 @@ QString HxProjTreeModel::applyProjectData(const QByteArray& image)
 {
     HxCollectionImage sorted;
     const QString error = HxCollectionImage::sort(image, &sorted);
-    if (!error.isEmpty()) {
-        return error;
+    if (error.isEmpty()) {
+        applySortedImage(sorted, {});
     }
+    return error;
+}
+
+void HxProjTreeModel::applySortedImage(const HxCollectionImage& sorted,
+                                       std::vector<std::unique_ptr<HxProjTreeItem>> nodes)
+{
     const HxPresetFilesMap_t& kept = sorted.kept;
     const HxPresetFilesMap_t& map = sorted.shown;
     beginResetModel();
@@ -605,15 +623,19 @@ QString HxProjTreeModel::applyProjectData(const QByteArray& image)
     for (auto it = kept.constBegin(); it != kept.constEnd(); ++it) {
         m_paths.count(it.key(), 1);
     }
+    auto node = nodes.begin();
     for (auto it = map.constBegin(); it != map.constEnd(); ++it) {
         if (!it.value().isEmpty()) {
-            addCollection(it.key(), it.value(), false, -1);
+            std::unique_ptr<HxProjTreeItem> made;
+            if (node != nodes.end()) {
+                made = std::move(*node++);
+            }
+            insertCollection(it.key(), it.value(), std::move(made), false, -1);
         }
     }
     m_loading = false;
     endResetModel();
     setModified(false);
-    return QString();
 }
 
 void HxProjTreeModel::removeFactoryOpcodes(HxPresetFilesMap_t& map)

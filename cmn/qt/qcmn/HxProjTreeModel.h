@@ -19,6 +19,8 @@
 #include <memory>
 #include <vector>
 
+struct HxCollectionImage;
+struct HxCollectionRead;
 class QMimeData;
 class QUndoCommand;
 
@@ -114,6 +116,8 @@ public:
     /// a pedal this program does not know is not shown but kept, as it was,
     /// for the next save; loadWarnings names it.
     bool loadProject(const QString& path);
+    /// loadProject() on a file read already, perhaps on another thread.
+    bool loadProject(HxCollectionRead read);
     /// loadProject() on a file image in memory.
     bool loadProjectData(const QByteArray& image);
     static void removeFactoryOpcodes(HxPresetFilesMap_t& map);
@@ -202,6 +206,14 @@ private:
     std::unique_ptr<HxProjTreeItem> makeRoot() const;
     /// Replaces the tree with the image's collections; the reason, or empty.
     QString applyProjectData(const QByteArray& image);
+    /// With nodes made for the image already (HxCollectionRead), or none.
+    void applySortedImage(const HxCollectionImage& sorted,
+                          std::vector<std::unique_ptr<HxProjTreeItem>> nodes);
+    /// addCollection(), taking \a made, a node of the presets, when it is
+    /// named as the collection is to be.
+    QModelIndex insertCollection(const QString& path, const HxMidiDataList_t& presets,
+                                 std::unique_ptr<HxProjTreeItem> made, bool announce,
+                                 int position);
     void setModified(bool modified);
 
     std::unique_ptr<HxProjTreeItem> m_rootItem;

@@ -2,6 +2,7 @@
 
 #include "CollectionFixture.h"
 #include "cmn/qt/qcmn/HxCollectionFile.h"
+#include "cmn/qt/qcmn/HxCollectionImage.h"
 #include "resources/HxPresetBanks.h"
 #include "tests/support/LogCapture.h"
 
@@ -14,6 +15,7 @@
 #include <QtEndian>
 
 #include <functional>
+#include <future>
 
 namespace {
 
@@ -381,15 +383,23 @@ TEST(HxCollectionFile, WhatTheTreeHoldsLoadsAgainAndAnEditPastABoundIsRefused)
     EXPECT_TRUE(again.loadProject(path)) << again.lastError().toStdString();
 }
 
+namespace {
+
+// A well-formed preset of product 33, which this program does not know.
+HxMidiData presetOfAnUnknownPedal()
+{
+    HxMidiData md = makePreset(descriptionOf(1), 0);
+    md[5] = 0x21;
+    return descriptionOf(1).withChecksum(md);
+}
+
+} // namespace
+
 TEST(HxCollectionFile, ACollectionOfAnUnknownPedalIsKeptUnshownAndSavedAgain)
 {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("c.vlmcol"));
-    const HxMidiData foreign = descriptionOf(1).withChecksum([] {
-        HxMidiData md = makePreset(descriptionOf(1), 0);
-        md[5] = 0x21;
-        return md;
-    }());
+    const HxMidiData foreign = presetOfAnUnknownPedal();
     const HxMidiDataList_t foreignList = {foreign, foreign};
     const HxMidiDataList_t mine = namedPresets(3, "MINE", 2);
     writeAll(path, header() + count(2) + collection(QStringLiteral("./Mine"), mine) +
@@ -478,4 +488,41 @@ TEST(HxCollectionFile, TheReaderBuildsNoMoreThanTheBoundsAllow)
     EXPECT_TRUE(error.contains(QStringLiteral("more than %1 presets in all collections")
                                    .arg(HxCollectionFile::maxPresets)))
         << error.toStdString();
+}
+
+TEST(HxCollectionFile, AFileReadOnAnotherThreadLoadsAsTheFileItself)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("c.vlmcol"));
+    const HxMidiData foreign = presetOfAnUnknownPedal();
+    HxMidiDataList_t withABadOne = namedPresets(1, "GOOD", 3);
+    withABadOne[1][10] = char(withABadOne[1][10] ^ 0x01);
+    writeAll(path, header() + count(4) + collection(QStringLiteral("./b"), namedPresets(3, "B", 2)) +
+                       collection(QStringLiteral("./a"), withABadOne) +
+                       collection(QStringLiteral("./Future Pedal"), {foreign}) +
+                       collection(QStringLiteral("./empty"), {}));
+
+    LogCapture log;
+    TreeWithStack direct;
+    ASSERT_TRUE(direct.model.loadProject(path)) << direct.model.lastError().toStdString();
+    HxCollectionRead read = std::async(std::launch::async, HxCollectionRead::of, path).get();
+    EXPECT_EQ(read.nodes.size(), size_t(2)) << "one node per shown collection with presets";
+    TreeWithStack threaded;
+    ASSERT_TRUE(threaded.model.loadProject(std::move(read)));
+
+    EXPECT_EQ(threaded.names(), QStringList({QStringLiteral("a"), QStringLiteral("b")}));
+    EXPECT_EQ(threaded.names(), direct.names());
+    EXPECT_EQ(threaded.presetsOf(0).size(), 2) << "the damaged preset is left out";
+    EXPECT_EQ(threaded.model.loadWarnings(), direct.model.loadWarnings());
+    EXPECT_EQ(threaded.model.keptCollections(), direct.model.keptCollections());
+    EXPECT_EQ(threaded.image(), direct.image());
+    EXPECT_FALSE(threaded.model.isModified());
+
+    // A damaged file read there is refused and never saved over, as one read here.
+    writeAll(path, header().left(12));
+    TreeWithStack damaged;
+    EXPECT_FALSE(damaged.model.loadProject(
+        std::async(std::launch::async, HxCollectionRead::of, path).get()));
+    EXPECT_TRUE(damaged.model.lastError().contains(path));
+    EXPECT_FALSE(damaged.model.saveProject(path));
 }
