@@ -2,7 +2,9 @@
 // bare Qt program that shows an empty QMainWindow, both offscreen and each a
 // fresh process, alternately. The same executable plays both children.
 //
-// Usage: kavri_bench_startup [rounds]   (default 10; each round starts both once)
+// Usage: kavri_bench_startup [rounds]   (default 31; each round starts both
+// once, after a first round that is not counted: Kavri's first start in a new
+// home folder makes its settings and collection file)
 
 #include "app/HxApplicationSetup.h"
 #include "app/HxResourceLocation.h"
@@ -96,7 +98,7 @@ int main(int argc, char** argv)
         return std::strcmp(argv[2], "kavri") == 0 ? kavriChild(argc, argv) : bareChild(argc, argv);
     }
     QCoreApplication app(argc, argv);
-    const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 10;
+    const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 31;
     const QString kavriFolder = QStringLiteral(KAVRI_APP_DIR);
     if (locateResourceFile(QStringLiteral("res.rcc"), {kavriFolder}).isEmpty()) {
         std::fprintf(stderr, "no res.rcc in %s: build the kavri target first\n",
@@ -106,12 +108,16 @@ int main(int argc, char** argv)
     QTemporaryDir home;
     std::vector<double> kavri;
     std::vector<double> bare;
-    for (int round = 0; round < rounds; ++round) {
-        bare.push_back(timeChild(QStringLiteral("bare"), home.path(), home.path()));
-        kavri.push_back(timeChild(QStringLiteral("kavri"), kavriFolder, home.path()));
-        if (bare.back() < 0 || kavri.back() < 0) {
-            std::fprintf(stderr, "round %d: a child did not show its window\n", round + 1);
+    for (int round = 0; round <= rounds; ++round) {
+        const double bareMs = timeChild(QStringLiteral("bare"), home.path(), home.path());
+        const double kavriMs = timeChild(QStringLiteral("kavri"), kavriFolder, home.path());
+        if (bareMs < 0 || kavriMs < 0) {
+            std::fprintf(stderr, "round %d: a child did not show its window\n", round);
             return 1;
+        }
+        if (round > 0) {
+            bare.push_back(bareMs);
+            kavri.push_back(kavriMs);
         }
     }
     const double kavriMs = median(kavri);
