@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/HxStartupJob.h"
 #include "cmn/qt/qcmn/HxCollectionImage.h"
+#include "cmn/qt/qcmn/HxOnceJob.h"
 #include "midilib/HxMidiData.h"
 
 #include <QObject>
@@ -53,7 +53,7 @@ public:
 
     /// The reading of the collection file, made from the default collection
     /// when missing, by a start-up worker while the window is built.
-    using Reading = HxStartupJob<HxCollectionRead>;
+    using Reading = HxOnceJob<HxCollectionRead>;
     /// GUI thread, once the data folders are set.
     static std::shared_ptr<Reading> startReading();
     /// Fills the tree with the collection file read; then the tree's columns

@@ -1,6 +1,6 @@
 #include "app/HxStartupFonts.h"
 
-#include "app/HxStartupJob.h"
+#include "cmn/qt/qcmn/HxOnceJob.h"
 #include "app/HxStartupWorkers.h"
 
 #include <QFontDatabase>
@@ -11,7 +11,7 @@
 
 namespace {
 
-using Job = HxStartupJob<void>;
+using Job = HxOnceJob<void>;
 
 // Set on the GUI thread before any other thread reads it.
 std::shared_ptr<Job>& configurationParse()

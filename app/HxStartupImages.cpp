@@ -1,10 +1,10 @@
 #include "app/HxStartupImages.h"
 
-#include "app/HxStartupJob.h"
 #include "app/HxStartupWorkers.h"
-
+#include "cmn/qt/qcmn/HxOnceJob.h"
 #include "devices/HxPedalRecord.h"
 #include "devices/HxPresetDescription.h"
+#include "panel/HxPixmapLoader.h"
 
 #include <QIconEngine>
 #include <QMutex>
@@ -19,12 +19,7 @@ namespace {
 
 QImage decode(const QString& path, int width)
 {
-    QImage image(path);
-    if (image.hasAlphaChannel()) {
-        image.convertTo(QImage::Format_ARGB32_Premultiplied);
-    } else if (!image.isNull()) {
-        image.convertTo(QImage::Format_RGB32);
-    }
+    QImage image = decodeForPixmap(path);
     if (width > 0 && !image.isNull()) {
         image = image.scaledToWidth(width, Qt::SmoothTransformation);
     }
@@ -32,7 +27,7 @@ QImage decode(const QString& path, int width)
 }
 
 using Key = std::pair<QString, int>;
-using Decode = HxStartupJob<QImage>;
+using Decode = HxOnceJob<QImage>;
 
 QMutex decodesMutex;
 // Guarded by decodesMutex.

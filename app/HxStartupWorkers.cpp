@@ -32,17 +32,16 @@ public:
         });
     }
 
-    bool post(std::function<void()> job)
+    void post(std::function<void()> job)
     {
         {
             std::lock_guard<std::mutex> lock(m_mutex);
             if (!m_started || m_stopping) {
-                return false;
+                return;
             }
             m_jobs.push_back(std::move(job));
         }
         m_ready.notify_one();
-        return true;
     }
 
     void stop()
@@ -127,7 +126,7 @@ void start()
 
 void post(std::function<void()> work)
 {
-    (void)workers().post(std::move(work));
+    workers().post(std::move(work));
 }
 
 void stop()

@@ -4,7 +4,7 @@
 
 // The threads that do the start-up's work beside the GUI thread, made before
 // the application object: once other threads run, making one can cost the
-// GUI thread milliseconds. Work handed to them is an HxStartupJob, so that
+// GUI thread milliseconds. Work handed to them is an HxOnceJob, so that
 // whoever needs a result before a worker has begun it does it itself.
 namespace HxStartupWorkers {
 

@@ -1,5 +1,6 @@
 #include "panel/HxPixmapLoader.h"
 
+#include "cmn/qt/qcmn/HxOnceJob.h"
 #include "midilib/HxLogCategories.h"
 #include "panel/HxStripBands.h"
 
@@ -17,18 +18,9 @@
 
 namespace {
 
-// One image on its way from a preload. Whoever claims it first decodes it:
-// a pool thread, or the GUI thread when it needs the image before any
-// thread has begun.
-struct PendingDecode
-{
-    QString path;
-    QMutex mutex;
-    QWaitCondition done;
-    bool claimed = false;
-    bool finished = false;
-    QImage image;
-};
+// One image on its way from a preload: decoded by a pool thread, or by the
+// GUI thread when it needs the image before any thread has begun.
+using PendingDecode = HxOnceJob<QImage>;
 
 // A large film strip, kept as its bands of rows. Whoever claims it first
 // decodes it; the whole image serves the first frames asked for while its
@@ -74,53 +66,6 @@ quint32 bytesOf(const QPixmap& pixmap)
     return quint32(qint64(pixmap.depth()) * pixmap.width() * pixmap.height() / 8);
 }
 
-// In the format the raster pixmap keeps, so taking it on the GUI thread
-// copies nothing. Not through QPixmap's own loading, which files a second
-// reference in the pixmap cache under the file's name, one the loader could
-// not let go of.
-QImage decode(const QString& path)
-{
-    QImage image(path);
-    if (image.hasAlphaChannel()) {
-        image.convertTo(QImage::Format_ARGB32_Premultiplied);
-    } else if (!image.isNull()) {
-        image.convertTo(QImage::Format_RGB32);
-    }
-    return image;
-}
-
-void runPreload(const std::shared_ptr<PendingDecode>& job)
-{
-    {
-        QMutexLocker lock(&job->mutex);
-        if (job->claimed) {
-            return;
-        }
-        job->claimed = true;
-    }
-    QImage image = decode(job->path);
-    QMutexLocker lock(&job->mutex);
-    job->image = std::move(image);
-    job->finished = true;
-    job->done.wakeAll();
-}
-
-// Caller holds loaderMutex. The preloaded image of the path, waiting for a
-// thread that is decoding it; decodes it here when no thread has begun.
-QPixmap takePreloaded(const std::shared_ptr<PendingDecode>& job)
-{
-    QMutexLocker lock(&job->mutex);
-    if (!job->claimed) {
-        job->claimed = true;
-        lock.unlock();
-        return QPixmap::fromImage(decode(job->path));
-    }
-    while (!job->finished) {
-        job->done.wait(&job->mutex);
-    }
-    return QPixmap::fromImage(std::move(job->image));
-}
-
 void makeBands(StripDecode& job, const QImage& image)
 {
     auto bands = std::make_shared<const HxStripBands>(image);
@@ -133,7 +78,7 @@ void makeBands(StripDecode& job, const QImage& image)
 // Caller has claimed the job and holds none of its locks.
 QImage decodeWhole(StripDecode& job)
 {
-    QImage image = decode(job.path);
+    QImage image = decodeForPixmap(job.path);
     QMutexLocker lock(&job.mutex);
     job.failed = image.isNull();
     job.whole = image;
@@ -207,6 +152,17 @@ void insertLoaded(HxImageEntry& entry, const QPixmap& pixmap)
 
 } // namespace
 
+QImage decodeForPixmap(const QString& path)
+{
+    QImage image(path);
+    if (image.hasAlphaChannel()) {
+        image.convertTo(QImage::Format_ARGB32_Premultiplied);
+    } else if (!image.isNull()) {
+        image.convertTo(QImage::Format_RGB32);
+    }
+    return image;
+}
+
 QPixmap loadCachedPixmap(HxImageEntry& entry)
 {
     if (!onGuiThread()) {
@@ -223,9 +179,9 @@ QPixmap loadCachedPixmap(HxImageEntry& entry)
     if (job != pending.end()) {
         const std::shared_ptr<PendingDecode> taken = job->second;
         pending.erase(job);
-        pixmap = takePreloaded(taken);
+        pixmap = QPixmap::fromImage(std::move(taken->result()));
     } else {
-        pixmap = QPixmap::fromImage(decode(entry.path));
+        pixmap = QPixmap::fromImage(decodeForPixmap(entry.path));
     }
     insertLoaded(entry, pixmap);
     return pixmap;
@@ -354,10 +310,10 @@ void preloadPixmaps(QThreadPool* pool, const QVector<HxImageEntry*>& entries)
             pool->start([job] { runStripPreload(job); });
             continue;
         }
-        auto job = std::make_shared<PendingDecode>();
-        job->path = entry->path;
-        pending.emplace(entry->path, job);
-        pool->start([job] { runPreload(job); });
+        const QString path = entry->path;
+        auto job = std::make_shared<PendingDecode>([path] { return decodeForPixmap(path); });
+        pending.emplace(path, job);
+        pool->start([job] { job->run(); });
     }
 }
 
@@ -365,8 +321,7 @@ void dropPreloads()
 {
     QMutexLocker lock(&loaderMutex);
     for (const auto& job : pending) {
-        QMutexLocker claim(&job.second->mutex);
-        job.second->claimed = true;
+        job.second->drop();
     }
     pending.clear();
     for (auto job = strips.begin(); job != strips.end();) {

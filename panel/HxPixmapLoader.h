@@ -21,6 +21,13 @@ struct HxImageCacheStats
     quint32 totalBytes = 0;     // bytes of all loads
 };
 
+// Any thread: the path's image in the format the raster pixmap keeps
+// (premultiplied where it has alpha), so that taking it into a pixmap on the
+// GUI thread copies nothing; null when it cannot be read. Not through
+// QPixmap's own loading, which files a second reference in the pixmap cache
+// under the file's name, one the loader could not let go of.
+QImage decodeForPixmap(const QString& path);
+
 // The one loader of front-panel images: the entry's pixmap from the process
 // pixmap cache, or read from its path and put into the cache. A path that
 // names no file gives a null pixmap (counted as a load of 0 bytes). An image

@@ -7,19 +7,19 @@
 #include <type_traits>
 #include <utility>
 
-// A piece of the start-up's work handed to another thread, which whoever
-// needs the result first does itself when that thread has not begun it: a
-// thread can take milliseconds to be scheduled, longer than the work.
+// Work handed to another thread and done once, by whoever begins it first:
+// that thread, or the one that needs the result before that thread began (a
+// thread can take milliseconds to be scheduled, longer than the work).
 template <typename T>
-class HxStartupJob
+class HxOnceJob
 {
 public:
-    explicit HxStartupJob(std::function<T()> work)
+    explicit HxOnceJob(std::function<T()> work)
         : m_work(std::move(work)), m_done(m_finished.get_future().share())
     {}
 
-    HxStartupJob(const HxStartupJob&) = delete;
-    HxStartupJob& operator=(const HxStartupJob&) = delete;
+    HxOnceJob(const HxOnceJob&) = delete;
+    HxOnceJob& operator=(const HxOnceJob&) = delete;
 
     // Any thread: does the work, unless it was begun already.
     void run()
@@ -35,8 +35,13 @@ public:
         m_finished.set_value();
     }
 
+    // Any thread: the work is not to be done, unless it was begun already;
+    // for work whose result nobody will ask for.
+    void drop() { m_begun = true; }
+
     // Any thread: once the work is done, here when nobody had begun it, or
     // by the thread that had. The value may be moved out by its one taker.
+    // Never after drop().
     std::add_lvalue_reference_t<T> result()
     {
         run();
